@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then configures and builds everything into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --parallel "$(nproc)"

@@ -1,0 +1,36 @@
+#pragma once
+
+// The split engine: places every file of the top level of a source folder, by copying or by
+// moving, in numbered or dated sub-folders of a destination folder. The first failure ends a run
+// with an Error; what was placed before stays placed.
+
+#include <QString>
+#include <QtGlobal>
+
+enum class DateKind { Created, Modified, Accessed };
+
+// Receives each placement of a run as it happens. Calls are cheap enough for every file; an
+// observer that shows progress decides itself how often to redraw.
+class SplitObserver {
+public:
+    virtual ~SplitObserver() = default;
+    virtual void Started(qint64 fileCount) {}
+    // `bytes` is the file's size where the run knows it (size and date splits, and copies), else 0.
+    virtual void Placed(const QString& source, const QString& target, qint64 bytes) {}
+};
+
+struct SplitSettings {
+    // Exactly "copy" copies; every other value moves.
+    QString SplitMode = QStringLiteral("copy");
+    QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
+    DateKind dateKind = DateKind::Modified;
+    // Decide every placement as a real run would, but touch nothing.
+    bool dryRun = false;
+    SplitObserver* observer = nullptr;
+};
+
+void SplitBySize(const QString& source, const QString& destination, qint64 limit,
+                 const SplitSettings& settings);
+void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
+                   const SplitSettings& settings);
+void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings);
