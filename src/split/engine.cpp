@@ -1,1 +1,146 @@
-// placeholder
+#include "split/engine.h"
+
+#include "app/error.h"
+#include "platform/files.h"
+#include "platform/regional.h"
+#include "split/dateformat.h"
+
+#include <vector>
+
+namespace {
+
+// The source folder's files, taken once before the first placement.
+struct FileList {
+    QString prefix;  // source folder text with exactly one separator added when it has none
+    std::vector<QString> names;
+
+    QString PathOf(const QString& name) const { return prefix + name; }
+};
+
+FileList TakeFileList(const QString& source) {
+    FileList list;
+    list.prefix = source.endsWith(u'/') ? source : source + u'/';
+    list.names = platform::ListFileNames(source);
+    return list;
+}
+
+// Counter of the numbered folders: "1", "2", ... "10", "11", never with leading zeros.
+class FolderCounter {
+public:
+    const QString& Text() const { return text_; }
+    void Advance() { text_ = QString::number(++value_); }
+
+private:
+    qint64 value_ = 1;
+    QString text_ = QStringLiteral("1");
+};
+
+// Places one file in a sub-folder of the destination, as the settings say.
+class Placer {
+public:
+    Placer(const QString& destination, const SplitSettings& settings)
+        : destination_(destination), settings_(settings), copy_(settings.SplitMode == u"copy") {}
+
+    // `bytes` is the file's size where the caller looked it up, else -1.
+    void Place(const QString& sourcePath, const QString& name, const QString& folderName,
+               qint64 bytes) const {
+        const QString folder = destination_ + u'/' + folderName;
+        const bool folderExists = platform::DirectoryExists(folder);
+        if (!folderExists && !settings_.dryRun)
+            platform::CreateDirectory(folder);
+        const QString target = folder + u'/' + name;
+
+        if (settings_.dryRun) {
+            if (!platform::PathExists(sourcePath))
+                throw Error(QStringLiteral("The specified file was not found"));
+            if (folderExists && platform::PathExists(target))
+                throw Error(QStringLiteral("The specified file already exists"));
+        } else if (copy_) {
+            bytes = platform::CopyFileNoReplace(sourcePath, target);
+        } else {
+            platform::MoveFileNoReplace(sourcePath, target);
+        }
+        if (settings_.observer)
+            settings_.observer->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
+    }
+
+private:
+    const QString& destination_;
+    const SplitSettings& settings_;
+    const bool copy_;
+};
+
+void Started(const SplitSettings& settings, const FileList& list) {
+    if (settings.observer)
+        settings.observer->Started(qint64(list.names.size()));
+}
+
+}  // namespace
+
+void SplitBySize(const QString& source, const QString& destination, qint64 limit,
+                 const SplitSettings& settings) {
+    const FileList list = TakeFileList(source);
+    Started(settings, list);
+    const Placer placer(destination, settings);
+    FolderCounter counter;
+    qint64 total = 0;
+    for (const QString& name : list.names) {
+        const QString path = list.PathOf(name);
+        platform::FileFacts facts;
+        if (!platform::LookUpFile(path, facts))
+            continue;  // vanished since the listing
+        // Overflow-safe form of "total + size > limit"; sizes are never negative.
+        if (total > limit || facts.size > limit - total) {
+            counter.Advance();
+            total = 0;
+        }
+        placer.Place(path, name, counter.Text(), facts.size);
+        total += facts.size;
+    }
+}
+
+void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
+                   const SplitSettings& settings) {
+    const FileList list = TakeFileList(source);
+    Started(settings, list);
+    const Placer placer(destination, settings);
+    FolderCounter counter;
+    qint64 count = 0;
+    for (const QString& name : list.names) {
+        if (count >= limit) {
+            counter.Advance();
+            count = 0;
+        }
+        placer.Place(list.PathOf(name), name, counter.Text(), -1);
+        ++count;
+    }
+}
+
+void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings) {
+    const FileList list = TakeFileList(source);
+    Started(settings, list);
+    const Placer placer(destination, settings);
+    const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
+    for (const QString& name : list.names) {
+        const QString path = list.PathOf(name);
+        platform::FileFacts facts;
+        if (!platform::LookUpFile(path, facts))
+            continue;  // vanished since the listing
+        QDateTime time;
+        switch (settings.dateKind) {
+            case DateKind::Created:
+                time = platform::CreationTime(path);
+                break;
+            case DateKind::Modified:
+                time = facts.lastWrite;
+                break;
+            case DateKind::Accessed:
+                time = platform::LastAccessTime(path);
+                break;
+        }
+        // Both separators of the system the formats were written for nest folders.
+        QString folderName = formatter.Render(time);
+        folderName.replace(u'\\', u'/');
+        placer.Place(path, name, folderName, facts.size);
+    }
+}

@@ -1,0 +1,89 @@
+// plarion-cli: the split engine from the command line.
+
+#include "app/error.h"
+#include "app/versioninfo.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+#include <cstdio>
+
+namespace {
+
+void PrintText(std::FILE* stream, const QString& text) {
+    // Messages join their parts with carriage returns; a terminal wants line breaks.
+    QString shown = text;
+    shown.replace(u'\r', u'\n');
+    std::fputs(shown.toUtf8().append('\n').constData(), stream);
+}
+
+// The checks the split panel makes before a run.
+void CheckFolders(const CliOptions& options) {
+    if (!platform::DirectoryExists(options.source))
+        throw Error(QStringLiteral("Directory not found!\r\r") + options.source);
+    if (options.destination == u"[None]" || options.destination.trimmed().isEmpty())
+        throw Error(QStringLiteral("Directory error!\r\r") + options.destination);
+}
+
+void RunSplit(CliOptions& options) {
+    CheckFolders(options);
+    const qint64 limit = options.by == SplitBy::Date ? 0 : ParseLimit(options.limitText);
+    CliObserver observer(options.settings.dryRun, !options.quiet && isatty(STDERR_FILENO));
+    options.settings.observer = &observer;
+    switch (options.by) {
+        case SplitBy::Size:
+            SplitBySize(options.source, options.destination, limit, options.settings);
+            break;
+        case SplitBy::Amount:
+            SplitByAmount(options.source, options.destination, limit, options.settings);
+            break;
+        case SplitBy::Date:
+            SplitByDate(options.source, options.destination, options.settings);
+            break;
+    }
+}
+
+QString VersionText() {
+    TEXEVersionData data;
+    ReadVersionInfo(platform::ExecutablePath(), data);
+    const quint32 version = GetFileVersion(platform::ExecutablePath());
+    return QStringLiteral("plarion-cli %1.%2 (%3 %4)")
+        .arg(version >> 16)
+        .arg(version & 0xFFFF)
+        .arg(data.CompanyName, data.ProductName);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    CliOptions options;
+    try {
+        options = ParseCommandLine(app.arguments());
+    } catch (const UsageError& e) {
+        PrintText(stderr, e.text);
+        PrintText(stderr, QStringLiteral("Try 'plarion-cli --help'."));
+        return 2;
+    }
+    try {
+        switch (options.action) {
+            case CliOptions::Action::Help:
+                std::fputs(UsageText().toUtf8().constData(), stdout);
+                return 0;
+            case CliOptions::Action::Version:
+                PrintText(stdout, VersionText());
+                return 0;
+            case CliOptions::Action::Split:
+                RunSplit(options);
+                return 0;
+        }
+    } catch (const Error& e) {
+        std::fflush(stdout);
+        PrintText(stderr, WithFullStop(e.text()));
+    }
+    return 1;
+}
