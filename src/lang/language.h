@@ -5,13 +5,36 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Picks (empty `name`) or names the language file to load, relative to the Languages folder, and
-// loads it. Runs once at start-up, before any other thread starts.
+// loads it. Runs once at start-up, before any other thread starts. A language file that exists but
+// cannot be read throws Error; the language state then names that file and holds no lines, so
+// every lookup returns its key.
 void LoadLanguage(const QString& name);
+
+// LoadLanguage with the executable's folder (ending in a separator) and the user's interface
+// language identifier given instead of taken from the system.
+void LoadLanguageFrom(const QString& executableFolder, quint16 interfaceLanguage,
+                      const QString& name);
+
+// Names of the files in `folder` that match "*lang.txt" in any letter case; folders and special
+// files are left out.
+QStringList FindLanguageFiles(const QString& folder);
 
 // The English `key`'s translation in the loaded language, or `key` itself.
 QString Translate(const QString& key);
 
 // The same lookup over any list of lines; an entry with an empty translation yields "".
 QString LookupEntry(const QString& key, const QStringList& lines);
+
+// The lines of a language file, read as UTF-8. Throws Error when the file cannot be read.
+QStringList ReadLanguageFile(const QString& path);
+
+// The language state. Empty until LoadLanguage runs, fixed afterwards; safe to read from any
+// thread started after LoadLanguage, and the references stay valid until the program ends.
+const QString& LanguagesFolder();  // the executable's folder followed by "Languages"
+const QStringList& LanguageFileNames();
+const QString& CurrentLanguage();      // the loaded file's name before ".lang.txt"
+const QString& CurrentLanguageFile();  // full path; empty when no language is loaded
+const QStringList& LanguageLines();
