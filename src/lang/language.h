@@ -18,8 +18,8 @@ void LoadLanguage(const QString& name);
 void LoadLanguageFrom(const QString& executableFolder, quint16 interfaceLanguage,
                       const QString& name);
 
-// Names of the files in `folder` that match "*lang.txt" in any letter case; folders and special
-// files are left out.
+// Names of the files in `folder` that match "*lang.txt" in any letter case, sorted by code;
+// folders and special files are left out.
 QStringList FindLanguageFiles(const QString& folder);
 
 // The English `key`'s translation in the loaded language, or `key` itself.
