@@ -30,3 +30,9 @@ RegionalSettings RegionalSettingsFor(const QLocale& locale);
 
 // The user's current regional settings (LC_ALL, LC_TIME, LANG as usual).
 RegionalSettings CurrentRegionalSettings();
+
+// Carries a Qt date or time pattern over into the date-format language. A time-zone field is
+// dropped together with the blanks and brackets that only set it apart; literal text that equals
+// `dateSeparator` or `timeSeparator` becomes "/" or ":", so that it comes out as that separator.
+QString FormatFromQtPattern(const QString& pattern, const QString& dateSeparator,
+                            const QString& timeSeparator);

@@ -17,7 +17,7 @@ public:
     DateFolderFormatter(DateFolderFormatter&&) noexcept;
     DateFolderFormatter& operator=(DateFolderFormatter&&) noexcept;
 
-    // `time` is a local time.
+    // `time` is a local time; an invalid one renders as the zero time, 30 December 1899 00:00.
     QString Render(const QDateTime& time) const;
 
 private:
