@@ -4,8 +4,8 @@
 #include "app/versioninfo.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "platform/files.h"
 #include "platform/process.h"
+#include "split/folderchecks.h"
 
 #include <QCoreApplication>
 
@@ -21,16 +21,7 @@ void PrintText(std::FILE* stream, const QString& text) {
     std::fputs(shown.toUtf8().append('\n').constData(), stream);
 }
 
-// The checks the split panel makes before a run.
-void CheckFolders(const CliOptions& options) {
-    if (!platform::DirectoryExists(options.source))
-        throw Error(QStringLiteral("Directory not found!\r\r") + options.source);
-    if (options.destination == u"[None]" || options.destination.trimmed().isEmpty())
-        throw Error(QStringLiteral("Directory error!\r\r") + options.destination);
-}
-
 void RunSplit(CliOptions& options) {
-    CheckFolders(options);
     const qint64 limit = options.by == SplitBy::Date ? 0 : ParseLimit(options.limitText);
     CliObserver observer(options.settings.dryRun, !options.quiet && isatty(STDERR_FILENO));
     options.settings.observer = &observer;
@@ -78,6 +69,11 @@ int main(int argc, char* argv[]) {
                 PrintText(stdout, VersionText());
                 return 0;
             case CliOptions::Action::Split:
+                if (const QString warning = SplitFolderWarning(options.source, options.destination);
+                    !warning.isEmpty()) {
+                    PrintText(stderr, warning);  // a warning, so no full stop is added
+                    return 1;
+                }
                 RunSplit(options);
                 return 0;
         }

@@ -23,11 +23,14 @@ qint64 ParseLimit(const QString& text) {
         for (const auto& u : kUnits) {
             if (unit != u.letter)
                 continue;
-            const qint64 number = StrToInt64(text.left(text.size() - 2));
             const qint64 bound = std::numeric_limits<qint64>::max() >> u.shift;
-            if (number > bound || number < -bound)
-                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-            return number * (qint64(1) << u.shift);
+            try {
+                const qint64 number = StrToInt64(text.left(text.size() - 2));
+                if (number >= -bound && number <= bound)
+                    return number * (qint64(1) << u.shift);
+            } catch (const Error&) {
+            }
+            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
         }
     }
     return StrToInt64(text);

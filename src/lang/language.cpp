@@ -1,6 +1,7 @@
 #include "lang/language.h"
 
 #include "app/error.h"
+#include "app/text.h"
 #include "platform/process.h"
 #include "platform/uilanguage.h"
 
@@ -39,17 +40,6 @@ void Publish(LanguageState state) {
     static auto* const states = new std::deque<LanguageState>;  // never freed, see above
     states->push_back(std::move(state));
     published.store(&states->back(), std::memory_order_release);
-}
-
-// Characters up to U+0020 removed at both ends.
-QString Trimmed(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1] <= u' ')
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 QString AsciiLower(QString text) {

@@ -17,7 +17,7 @@ struct Result {
     QString err;
 };
 
-Result Run(const QStringList& args) {
+Result RunCli(const QStringList& args) {
     QProcess process;
     process.start(platform::ExecutableFolder() + QStringLiteral("plarion-cli"), args);
     EXPECT_TRUE(process.waitForFinished(60000));
@@ -42,8 +42,9 @@ protected:
 };
 
 TEST_F(CliRun, SplitsByAmountAndExitsZero) {
-    const Result r = Run({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("amount"),
-                          QStringLiteral("--limit"), QStringLiteral("2"), source_, dest_});
+    const Result r =
+        RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("amount"),
+                QStringLiteral("--limit"), QStringLiteral("2"), source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(dest_ + QStringLiteral("/1/a.txt")));
     EXPECT_TRUE(QFile::exists(dest_ + QStringLiteral("/1/b.txt")));
@@ -52,9 +53,10 @@ TEST_F(CliRun, SplitsByAmountAndExitsZero) {
 }
 
 TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing) {
-    const Result r = Run({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("size"),
-                          QStringLiteral("--limit"), QStringLiteral("$8"), QStringLiteral("--mode"),
-                          QStringLiteral("move"), QStringLiteral("--dry-run"), source_, dest_});
+    const Result r =
+        RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("size"),
+                QStringLiteral("--limit"), QStringLiteral("$8"), QStringLiteral("--mode"),
+                QStringLiteral("move"), QStringLiteral("--dry-run"), source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, source_ + QStringLiteral("/a.txt -> ") + dest_ + QStringLiteral("/1/a.txt\n") +
                          source_ + QStringLiteral("/b.txt -> ") + dest_ +
@@ -91,7 +93,7 @@ TEST_F(CliRun, ErrorsGiveTheirTextAndStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Result r = Run(c.args);
+        const Result r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, c.err);
     }
@@ -101,23 +103,23 @@ TEST_F(CliRun, ErrorsGiveTheirTextAndStatus) {
 TEST_F(CliRun, ExistingTargetStopsTheRun) {
     const QStringList args{QStringLiteral("split"), QStringLiteral("--by"),
                            QStringLiteral("amount"), source_, dest_};
-    ASSERT_EQ(Run(args).exitCode, 0);
-    const Result again = Run(args);
+    ASSERT_EQ(RunCli(args).exitCode, 0);
+    const Result again = RunCli(args);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, QStringLiteral("The specified file already exists.\n"));
 
     QStringList dry = args;
     dry.insert(3, QStringLiteral("--dry-run"));
-    const Result dryAgain = Run(dry);
+    const Result dryAgain = RunCli(dry);
     EXPECT_EQ(dryAgain.exitCode, 1);
     EXPECT_EQ(dryAgain.err, QStringLiteral("The specified file already exists.\n"));
 }
 
 TEST(CliInfo, HelpAndVersion) {
-    const Result help = Run({QStringLiteral("--help")});
+    const Result help = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: plarion-cli split")));
-    const Result version = Run({QStringLiteral("--version")});
+    const Result version = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("plarion-cli 1.0 (KESTRIX Plarion)\n"));
 }
