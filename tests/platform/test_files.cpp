@@ -1,1 +1,745 @@
-// placeholder
+// The Linux file backend on real folders: listing, look-up, file times, folders, the safe copy and
+// move with every fallback forced in turn, special files. The faults that need a file system of
+// their own (full, read-only, another device) are in test_files_mounts.cpp.
+
+#include "platform/files.h"
+#include "platform/files_linux_internal.h"
+
+#include "files_testing.h"
+
+#include <QDateTime>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace filetest;
+using platform::detail::CopyOptions;
+using platform::detail::MoveWay;
+using platform::detail::Publish;
+using platform::detail::Transfer;
+
+namespace {
+
+const QString kExists = QStringLiteral("The specified file already exists");
+const QString kFileNotFound = QStringLiteral("The specified file was not found");
+const QString kPathNotFound = QStringLiteral("The specified path was not found");
+const QString kTooLong = QStringLiteral("The specified path is too long");
+const QString kInvalid = QStringLiteral("Invalid characters in path");
+const QString kNotRegular = QStringLiteral("The specified file is not a regular file");
+
+const QString kNul = QString(QChar(u'\0'));
+
+std::vector<std::string> Std(const std::vector<QString>& names)
+{
+    std::vector<std::string> out;
+    for (const QString& name : names)
+        out.push_back(name.toStdString());
+    return out;
+}
+
+QDateTime LocalTime(time_t seconds, long nanoseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds) * 1000 + nanoseconds / 1000000,
+                                          Qt::LocalTime);
+}
+
+bool CanLinkEmptyPath()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_DAC_READ_SEARCH / 32].effective & (1u << (CAP_DAC_READ_SEARCH % 32))) != 0;
+}
+
+void MakeSocket(const QString& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = Enc(path);
+    ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    close(fd);
+}
+
+class Files : public testing::Test {
+protected:
+    QString In(const QString& name) const { return dir_.path() + u'/' + name; }
+    QString In(const char* name) const { return In(Q(name)); }
+    QString Root() const { return dir_.path(); }
+
+    // The fixture tree of the listing: non-ASCII and hidden files, a sub-folder, links of every
+    // kind, a FIFO and a socket.
+    void MakeTree(const QString& folder)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder + Q("/folder")));
+        WriteFile(folder + Q("/folder/inner.txt"), "inner");
+        WriteFile(folder + Q("/Ärger.txt"), "ae");
+        WriteFile(folder + Q("/日本.txt"), "nihon");
+        WriteFile(folder + Q("/.hidden"), "hidden");
+        WriteFile(folder + Q("/plain.txt"), "plain");
+        MakeLink(Q("folder"), folder + Q("/link-to-folder"));
+        MakeLink(Q("plain.txt"), folder + Q("/link-to-file"));
+        MakeLink(Q("link-to-file"), folder + Q("/link-to-link"));
+        MakeLink(Q("nowhere"), folder + Q("/dangling"));
+        MakeFifo(folder + Q("/fifo"));
+        MakeLink(Q("fifo"), folder + Q("/link-to-fifo"));
+        MakeSocket(folder + Q("/socket"));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// ---- Listing ----
+
+TEST_F(Files, ListingTakesRegularFilesAndLinksToThemHiddenOnesIncluded)
+{
+    const QString tree = In("tree");
+    MakeTree(tree);
+    const std::vector<std::string> expected = {
+        ".hidden", "link-to-file", "link-to-link", "plain.txt", "Ärger.txt", "日本.txt",
+    };
+    EXPECT_EQ(Std(platform::ListFileNames(tree)), expected);
+    EXPECT_EQ(Std(platform::ListFileNames(tree + u'/')), expected);
+}
+
+TEST_F(Files, ListingComesInTheOrderOfUpperCasedCodeUnitsThenPlainCode)
+{
+    // Each code unit upper-cased with QChar::toUpper, compared by code; names equal that way in
+    // plain code order; a name that is the start of another comes first.
+    const std::vector<std::string> expected = {
+        ".hidden",  // '.' 0x2E
+        "10.txt",   // '1' before '9': no numeric order
+        "9.txt",
+        "A",      // the start of "a.txt"
+        "a.txt",  // '.' before 'B'
+        "ab",
+        "B.txt",  // equal upper-cased: 'B' 0x42 before 'b' 0x62
+        "b.txt",
+        "i.txt",  // U+0131 dotless i upper-cases to 'I': equal, then by plain code
+        "ı.txt",     "z.txt",
+        "[b]",        // '[' 0x5B: after the letters, which compare as capitals
+        "_u.txt",     // '_' 0x5F
+        "{x}",        // '{' 0x7B
+        "~",          // '~' 0x7E
+        "Ärger.txt",  // U+00C4
+        "ärger.txt",  // U+00E4 upper-cases to U+00C4: a tie, plain code decides
+        "é.txt",      // U+00C9
+        "ß.txt",      // U+00DF has no one-character capital
+        "ÿ.txt",      // U+0178
+        "µ.txt",      // U+039C
+        "日本.txt",   // U+65E5
+        "😀.txt",      // surrogates D83D DE00, each left as it is
+        "ｆ.txt",     // U+FF46 upper-cases to U+FF26
+    };
+    const QString folder = In("order");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Made in reverse, so that no file system returns them in order by chance of creation.
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        WriteFile(folder + u'/' + QString::fromStdString(*it), "");
+    EXPECT_EQ(Std(platform::ListFileNames(folder)), expected);
+}
+
+// The rule written plainly: whole names upper-cased unit by unit and compared, then plain code.
+bool ReferenceBefore(const QString& a, const QString& b)
+{
+    std::u32string x, y;
+    for (QChar c : a)
+        x.push_back(QChar::toUpper(char32_t(c.unicode())));
+    for (QChar c : b)
+        y.push_back(QChar::toUpper(char32_t(c.unicode())));
+    if (x != y)
+        return x < y;
+    return a.toStdU16String() < b.toStdU16String();
+}
+
+TEST_F(Files, ListingOrderHoldsForManyNamesWithLongSharedStarts)
+{
+    // Random names over letters that differ only in case, letters whose capital lies elsewhere,
+    // surrogates and digits, most of them sharing a long start: the listing's keys cover only
+    // the first code units after the shared start, so ties beyond them must come out right too.
+    const QString alphabet = Q("aAbBäÄıIi_.09日😀");
+    std::vector<QString> units;
+    for (qsizetype i = 0; i < alphabet.size(); ++i) {
+        if (alphabet[i].isHighSurrogate()) {
+            units.push_back(alphabet.mid(i, 2));
+            ++i;
+        } else {
+            units.push_back(alphabet.mid(i, 1));
+        }
+    }
+    const QString folder = In("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::set<QString> made;
+    quint32 x = 12345;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (const QString& start : {Q("Photo-2023-01-"), Q("photo-2023-01-"), Q("")}) {
+        for (int i = 0; i < 700; ++i) {
+            QString name = start;
+            const int length = 1 + int(next() % 20);
+            for (int k = 0; k < length; ++k)
+                name += units[next() % units.size()];
+            if (name != Q(".") && name != Q("..") && made.insert(name).second)
+                WriteFile(folder + u'/' + name, "");
+        }
+    }
+    std::vector<QString> expected(made.begin(), made.end());
+    std::sort(expected.begin(), expected.end(), ReferenceBefore);
+    const std::vector<QString> listed = platform::ListFileNames(folder);
+    EXPECT_EQ(Std(listed), Std(expected));
+
+    // All sharing a start longer than the keys, differing only in case at the very end.
+    const QString same = In("same");
+    ASSERT_TRUE(QDir().mkpath(same));
+    const std::vector<std::string> order = {
+        "IMG_20230101_120000_A.jpg", "IMG_20230101_120000_a.jpg", "IMG_20230101_120000_a.jpG",
+        "img_20230101_120000_a.jpg", "IMG_20230101_120000_ab.jpg"};
+    for (const std::string& name : order)
+        WriteFile(same + u'/' + QString::fromStdString(name), "");
+    std::vector<std::string> sorted = order;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return ReferenceBefore(QString::fromStdString(a), QString::fromStdString(b));
+    });
+    EXPECT_EQ(Std(platform::ListFileNames(same)), sorted);
+    EXPECT_EQ(sorted.front(), "IMG_20230101_120000_A.jpg");
+    EXPECT_EQ(sorted.back(), "IMG_20230101_120000_ab.jpg");
+}
+
+TEST_F(Files, ListingOfAnEmptyFolderIsEmpty)
+{
+    ASSERT_TRUE(QDir().mkpath(In("empty")));
+    EXPECT_TRUE(platform::ListFileNames(In("empty")).empty());
+}
+
+TEST_F(Files, ListingOfAFolderThatIsNotThereFails)
+{
+    WriteFile(In("file"), "x");
+    EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(In("missing")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(In("missing/deeper")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(In("file")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(Root() + kNul); }), kInvalid);
+}
+
+TEST_F(Files, ListingOfAFolderWithoutReadAccessFails)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores permission bits";
+    ASSERT_TRUE(QDir().mkpath(In("locked")));
+    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0311), 0);
+    EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(In("locked")); }), Q("Permission denied"));
+    chmod(Enc(In("locked")).constData(), 0755);
+}
+
+// ---- Look-up and times ----
+
+TEST_F(Files, LookUpGivesSizeAndLastWriteTimeFollowingLinks)
+{
+    WriteFile(In("a.bin"), Pattern(12345));
+    SetTimes(In("a.bin"), 1600000000, 0, 1672755720, 123456789);
+    MakeLink(Q("a.bin"), In("link"));
+
+    for (const char* name : {"a.bin", "link"}) {
+        platform::FileFacts facts;
+        ASSERT_TRUE(platform::LookUpFile(In(name), facts)) << name;
+        EXPECT_EQ(facts.size, 12345) << name;
+        EXPECT_EQ(facts.lastWrite, LocalTime(1672755720, 123456789)) << name;
+        EXPECT_EQ(facts.lastWrite.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(facts.lastWrite.time().msec(), 123);
+    }
+}
+
+TEST_F(Files, LookUpOfAFileThatIsGoneFails)
+{
+    platform::FileFacts facts;
+    MakeLink(Q("nowhere"), In("dangling"));
+    EXPECT_FALSE(platform::LookUpFile(In("missing"), facts));
+    EXPECT_FALSE(platform::LookUpFile(In("missing/below"), facts));
+    EXPECT_FALSE(platform::LookUpFile(In("dangling"), facts));
+    EXPECT_FALSE(platform::LookUpFile(In("a") + kNul, facts));
+}
+
+TEST_F(Files, ZeroTimeIsThe30thOfDecember1899)
+{
+    const QDateTime zero = platform::ZeroTime();
+    EXPECT_EQ(zero.date(), QDate(1899, 12, 30));
+    EXPECT_EQ(zero.time(), QTime(0, 0));
+    EXPECT_EQ(zero.timeSpec(), Qt::LocalTime);
+}
+
+TEST_F(Files, LastAccessTimeIsTheAccessTimeOrZero)
+{
+    WriteFile(In("a"), "x");
+    SetTimes(In("a"), 1500000000, 987654321, 1600000000, 0);
+    MakeLink(Q("a"), In("link"));
+    EXPECT_EQ(platform::LastAccessTime(In("a")), LocalTime(1500000000, 987654321));
+    EXPECT_EQ(platform::LastAccessTime(In("link")), LocalTime(1500000000, 987654321));
+    EXPECT_EQ(platform::LastAccessTime(In("missing")), platform::ZeroTime());
+    EXPECT_EQ(platform::LastAccessTime(In("a") + kNul), platform::ZeroTime());
+}
+
+TEST_F(Files, CreationTimeIsTheBirthTimeWhereTheFileSystemHasOne)
+{
+    WriteFile(In("a"), "x");
+    MakeLink(Q("a"), In("link"));
+    struct statx stx {};
+    ASSERT_EQ(statx(AT_FDCWD, Enc(In("a")).constData(), 0, STATX_BTIME, &stx), 0);
+    const QDateTime expected = (stx.stx_mask & STATX_BTIME)
+                                   ? LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
+                                   : platform::ZeroTime();
+    EXPECT_EQ(platform::CreationTime(In("a")), expected);
+    EXPECT_EQ(platform::CreationTime(In("link")), expected);  // the link is followed
+    if (stx.stx_mask & STATX_BTIME) {
+        const qint64 age = platform::CreationTime(In("a")).secsTo(QDateTime::currentDateTime());
+        EXPECT_GE(age, -2);
+        EXPECT_LE(age, 60);
+    }
+    EXPECT_EQ(platform::CreationTime(In("missing")), platform::ZeroTime());
+    EXPECT_EQ(platform::CreationTime(In("a") + kNul), platform::ZeroTime());
+}
+
+TEST_F(Files, ExistenceTests)
+{
+    MakeTree(In("tree"));
+    struct Case {
+        const char* name;
+        bool directory;
+        bool path;
+    };
+    for (const Case& c : {Case{"folder", true, true}, Case{"link-to-folder", true, true},
+                          Case{"plain.txt", false, true}, Case{"link-to-file", false, true},
+                          Case{"dangling", false, true}, Case{"fifo", false, true},
+                          Case{"missing", false, false}, Case{"plain.txt/x", false, false}}) {
+        const QString path = In("tree/") + Q(c.name);
+        EXPECT_EQ(platform::DirectoryExists(path), c.directory) << c.name;
+        EXPECT_EQ(platform::PathExists(path), c.path) << c.name;
+    }
+    EXPECT_FALSE(platform::DirectoryExists(In("tree") + kNul));
+    EXPECT_FALSE(platform::PathExists(In("tree") + kNul));
+}
+
+// ---- Folders ----
+
+TEST_F(Files, CreateDirectoryMakesEveryMissingLevel)
+{
+    platform::CreateDirectory(In("a/b/c"));
+    EXPECT_TRUE(platform::DirectoryExists(In("a/b/c")));
+    platform::CreateDirectory(In("a/b/c"));  // there already: fine
+    platform::CreateDirectory(In("a/b"));
+    platform::CreateDirectory(In("x//y/"));
+    EXPECT_TRUE(platform::DirectoryExists(In("x/y")));
+    platform::CreateDirectory(In("2023/01/Ärger 日本"));
+    EXPECT_TRUE(platform::DirectoryExists(In("2023/01/Ärger 日本")));
+    MakeLink(Q("a"), In("link"));
+    platform::CreateDirectory(In("link/b/d"));  // a link to a folder is a folder
+    EXPECT_TRUE(platform::DirectoryExists(In("a/b/d")));
+}
+
+TEST_F(Files, CreateDirectoryFailures)
+{
+    WriteFile(In("file"), "x");
+    MakeLink(Q("nowhere"), In("dangling"));
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file/sub")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("dangling")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("a") + kNul); }), kInvalid);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(QString(300, u'n'))); }), kTooLong);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(QString(300, u'n') + Q("/sub"))); }),
+              kTooLong);
+    EXPECT_EQ(Entries(Root()), QStringList({Q("dangling"), Q("file")}));
+}
+
+TEST_F(Files, CreateDirectoryInAFolderWithoutWriteAccessGivesPathNotFound)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores permission bits; test_files_mounts.cpp covers a read-only "
+                        "file system";
+    ASSERT_TRUE(QDir().mkpath(In("locked")));
+    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0555), 0);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("locked/sub/deeper")); }), kPathNotFound);
+    chmod(Enc(In("locked")).constData(), 0755);
+}
+
+// ---- Copy ----
+
+struct CopyCase {
+    Publish publish;
+    Transfer transfer;
+    qsizetype size;
+    mode_t mode;
+};
+
+std::string CaseName(const CopyCase& c)
+{
+    static const char* const publish[] = {"Auto", "UnnamedProcLink", "UnnamedEmptyPath",
+                                          "NamedRename", "NamedLinkUnlink"};
+    static const char* const transfer[] = {"Auto", "SendFile", "ReadWrite"};
+    return std::string(publish[int(c.publish)]) + "_" + transfer[int(c.transfer)] + "_" +
+           std::to_string(c.size) + "_" + std::to_string(c.mode);
+}
+
+class CopyWays : public testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().publish == Publish::UnnamedEmptyPath && !CanLinkEmptyPath())
+            GTEST_SKIP() << "linkat(AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH";
+    }
+    QString In(const char* name) const { return dir_.path() + u'/' + Q(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_P(CopyWays, KeepContentModeAndModificationTime)
+{
+    const CopyCase& c = GetParam();
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    const QByteArray content = Pattern(c.size, int(c.size));
+    WriteFile(In("Ärger.bin"), content, c.mode);
+    SetTimes(In("Ärger.bin"), 1500000000, 0, 1672755720, 123456789);
+
+    QByteArray target = Enc(In("dest/Ärger.bin"));
+    const QByteArray before = target;
+    CopyOptions options;
+    options.publish = c.publish;
+    options.transfer = c.transfer;
+    qint64 copied = -1;
+    EXPECT_EQ(ErrorOf([&] {
+                  copied = platform::detail::CopyNoReplace(Enc(In("Ärger.bin")).constData(), target,
+                                                           options);
+              }),
+              Q("(no error)"));
+    EXPECT_EQ(target, before);  // restored
+    EXPECT_EQ(copied, c.size);
+    EXPECT_EQ(ReadFile(In("dest/Ärger.bin")), content);
+    const struct stat st = StatOf(In("dest/Ärger.bin"));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1672755720);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(st.st_nlink, 1u);  // no second name left behind
+    EXPECT_EQ(Entries(In("dest")), QStringList{Q("Ärger.bin")});
+    EXPECT_EQ(ReadFile(In("Ärger.bin")), content);  // the source is untouched
+}
+
+TEST_P(CopyWays, RefuseATargetThatExistsAndLeaveIt)
+{
+    const CopyCase& c = GetParam();
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    WriteFile(In("a"), Pattern(c.size), c.mode);
+    WriteFile(In("dest/a"), "already there", 0600);
+    CopyOptions options;
+    options.publish = c.publish;
+    options.transfer = c.transfer;
+    QByteArray target = Enc(In("dest/a"));
+    EXPECT_EQ(ErrorOf([&] {
+                  platform::detail::CopyNoReplace(Enc(In("a")).constData(), target, options);
+              }),
+              kExists);
+    EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("already there"));
+    EXPECT_EQ(StatOf(In("dest/a")).st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(In("dest")), QStringList{Q("a")});
+}
+
+std::vector<CopyCase> AllCopyCases()
+{
+    std::vector<CopyCase> cases;
+    for (Publish publish : {Publish::Auto, Publish::UnnamedProcLink, Publish::UnnamedEmptyPath,
+                            Publish::NamedRename, Publish::NamedLinkUnlink})
+        for (Transfer transfer : {Transfer::Auto, Transfer::SendFile, Transfer::ReadWrite}) {
+            // How the copy is published does not depend on how its bytes came: one way is enough
+            // for the variant that may be skipped.
+            if (publish == Publish::UnnamedEmptyPath && transfer != Transfer::Auto)
+                continue;
+            for (qsizetype size :
+                 {qsizetype(0), qsizetype(1), qsizetype(70000), qsizetype(3 * 1024 * 1024 + 7)})
+                cases.push_back({publish, transfer, size, size % 2 ? mode_t(0444) : 0640});
+        }
+    cases.push_back({Publish::Auto, Transfer::Auto, 10, 0755});
+    cases.push_back({Publish::Auto, Transfer::Auto, 10, 0600});
+    return cases;
+}
+
+std::string CopyCaseName(const testing::TestParamInfo<CopyCase>& param)
+{
+    return CaseName(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyWays, testing::ValuesIn(AllCopyCases()), CopyCaseName);
+
+TEST_F(Files, CopyReturnsTheBytesAndGivesARegularFileForALink)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    WriteFile(In("a"), Pattern(5000));
+    SetTimes(In("a"), 1500000000, 0, 1600000000, 5);
+    MakeLink(Q("a"), In("link"));
+    EXPECT_EQ(platform::CopyFileNoReplace(In("link"), In("dest/link")), 5000);
+    struct stat st;
+    ASSERT_TRUE(Lstat(In("dest/link"), st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(ReadFile(In("dest/link")), Pattern(5000));
+}
+
+TEST_F(Files, CopyRefusesAnyEntryAtTheTarget)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest/folder")));
+    WriteFile(In("small"), "small");
+    WriteFile(In("big"), Pattern(2 * 1024 * 1024));  // checked before the copy starts
+    WriteFile(In("dest/small"), "old");
+    WriteFile(In("dest/big"), "old");
+    MakeLink(Q("nowhere"), In("dest/dangling"));
+    for (const char* target : {"small", "big", "dangling", "folder"}) {
+        const QString source = In(std::strcmp(target, "big") == 0 ? "big" : "small");
+        EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(source, In("dest/") + Q(target)); }),
+                  kExists)
+            << target;
+    }
+    EXPECT_EQ(ReadFile(In("dest/small")), QByteArrayLiteral("old"));
+    EXPECT_EQ(ReadFile(In("dest/big")), QByteArrayLiteral("old"));
+    struct stat st;
+    ASSERT_TRUE(Lstat(In("dest/dangling"), st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Entries(In("dest")), QStringList({Q("big"), Q("dangling"), Q("folder"), Q("small")}));
+}
+
+TEST_F(Files, CopyFailures)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(QDir().mkpath(In("folder")));
+    WriteFile(In("a"), "a");
+    MakeLink(Q("nowhere"), In("dangling"));
+    struct Case {
+        QString source;
+        QString target;
+        QString error;
+    };
+    for (const Case& c : {
+             Case{In("gone"), In("dest/gone"), kFileNotFound},
+             Case{In("dangling"), In("dest/dangling"), kFileNotFound},
+             Case{In("a"), In("missing/a"), kPathNotFound},
+             Case{In("a"), In("missing/deeper/a"), kPathNotFound},
+             Case{In("a"), In("a/b"), kPathNotFound},  // a file where the folder should be
+             Case{In("a"), In("dest/") + QString(300, u'n'), kTooLong},
+             Case{In("a") + kNul, In("dest/x"), kInvalid},
+             Case{In("a"), In("dest/x") + kNul, kInvalid},
+             Case{In("folder"), In("dest/folder"), kNotRegular},
+             Case{Q("/dev/null"), In("dest/null"), kNotRegular},
+         }) {
+        EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(c.source, c.target); }), c.error)
+            << S(c.source) << " -> " << S(c.target);
+    }
+    EXPECT_TRUE(Entries(In("dest")).isEmpty());
+}
+
+TEST_F(Files, CopyIntoAFolderWithoutWriteAccess)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores permission bits; test_files_mounts.cpp covers a read-only "
+                        "file system";
+    ASSERT_TRUE(QDir().mkpath(In("locked")));
+    WriteFile(In("a"), "a");
+    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0555), 0);
+    EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(In("a"), In("locked/a")); }),
+              Q("Permission denied"));
+    EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(In("a"), In("locked/a")); }),
+              Q("Permission denied"));
+    chmod(Enc(In("locked")).constData(), 0755);
+    EXPECT_TRUE(Entries(In("locked")).isEmpty());
+    EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
+}
+
+// ---- Special files ----
+
+TEST_F(Files, CopyOfAFifoOrSocketIsRefusedAndNeverBlocks)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    MakeFifo(In("fifo"));
+    MakeLink(Q("fifo"), In("link-to-fifo"));
+    MakeSocket(In("socket"));
+    for (const char* name : {"fifo", "link-to-fifo", "socket"}) {
+        EXPECT_EQ(ErrorWithin([&] { platform::CopyFileNoReplace(In(name), In("dest/") + Q(name)); },
+                              In("fifo")),
+                  kNotRegular)
+            << name;
+    }
+    EXPECT_TRUE(Entries(In("dest")).isEmpty());
+}
+
+TEST_F(Files, MoveOfAFifoAcrossFileSystemsIsRefusedAndWithinOneItIsRenamed)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    MakeFifo(In("fifo"));
+    MakeSocket(In("socket"));
+    // As after EXDEV: refused, never opened for a blocking read; the source stays.
+    for (const char* name : {"fifo", "socket"}) {
+        QByteArray target = Enc(In("dest/") + Q(name));
+        EXPECT_EQ(ErrorWithin(
+                      [&] {
+                          platform::detail::MoveNoReplace(Enc(In(name)).constData(), target,
+                                                          MoveWay::CrossDevice);
+                      },
+                      In("fifo")),
+                  kNotRegular)
+            << name;
+        EXPECT_TRUE(platform::PathExists(In(name)));
+    }
+    EXPECT_TRUE(Entries(In("dest")).isEmpty());
+    // Within one file system the entry is renamed like any other: nothing is opened.
+    EXPECT_EQ(ErrorWithin([&] { platform::MoveFileNoReplace(In("fifo"), In("dest/fifo")); },
+                          In("dest/fifo")),
+              Q("(no error)"));
+    struct stat st;
+    ASSERT_TRUE(Lstat(In("dest/fifo"), st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(platform::PathExists(In("fifo")));
+}
+
+// ---- Move ----
+
+class MoveWays : public testing::TestWithParam<MoveWay> {
+protected:
+    QString In(const char* name) const { return dir_.path() + u'/' + Q(name); }
+    void Move(const QString& source, const QString& target)
+    {
+        QByteArray to = Enc(target);
+        platform::detail::MoveNoReplace(Enc(source).constData(), to, GetParam());
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_P(MoveWays, MoveKeepsContentModeAndTimeAndRemovesTheSource)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    const QByteArray content = Pattern(3 * 1024 * 1024 + 1);
+    WriteFile(In("日本.bin"), content, 0604);
+    SetTimes(In("日本.bin"), 1500000000, 0, 1672755720, 123456789);
+    const ino_t inode = StatOf(In("日本.bin")).st_ino;
+    EXPECT_EQ(ErrorOf([&] { Move(In("日本.bin"), In("dest/日本.bin")); }), Q("(no error)"));
+    EXPECT_FALSE(platform::PathExists(In("日本.bin")));
+    EXPECT_EQ(ReadFile(In("dest/日本.bin")), content);
+    const struct stat st = StatOf(In("dest/日本.bin"));
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1672755720);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (GetParam() != MoveWay::CrossDevice) {
+        EXPECT_EQ(st.st_ino, inode);  // renamed, not copied
+    }
+    EXPECT_EQ(Entries(In("dest")), QStringList{Q("日本.bin")});
+}
+
+TEST_P(MoveWays, MoveRefusesATargetThatExistsAndKeepsBoth)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    WriteFile(In("a"), "new");
+    WriteFile(In("dest/a"), "old");
+    MakeLink(Q("nowhere"), In("dest/dangling"));
+    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/a")); }), kExists);
+    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/dangling")); }), kExists);
+    EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("new"));
+    EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("old"));
+    EXPECT_EQ(Entries(In("dest")), QStringList({Q("a"), Q("dangling")}));
+}
+
+TEST_P(MoveWays, MoveFailures)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    WriteFile(In("a"), "a");
+    EXPECT_EQ(ErrorOf([&] { Move(In("gone"), In("dest/gone")); }), kFileNotFound);
+    EXPECT_EQ(ErrorOf([&] { Move(In("gone"), In("missing/gone")); }), kFileNotFound);
+    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("missing/a")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/") + QString(300, u'n')); }), kTooLong);
+    EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
+    EXPECT_TRUE(Entries(In("dest")).isEmpty());
+}
+
+TEST_P(MoveWays, MoveOfALinkMovesTheLinkItself)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    WriteFile(In("a"), "a");
+    const QString absolute = In("a");
+    MakeLink(absolute, In("link"));
+    EXPECT_EQ(ErrorOf([&] { Move(In("link"), In("dest/link")); }), Q("(no error)"));
+    EXPECT_FALSE(platform::PathExists(In("link")));
+    struct stat st;
+    ASSERT_TRUE(Lstat(In("dest/link"), st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(In("dest/link")), absolute);
+    EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
+}
+
+std::string MoveWayName(const testing::TestParamInfo<MoveWay>& param)
+{
+    static const char* const names[] = {"Auto", "LinkUnlink", "CrossDevice"};
+    return names[int(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MoveWays,
+                         testing::Values(MoveWay::Auto, MoveWay::LinkUnlink, MoveWay::CrossDevice),
+                         MoveWayName);
+
+TEST_F(Files, PublicMoveAndCopyTakeQStringPaths)
+{
+    ASSERT_TRUE(QDir().mkpath(In("dest/1")));
+    WriteFile(In("Ärger.txt"), "ae");
+    EXPECT_EQ(platform::CopyFileNoReplace(In("Ärger.txt"), In("dest/1/Ärger.txt")), 2);
+    EXPECT_EQ(
+        ErrorOf([&] { platform::MoveFileNoReplace(In("Ärger.txt"), In("dest/1/Ärger.txt")); }),
+        kExists);
+    platform::MoveFileNoReplace(In("Ärger.txt"), In("dest/Ärger.txt"));
+    EXPECT_EQ(Entries(In("dest")), QStringList({Q("1"), Q("Ärger.txt")}));
+    EXPECT_EQ(Entries(Root()), QStringList{Q("dest")});
+}
+
+// ---- Error texts ----
+
+TEST(FileErrorTexts, MapEachErrnoToItsCondition)
+{
+    using platform::detail::PathRole;
+    struct Case {
+        int err;
+        PathRole role;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{EEXIST, PathRole::Target, "The specified file already exists"},
+             Case{ENOENT, PathRole::Source, "The specified file was not found"},
+             Case{ENOENT, PathRole::Target, "The specified path was not found"},
+             Case{ENOTDIR, PathRole::Target, "The specified path was not found"},
+             Case{ENAMETOOLONG, PathRole::Target, "The specified path is too long"},
+             Case{ENOSPC, PathRole::Target, "No space left on device"},
+             Case{EROFS, PathRole::Target, "Read-only file system"},
+             Case{EACCES, PathRole::Target, "Permission denied"},
+             Case{EIO, PathRole::Source, "Input/output error"},
+         }) {
+        EXPECT_EQ(ErrorOf([&] { platform::detail::ThrowSystemError(c.err, c.role); }), Q(c.text))
+            << c.err;
+    }
+}
+
+TEST(FileErrorTexts, SystemTextsLoseTrailingBlanksLineBreaksAndFullStops)
+{
+    for (int err = 1; err < 134; ++err) {
+        const QString text = platform::detail::SystemErrorText(err);
+        ASSERT_FALSE(text.isEmpty()) << err;
+        const QChar last = text.back();
+        EXPECT_TRUE(last != u'.' && last != u' ' && last != u'\n' && last != u'\r') << err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The texts of failed file operations: each errno mapped to the condition of Part 2.1's Failure
+// handling table that it means, everything else the system's own text.
+
+#include "app/error.h"
+#include "platform/files_linux_internal.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::detail {
+
+QString ConditionText(Condition condition)
+{
+    switch (condition) {
+        case Condition::FileExists:
+            return QStringLiteral("The specified file already exists");
+        case Condition::FileNotFound:
+            return QStringLiteral("The specified file was not found");
+        case Condition::PathNotFound:
+            return QStringLiteral("The specified path was not found");
+        case Condition::PathTooLong:
+            return QStringLiteral("The specified path is too long");
+        case Condition::InvalidCharacters:
+            return QStringLiteral("Invalid characters in path");
+        case Condition::NotRegularFile:
+            return QStringLiteral("The specified file is not a regular file");
+    }
+    return {};
+}
+
+void Throw(Condition condition)
+{
+    throw Error(ConditionText(condition));
+}
+
+QString SystemErrorText(int err)
+{
+    char buffer[256];
+    // GNU strerror_r: returns the text, which may or may not be in `buffer`.
+    const char* text = strerror_r(err, buffer, sizeof buffer);
+    qsizetype length = qsizetype(std::strlen(text));
+    while (length > 0) {
+        const char c = text[length - 1];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '.')
+            break;
+        --length;
+    }
+    return QString::fromLocal8Bit(text, length);
+}
+
+void ThrowSystemError(int err, PathRole role)
+{
+    switch (err) {
+        case EEXIST:
+            Throw(Condition::FileExists);
+        case ENOENT:
+            Throw(role == PathRole::Source ? Condition::FileNotFound : Condition::PathNotFound);
+        case ENOTDIR:
+            Throw(Condition::PathNotFound);
+        case ENAMETOOLONG:
+            Throw(Condition::PathTooLong);
+        default:
+            throw Error(SystemErrorText(err));
+    }
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,99 @@
+#pragma once
+
+// Internals of the Linux file backend (files_linux.cpp, fileerrors_linux.cpp, safecopy_linux.cpp),
+// shared by those files and reached by the tests, which force the fallbacks that this machine's
+// file systems would never take.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace platform::detail {
+
+// ---- Error texts (fileerrors_linux.cpp) ----
+
+// The conditions of the Failure handling table of Part 2.1 that exist on Linux, plus the refusal
+// of a source that is not a regular file.
+enum class Condition {
+    FileExists,         // "The specified file already exists"
+    FileNotFound,       // "The specified file was not found"
+    PathNotFound,       // "The specified path was not found"
+    PathTooLong,        // "The specified path is too long"
+    InvalidCharacters,  // "Invalid characters in path"
+    NotRegularFile,     // "The specified file is not a regular file"
+};
+
+QString ConditionText(Condition condition);
+[[noreturn]] void Throw(Condition condition);
+
+// Which path of an operation an errno was met on; it decides what ENOENT means.
+enum class PathRole {
+    Source,  // ENOENT: "The specified file was not found"
+    Target,  // ENOENT: "The specified path was not found" (the target's folder is missing)
+};
+
+// The system's own text for `err` (strerror), with trailing blanks, line breaks and full stops
+// removed: "No space left on device", "Read-only file system", "Permission denied".
+QString SystemErrorText(int err);
+
+// Throws the text the user sees for `err` met on a path in `role`: EEXIST, ENOENT, ENOTDIR and
+// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText.
+[[noreturn]] void ThrowSystemError(int err, PathRole role);
+
+// ---- Paths (files_linux.cpp) ----
+
+// The path as the system takes it (QFile::encodeName). False when it holds a NUL character,
+// which no system call can take.
+bool TryEncodePath(const QString& path, QByteArray& encoded);
+// The same, throwing "Invalid characters in path" for a NUL character.
+QByteArray EncodePath(const QString& path);
+
+// ---- Safe placement (safecopy_linux.cpp) ----
+
+// How a finished copy is published under the target's name without replacing anything there.
+enum class Publish {
+    Auto,              // UnnamedProcLink; where the file system lacks O_TMPFILE, NamedRename
+    UnnamedProcLink,   // open(O_TMPFILE), linkat("/proc/self/fd/N", AT_SYMLINK_FOLLOW)
+    UnnamedEmptyPath,  // open(O_TMPFILE), linkat(fd, "", AT_EMPTY_PATH) (CAP_DAC_READ_SEARCH)
+    NamedRename,       // named temporary, renameat2(RENAME_NOREPLACE); link+unlink on EINVAL
+    NamedLinkUnlink,   // named temporary, link() + unlink()
+};
+
+// How the bytes get from the source to the copy.
+enum class Transfer {
+    Auto,       // FICLONE, then copy_file_range, then sendfile, then read/write
+    SendFile,   // sendfile, then read/write
+    ReadWrite,  // read/write through a reused 1 MiB buffer
+};
+
+struct CopyOptions {
+    Publish publish = Publish::Auto;
+    Transfer transfer = Transfer::Auto;
+    // fdatasync the copy before it is published and fsync the target folder after: the copy
+    // survives a crash before the source of a move is deleted.
+    bool durable = false;
+    // Give the copy the source's owner (ignored where not permitted) and, when that worked, the
+    // set-user-ID, set-group-ID and sticky bits too. Moves do; copies keep only rwxrwxrwx.
+    bool keepOwner = false;
+};
+
+// What a named temporary file is called: ".plarion-" + six random letters or digits + ".tmp",
+// in the target's folder, e.g. ".plarion-q3ZxT0.tmp".
+inline constexpr char kTemporaryPrefix[] = ".plarion-";
+inline constexpr char kTemporarySuffix[] = ".tmp";
+
+// Copies `source` (links followed) to `target` and never replaces anything there; returns the
+// number of bytes copied. `target` is modified while the call runs and restored before it
+// returns. Throws Error with the user's text; on every failure nothing is left at `target` and
+// no temporary file remains.
+qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options);
+
+enum class MoveWay {
+    Auto,         // renameat2(RENAME_NOREPLACE); LinkUnlink on EINVAL; CrossDevice on EXDEV
+    LinkUnlink,   // link() + unlink(), as where the file system refuses RENAME_NOREPLACE
+    CrossDevice,  // as after EXDEV: durable safe copy (a link recreated), then unlink the source
+};
+
+void MoveNoReplace(const char* source, QByteArray& target, MoveWay way);
+
+}  // namespace platform::detail
