@@ -1,0 +1,496 @@
+#include "app/appform.h"
+
+#include "app/error.h"
+#include "app/identity.h"
+#include "app/spinedit.h"
+#include "lang/language.h"
+#include "platform/desktop.h"
+#include "platform/numbers.h"
+#include "platform/process.h"
+#include "split/folderchecks.h"
+
+#include <qdrawutil.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTabWidget>
+
+#include <optional>
+
+namespace {
+
+// Client area of the window and the font of its design, in pixels at 96 dots per inch.
+constexpr int ClientWidth = 474;
+constexpr int ClientHeight = 319;
+constexpr int FontPixels = 11;       // 8 point
+constexpr int SplitFontPixels = 13;  // 10 point
+
+QFont DesignFont(int pixels)
+{
+    QFont font;
+    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QIcon Picture(const QString& name)
+{
+    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
+}
+
+// A picture of the desktop's icon theme where it has one, else our own.
+QIcon ThemedPicture(const QString& themeName, const QString& name)
+{
+    return QIcon::fromTheme(themeName, Picture(name));
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->text();
+    return QString::fromUtf8(e.what());
+}
+
+// A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
+// button; the picture's Disabled variant shows while the button is disabled.
+class PictureButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QSize size = iconSize();
+        const QRect place(QPoint(5, (height() - size.height()) / 2), size);
+        icon().paint(&painter, place, Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
+// A group box whose title sits in the top line of its frame, leaving the room below the title
+// line to the contents, where the panel's design places them.
+class GroupBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect label(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.setClipRegion(QRegion(rect()) - label);
+        qDrawShadeRect(&painter, rect().adjusted(0, label.height() / 2, 0, 0), palette(), true, 1);
+        painter.setClipping(false);
+        painter.drawItemText(label, Qt::AlignCenter, palette(), isEnabled(), title(),
+                             QPalette::WindowText);
+    }
+};
+
+// Keeps the window painted during a run and shows its progress in the status bar. Per file it
+// only reads the clock; the bar is redrawn at most every 100 ms. User input waits until the run
+// is over, so no second run can start and no setting can change meanwhile.
+class RunProgress final : public SplitObserver {
+public:
+    explicit RunProgress(QStatusBar& bar) : bar_(bar) { clock_.start(); }
+
+    void Started(qint64 fileCount) override
+    {
+        started_ = true;
+        total_ = fileCount;
+        Show(QStringLiteral("Splitting: 0 of %1 files placed").arg(total_));
+    }
+
+    void Placed(const QString& source, const QString&, qint64) override
+    {
+        ++placed_;
+        if (clock_.elapsed() >= nextShow_) {
+            const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+            Show(QStringLiteral("Splitting: %1 of %2 files placed - %3")
+                     .arg(placed_)
+                     .arg(total_)
+                     .arg(name));
+        }
+    }
+
+    void Finish(bool completed)
+    {
+        if (!started_) {
+            bar_.showMessage(QStringLiteral("Stopped: no file placed."));
+            return;
+        }
+        const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
+                                          : QStringLiteral("Stopped: %1 of %2 files placed.");
+        bar_.showMessage(outcome.arg(placed_).arg(total_));
+    }
+
+private:
+    void Show(const QString& text)
+    {
+        bar_.showMessage(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        nextShow_ = clock_.elapsed() + 100;
+    }
+
+    QStatusBar& bar_;
+    QElapsedTimer clock_;
+    qint64 nextShow_ = 0;
+    bool started_ = false;
+    qint64 total_ = 0;
+    qint64 placed_ = 0;
+};
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
+{
+    auto* label = Named(new QLabel(text, parent), name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int top,
+                             const QString& text)
+{
+    auto* button = Named(new QRadioButton(text, parent), name);
+    button->move(left, top);
+    button->adjustSize();
+    return button;
+}
+
+template <class Widget>
+Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return Named(widget, name);
+}
+
+}  // namespace
+
+void InitApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
+    // Debian's Wine fonts carry a Tahoma that fontconfig does not list. Its bold face draws as
+    // thin as the regular one at these sizes, so bold is left to the emboldened regular face.
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+}
+
+TAppForm::TAppForm(platform::Desktop& desktop) : desktop_(desktop)
+{
+    setObjectName(QStringLiteral("AppForm"));
+    // Fixed size: a title bar with system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(DesignFont(FontPixels));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    CreateMenu();
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    CreatePanel(client);
+    StatusBar1 = AtPlace(new QStatusBar(client), "StatusBar1", 0, 300, ClientWidth, 19);
+    StatusBar1->setSizeGripEnabled(false);
+
+    adjustSize();
+    move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    FormCreate();
+}
+
+void TAppForm::CreateMenu()
+{
+    File1 = Named(menuBar()->addMenu(QStringLiteral("File")), "File1");
+    Exit1 =
+        File1->addAction(ThemedPicture(QStringLiteral("application-exit"), QStringLiteral("exit")),
+                         QStringLiteral("Exit"));
+    connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+
+    Help1 = Named(menuBar()->addMenu(QStringLiteral("Help")), "Help1");
+    Help2 = Help1->addAction(ThemedPicture(QStringLiteral("help-contents"), QStringLiteral("help")),
+                             QStringLiteral("Online Help"));
+    Help2->setShortcut(Qt::Key_F1);
+    connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
+    N3 = Help1->addSeparator();
+    // The update check enables it, and clears the mark when notices are switched off.
+    UpdateNotifications1 = Help1->addAction(QStringLiteral("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false);
+    UpdateNotificationsBar = Help1->addSeparator();
+    Language1 = Help1->addAction(
+        ThemedPicture(QStringLiteral("preferences-desktop-locale"), QStringLiteral("flag")),
+        QStringLiteral("Language..."));
+    Language1->setVisible(false);
+    SendFeedback1 =
+        Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
+    About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
+                              QStringLiteral("&About..."));
+
+    const std::pair<QAction*, const char*> names[] = {
+        {Exit1, "Exit1"},
+        {Help2, "Help2"},
+        {N3, "N3"},
+        {UpdateNotifications1, "UpdateNotifications1"},
+        {UpdateNotificationsBar, "UpdateNotificationsBar"},
+        {Language1, "Language1"},
+        {SendFeedback1, "SendFeedback1"},
+        {About1, "About1"}};
+    for (const auto& [action, name] : names)
+        Named(action, name);
+}
+
+void TAppForm::CreatePanel(QWidget* client)
+{
+    Label1 = NewLabel(client, "Label1", 8, 8, QStringLiteral("Source Folder:"));
+    Edit1 = AtPlace(new QLineEdit(QStringLiteral("[None]"), client), "Edit1", 128, 5, 257, 21);
+    Button3 =
+        AtPlace(new QPushButton(QStringLiteral("Select..."), client), "Button3", 391, 3, 75, 25);
+    Label2 = NewLabel(client, "Label2", 8, 37, QStringLiteral("Destination Location:"));
+    Edit2 = AtPlace(new QLineEdit(QStringLiteral("[None]"), client), "Edit2", 128, 34, 257, 21);
+    Button4 =
+        AtPlace(new QPushButton(QStringLiteral("Select..."), client), "Button4", 391, 32, 75, 25);
+    Label8 = NewLabel(client, "Label8", 8, 66, QStringLiteral("Mode:"));
+    RadioButton6 = NewRadioButton(client, "RadioButton6", 128, 65, QStringLiteral("Copy"));
+    RadioButton6->setChecked(true);
+    RadioButton7 = NewRadioButton(client, "RadioButton7", 197, 65, QStringLiteral("Move"));
+    Label3 = NewLabel(client, "Label3", 8, 95, QStringLiteral("Split Type:"));
+    PageControl1 = AtPlace(new QTabWidget(client), "PageControl1", 8, 117, 458, 138);
+
+    TabSheet1 = Named(new QWidget, "TabSheet1");
+    PageControl1->addTab(TabSheet1, QStringLiteral("By Size"));
+    Label4 = NewLabel(TabSheet1, "Label4", 3, 12, QStringLiteral("Folder Size Limit:"));
+    SpinEdit1 = AtPlace(new SpinEdit(desktop_, TabSheet1), "SpinEdit1", 89, 9, 218, 22);
+    SpinEdit1->setValue(1073741824);
+    Label5 = NewLabel(TabSheet1, "Label5", 313, 12, QStringLiteral("(bytes)"));
+    Button7 =
+        AtPlace(new QPushButton(QStringLiteral("1 MB"), TabSheet1), "Button7", 89, 37, 50, 25);
+    Button8 =
+        AtPlace(new QPushButton(QStringLiteral("10 MB"), TabSheet1), "Button8", 145, 37, 50, 25);
+    Button9 =
+        AtPlace(new QPushButton(QStringLiteral("100 MB"), TabSheet1), "Button9", 201, 37, 50, 25);
+    Button10 =
+        AtPlace(new QPushButton(QStringLiteral("1 GB"), TabSheet1), "Button10", 257, 37, 50, 25);
+
+    TabSheet2 = Named(new QWidget, "TabSheet2");
+    PageControl1->addTab(TabSheet2, QStringLiteral("By Amount"));
+    Label6 = NewLabel(TabSheet2, "Label6", 3, 12, QStringLiteral("How Many Files:"));
+    SpinEdit2 = AtPlace(new SpinEdit(desktop_, TabSheet2), "SpinEdit2", 89, 9, 218, 22);
+    SpinEdit2->setValue(100);
+
+    TabSheet3 = Named(new QWidget, "TabSheet3");
+    PageControl1->addTab(TabSheet3, QStringLiteral("By Date"));
+    GroupBox1 =
+        AtPlace(new GroupBox(QStringLiteral("Date"), TabSheet3), "GroupBox1", 3, 3, 300, 46);
+    RadioButton1 = NewRadioButton(GroupBox1, "RadioButton1", 8, 18, QStringLiteral("Created"));
+    RadioButton2 = NewRadioButton(GroupBox1, "RadioButton2", 103, 18, QStringLiteral("Modified"));
+    RadioButton2->setChecked(true);
+    RadioButton3 = NewRadioButton(GroupBox1, "RadioButton3", 198, 18, QStringLiteral("Accessed"));
+    GroupBox2 =
+        AtPlace(new GroupBox(QStringLiteral("Format"), TabSheet3), "GroupBox2", 3, 55, 300, 46);
+    Edit3 = AtPlace(new QLineEdit(Settings.DateFolderFormat, GroupBox2), "Edit3", 8, 17, 121, 21);
+
+    Button5 = AtPlace(new PictureButton(QStringLiteral("SPLIT FOLDER"), client), "Button5", 8, 261,
+                      458, 30);
+    QFont bold = DesignFont(SplitFontPixels);
+    bold.setBold(true);
+    Button5->setFont(bold);
+    QIcon arrow = Picture(QStringLiteral("sign-right"));
+    arrow.addFile(QStringLiteral(":/pictures/sign-right-gray.png"), QSize(), QIcon::Disabled);
+    Button5->setIcon(arrow);
+
+    QWidget* const order[] = {Edit1,        Button3,      Edit2,     Button4,      RadioButton6,
+                              RadioButton7, PageControl1, SpinEdit1, Button7,      Button8,
+                              Button9,      Button10,     SpinEdit2, RadioButton1, RadioButton2,
+                              RadioButton3, Edit3,        Button5};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(Button3, &QPushButton::clicked, this, &TAppForm::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TAppForm::Button4Click);
+    connect(RadioButton6, &QRadioButton::clicked, this, &TAppForm::RadioButton6Click);
+    connect(RadioButton7, &QRadioButton::clicked, this, &TAppForm::RadioButton7Click);
+    connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TAppForm::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TAppForm::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TAppForm::Button10Click);
+    connect(Edit3, &QLineEdit::textChanged, this, &TAppForm::Edit3Change);
+    connect(Button5, &QPushButton::clicked, this, &TAppForm::Button5Click);
+}
+
+void TAppForm::FormCreate()
+{
+    try {
+        ReadIdentity(platform::ExecutablePath());
+        setWindowTitle(AppTitle());
+        ChooseDataFolder(platform::ExecutableFolder());
+        OpenSettingsIni();
+        LoadLanguage(QString());
+    } catch (const std::exception& e) {
+        ShowStandardError(ExceptionText(e));
+    }
+}
+
+void TAppForm::Exit1Click()
+{
+    QCoreApplication::quit();
+}
+
+void TAppForm::Help2Click()
+{
+    desktop_.OpenUrl(OnlineHelpUrl(AppProduct()));
+}
+
+void TAppForm::SetLanguageFile(const QString& Filename) {}
+
+void TAppForm::RadioButton6Click()
+{
+    Settings.SplitMode = QStringLiteral("copy");
+}
+
+void TAppForm::RadioButton7Click()
+{
+    Settings.SplitMode = QStringLiteral("move");
+}
+
+void TAppForm::Edit3Change()
+{
+    Settings.DateFolderFormat = Edit3->text();
+}
+
+void TAppForm::Button7Click()
+{
+    SpinEdit1->setValue(1048576);
+}
+
+void TAppForm::Button8Click()
+{
+    SpinEdit1->setValue(10485760);
+}
+
+void TAppForm::Button9Click()
+{
+    SpinEdit1->setValue(104857600);
+}
+
+void TAppForm::Button10Click()
+{
+    SpinEdit1->setValue(1073741824);
+}
+
+void TAppForm::Button3Click()
+{
+    PickFolder(Edit1);
+}
+
+void TAppForm::Button4Click()
+{
+    PickFolder(Edit2);
+}
+
+void TAppForm::PickFolder(QLineEdit* field)
+{
+    const QString folder =
+        desktop_.ChooseFolder(this, QStringLiteral("Select folder:"), LastFolder);
+    if (folder.isEmpty())
+        return;
+    LastFolder = folder;
+    field->setText(LastFolder);
+}
+
+void TAppForm::Button5Click()
+{
+    if (const QString warning = SplitFolderWarning(Edit1->text(), Edit2->text());
+        !warning.isEmpty()) {
+        ShowWarning(warning);
+        return;
+    }
+
+    busy_ = true;
+    Button5->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    RunProgress progress(*StatusBar1);
+    std::optional<QString> failure;
+    try {
+        RunSplit(progress);
+    } catch (const std::exception& e) {
+        failure = ExceptionText(e);
+    }
+    busy_ = false;
+    Button5->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    desktop_.Beep();
+    progress.Finish(!failure);
+    if (failure)
+        ShowStandardError(*failure);
+}
+
+void TAppForm::RunSplit(SplitObserver& observer)
+{
+    SplitSettings settings = Settings;
+    settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
+                        : RadioButton2->isChecked() ? DateKind::Modified
+                                                    : DateKind::Accessed;
+    settings.observer = &observer;
+    // The texts go as they stand, untrimmed.
+    switch (PageControl1->currentIndex()) {
+    case 0:
+        SplitBySize(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()), settings);
+        break;
+    case 1:
+        SplitByAmount(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit2->text()), settings);
+        break;
+    case 2:
+        SplitByDate(Edit1->text(), Edit2->text(), settings);
+        break;
+    }
+}
+
+void TAppForm::ShowWarning(const QString& text)
+{
+    desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text,
+                         platform::BoxIcon::Warning);
+}
+
+void TAppForm::ShowStandardError(const QString& text)
+{
+    desktop_.ShowMessage(this, QCoreApplication::applicationName(), WithFullStop(text),
+                         platform::BoxIcon::Error);
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    // A run in progress finishes first; its files stay consistent.
+    if (busy_)
+        event->ignore();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The main window: the split panel in its client area, the status bar and the main menu.
+
+#include "split/engine.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class SpinEdit;
+
+namespace platform {
+class Desktop;
+}
+
+// Application-wide set-up that comes before the main window is made: the application title
+// "Plarion", which captions the standard error box, and the window font.
+void InitApplication();
+
+class TAppForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TAppForm(platform::Desktop& desktop);
+
+    // Start-up: identity, caption, data folder, settings.ini and the interface language. A failure
+    // shows the standard error box and leaves the rest undone.
+    void FormCreate();
+
+    void Exit1Click();
+    void Help2Click();
+    // The language dialog hands over its choice here; it is not kept.
+    void SetLanguageFile(const QString& Filename);
+
+    void RadioButton6Click();
+    void RadioButton7Click();
+    void Edit3Change();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+
+    QMenu* File1;
+    QAction* Exit1;
+    QMenu* Help1;
+    QAction* Help2;
+    QAction* N3;
+    QAction* UpdateNotifications1;
+    QAction* UpdateNotificationsBar;
+    QAction* Language1;
+    QAction* SendFeedback1;
+    QAction* About1;
+
+    QStatusBar* StatusBar1;
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button3;
+    QLabel* Label2;
+    QLineEdit* Edit2;
+    QPushButton* Button4;
+    QLabel* Label8;
+    QRadioButton* RadioButton6;
+    QRadioButton* RadioButton7;
+    QLabel* Label3;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QLabel* Label4;
+    SpinEdit* SpinEdit1;
+    QLabel* Label5;
+    QPushButton* Button7;
+    QPushButton* Button8;
+    QPushButton* Button9;
+    QPushButton* Button10;
+    QWidget* TabSheet2;
+    QLabel* Label6;
+    SpinEdit* SpinEdit2;
+    QWidget* TabSheet3;
+    QGroupBox* GroupBox1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    QGroupBox* GroupBox2;
+    QLineEdit* Edit3;
+    QPushButton* Button5;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreatePanel(QWidget* client);
+    void PickFolder(QLineEdit* field);
+    void RunSplit(SplitObserver& observer);
+    void ShowWarning(const QString& text);
+    void ShowStandardError(const QString& text);
+
+    platform::Desktop& desktop_;
+    // SplitMode and DateFolderFormat as the panel last set them.
+    SplitSettings Settings;
+    // The folder last chosen in either picker; both start from it.
+    QString LastFolder;
+    bool busy_ = false;
+};

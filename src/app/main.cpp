@@ -1,0 +1,16 @@
+#include "app/appform.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    // The program reads no command line: Qt gets the program name alone.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    InitApplication();
+    platform::QtDesktop desktop;
+    TAppForm form(desktop);
+    form.show();
+    return application.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// A number field with up and down arrows whose text may hold any number, also one beyond the 32-bit
+// range: the split reads the text, not a value. Typed characters other than digits, signs and the
+// decimal separator are refused with a beep; pasted text is taken as it is.
+
+#include <QAbstractSpinBox>
+#include <QtGlobal>
+
+namespace platform {
+class Desktop;
+}
+
+class SpinEdit : public QAbstractSpinBox {
+public:
+    SpinEdit(platform::Desktop& desktop, QWidget* parent);
+
+    // Shows `value` in decimal.
+    void setValue(qint64 value);
+
+    // The arrows and the Up and Down keys: a text that is not a 32-bit integer counts as 0.
+    void stepBy(int steps) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+private:
+    platform::Desktop& desktop_;
+};

@@ -1,0 +1,12 @@
+#include "platform/appdata.h"
+
+#include <QStandardPaths>
+
+namespace platform {
+
+QString RoamingAppDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+}  // namespace platform

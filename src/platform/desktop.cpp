@@ -1,0 +1,45 @@
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace platform {
+
+void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
+                            BoxIcon icon)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QMessageBox box(icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical,
+                    caption, QString(), QMessageBox::Ok, parent);
+    // Folder names and error texts are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
+    box.exec();
+}
+
+QString QtDesktop::ChooseFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    QFileDialog dialog(parent, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void QtDesktop::Beep()
+{
+    QApplication::beep();
+}
+
+void QtDesktop::OpenUrl(const QString& url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the windows ask of the desktop: message boxes, the folder chooser, the beep and opening web
+// pages. The program uses QtDesktop; tests put in their own to watch the calls.
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class BoxIcon { Warning, Error };
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // A modal box with one OK button. Carriage returns in `text` break lines.
+    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
+                             BoxIcon icon) = 0;
+    // The full path of the folder the user chose, or empty when the chooser was cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // The system's default sound.
+    virtual void Beep() = 0;
+    // Opens `url` with the desktop's handler; failures are ignored.
+    virtual void OpenUrl(const QString& url) = 0;
+};
+
+class QtDesktop final : public Desktop {
+public:
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
+                     BoxIcon icon) override;
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    void Beep() override;
+    void OpenUrl(const QString& url) override;
+};
+
+}  // namespace platform

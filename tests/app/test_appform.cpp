@@ -1,0 +1,558 @@
+// The main window driven as a user would, on the offscreen platform, with a desktop that records
+// message boxes, folder choosers, beeps and opened pages.
+
+#include "app/appform.h"
+#include "app/identity.h"
+#include "app/spinedit.h"
+#include "lang/language.h"
+#include "testdesktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using platform::BoxIcon;
+
+namespace {
+
+const QString HelpRoot = QStringLiteral("http://" PLARION_WEB_HOST "/help/");
+
+// Files of `size` bytes each, named in the order the split lists them.
+void MakeFiles(const QString& folder, const QStringList& names, int size)
+{
+    for (const QString& name : names) {
+        QFile file(folder + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+}
+
+QStringList SubFolders(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Replaces the field's text as a paste would: no character filter applies.
+void Paste(SpinEdit* field, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+}  // namespace
+
+class TestAppForm : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDesktop> desktop;
+    std::unique_ptr<TAppForm> form;
+    std::unique_ptr<QTemporaryDir> temp;
+    QString source;
+    QString destination;
+
+    // Source with a.txt, b.txt and c.txt of 10 bytes each; the destination is not made.
+    void PrepareFolders()
+    {
+        source = temp->filePath(QStringLiteral("source"));
+        destination = temp->filePath(QStringLiteral("out/split"));
+        QVERIFY(QDir().mkpath(source));
+        MakeFiles(source,
+                  {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}, 10);
+        form->Edit1->setText(source);
+        form->Edit2->setText(destination);
+    }
+
+private slots:
+    void init()
+    {
+        desktop = std::make_unique<TestDesktop>();
+        form = std::make_unique<TAppForm>(*desktop);
+        temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(temp->isValid());
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        desktop.reset();
+        temp.reset();
+    }
+
+    void startsWithIdentityAndNoMessage()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("KESTRIX - Plarion"));
+        QCOMPARE(AppVersion(), QStringLiteral("1.0"));
+        QVERIFY(DataFolder().endsWith(u'/'));
+        QVERIFY(desktop->events.isEmpty());
+    }
+
+    void windowIsFixedAtDesignSize()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->centralWidget()->size(), QSize(474, 319));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form->StatusBar1->geometry(), QRect(0, 300, 474, 19));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+        QVERIFY(form->Button5->font().bold());
+        QCOMPARE(form->Button5->font().pixelSize(), 13);
+    }
+
+    void menuAsDesigned()
+    {
+        QCOMPARE(form->menuBar()->actions().size(), 2);
+        QCOMPARE(form->File1->title(), QStringLiteral("File"));
+        QCOMPARE(form->File1->actions(), QList<QAction*>{form->Exit1});
+        QCOMPARE(form->Exit1->text(), QStringLiteral("Exit"));
+        QCOMPARE(form->Help1->title(), QStringLiteral("Help"));
+        const QList<QAction*> help = {form->Help2,
+                                      form->N3,
+                                      form->UpdateNotifications1,
+                                      form->UpdateNotificationsBar,
+                                      form->Language1,
+                                      form->SendFeedback1,
+                                      form->About1};
+        QCOMPARE(form->Help1->actions(), help);
+        QCOMPARE(form->Help2->text(), QStringLiteral("Online Help"));
+        QCOMPARE(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(form->N3->isSeparator());
+        QCOMPARE(form->UpdateNotifications1->text(), QStringLiteral("Update Notifications"));
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->UpdateNotifications1->isEnabled());
+        QVERIFY(form->UpdateNotificationsBar->isSeparator());
+        QCOMPARE(form->Language1->text(), QStringLiteral("Language..."));
+        QVERIFY(!form->Language1->isVisible());
+        QCOMPARE(form->SendFeedback1->text(), QStringLiteral("Send &Feedback..."));
+        QCOMPARE(form->About1->text(), QStringLiteral("&About..."));
+        for (QAction* item :
+             {form->Exit1, form->Help2, form->Language1, form->SendFeedback1, form->About1})
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->objectName()));
+    }
+
+    void controlsAtTheirPlaces_data()
+    {
+        QTest::addColumn<QRect>("place");  // width and height 0: sized to the text
+        QTest::newRow("Label1") << QRect(8, 8, 0, 0);
+        QTest::newRow("Edit1") << QRect(128, 5, 257, 21);
+        QTest::newRow("Button3") << QRect(391, 3, 75, 25);
+        QTest::newRow("Label2") << QRect(8, 37, 0, 0);
+        QTest::newRow("Edit2") << QRect(128, 34, 257, 21);
+        QTest::newRow("Button4") << QRect(391, 32, 75, 25);
+        QTest::newRow("Label8") << QRect(8, 66, 0, 0);
+        QTest::newRow("RadioButton6") << QRect(128, 65, 0, 0);
+        QTest::newRow("RadioButton7") << QRect(197, 65, 0, 0);
+        QTest::newRow("Label3") << QRect(8, 95, 0, 0);
+        QTest::newRow("PageControl1") << QRect(8, 117, 458, 138);
+        QTest::newRow("Label4") << QRect(3, 12, 0, 0);
+        QTest::newRow("SpinEdit1") << QRect(89, 9, 218, 22);
+        QTest::newRow("Label5") << QRect(313, 12, 0, 0);
+        QTest::newRow("Button7") << QRect(89, 37, 50, 25);
+        QTest::newRow("Button8") << QRect(145, 37, 50, 25);
+        QTest::newRow("Button9") << QRect(201, 37, 50, 25);
+        QTest::newRow("Button10") << QRect(257, 37, 50, 25);
+        QTest::newRow("Label6") << QRect(3, 12, 0, 0);
+        QTest::newRow("SpinEdit2") << QRect(89, 9, 218, 22);
+        QTest::newRow("GroupBox1") << QRect(3, 3, 300, 46);
+        QTest::newRow("RadioButton1") << QRect(8, 18, 0, 0);
+        QTest::newRow("RadioButton2") << QRect(103, 18, 0, 0);
+        QTest::newRow("RadioButton3") << QRect(198, 18, 0, 0);
+        QTest::newRow("GroupBox2") << QRect(3, 55, 300, 46);
+        QTest::newRow("Edit3") << QRect(8, 17, 121, 21);
+        QTest::newRow("Button5") << QRect(8, 261, 458, 30);
+    }
+
+    void controlsAtTheirPlaces()
+    {
+        QFETCH(QRect, place);
+        const auto* control =
+            form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(control);
+        QCOMPARE(control->pos(), place.topLeft());
+        if (place.width() > 0)
+            QCOMPARE(control->size(), place.size());
+    }
+
+    void designValues()
+    {
+        const std::pair<QWidget*, QString> texts[] = {
+            {form->Label1, QStringLiteral("Source Folder:")},
+            {form->Edit1, QStringLiteral("[None]")},
+            {form->Button3, QStringLiteral("Select...")},
+            {form->Label2, QStringLiteral("Destination Location:")},
+            {form->Edit2, QStringLiteral("[None]")},
+            {form->Button4, QStringLiteral("Select...")},
+            {form->Label8, QStringLiteral("Mode:")},
+            {form->RadioButton6, QStringLiteral("Copy")},
+            {form->RadioButton7, QStringLiteral("Move")},
+            {form->Label3, QStringLiteral("Split Type:")},
+            {form->Label4, QStringLiteral("Folder Size Limit:")},
+            {form->SpinEdit1, QStringLiteral("1073741824")},
+            {form->Label5, QStringLiteral("(bytes)")},
+            {form->Button7, QStringLiteral("1 MB")},
+            {form->Button8, QStringLiteral("10 MB")},
+            {form->Button9, QStringLiteral("100 MB")},
+            {form->Button10, QStringLiteral("1 GB")},
+            {form->Label6, QStringLiteral("How Many Files:")},
+            {form->SpinEdit2, QStringLiteral("100")},
+            {form->GroupBox1, QStringLiteral("Date")},
+            {form->RadioButton1, QStringLiteral("Created")},
+            {form->RadioButton2, QStringLiteral("Modified")},
+            {form->RadioButton3, QStringLiteral("Accessed")},
+            {form->GroupBox2, QStringLiteral("Format")},
+            {form->Edit3, QStringLiteral("yyyy-mm-dd")},
+            {form->Button5, QStringLiteral("SPLIT FOLDER")},
+        };
+        for (const auto& [control, text] : texts) {
+            QString shown;
+            if (auto* label = qobject_cast<QLabel*>(control))
+                shown = label->text();
+            else if (auto* edit = qobject_cast<QLineEdit*>(control))
+                shown = edit->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(control))
+                shown = button->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(control))
+                shown = group->title();
+            else
+                shown = static_cast<SpinEdit*>(control)->text();
+            QCOMPARE(shown, text);
+        }
+        QVERIFY(form->RadioButton6->isChecked());
+        QVERIFY(form->RadioButton2->isChecked());
+        QCOMPARE(form->PageControl1->count(), 3);
+        QCOMPARE(form->PageControl1->currentIndex(), 0);
+        QCOMPARE(form->PageControl1->tabText(0), QStringLiteral("By Size"));
+        QCOMPARE(form->PageControl1->tabText(1), QStringLiteral("By Amount"));
+        QCOMPARE(form->PageControl1->tabText(2), QStringLiteral("By Date"));
+    }
+
+    void splitButtonPictures()
+    {
+        const QIcon picture = form->Button5->icon();
+        const auto image = [&](QIcon::Mode mode) {
+            return picture.pixmap(QSize(16, 16), 1.0, mode)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const auto file = [](const char* name) {
+            return QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)))
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        QCOMPARE(image(QIcon::Normal), file("sign-right"));
+        QCOMPARE(image(QIcon::Disabled), file("sign-right-gray"));
+    }
+
+    void tabOrder()
+    {
+        const QList<QWidget*> expected = {
+            form->Edit1,        form->Button3,      form->Edit2,        form->Button4,
+            form->RadioButton6, form->RadioButton7, form->PageControl1, form->SpinEdit1,
+            form->Button7,      form->Button8,      form->Button9,      form->Button10,
+            form->SpinEdit2,    form->RadioButton1, form->RadioButton2, form->RadioButton3,
+            form->Edit3,        form->Button5};
+        QList<QWidget*> chain;
+        QWidget* widget = form->Edit1;
+        do {
+            if (expected.contains(widget) && !chain.contains(widget))
+                chain << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != form->Edit1);
+        QCOMPARE(chain, expected);
+    }
+
+    void helpOpensTheProductPage()
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Edit2->setFocus();
+        QTest::keyClick(form->Edit2, Qt::Key_F1);
+        form->Help2->trigger();
+        QCOMPARE(desktop->urls, QStringList(2, HelpRoot + QStringLiteral("plarion/")));
+    }
+
+    void helpSlug_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("capitals and a blank") << QStringLiteral("Ab Cd") << QStringLiteral("ab-cd");
+        QTest::newRow("two blanks") << QStringLiteral("A  B") << QStringLiteral("a--b");
+        QTest::newRow("letters beyond A-Z keep their case")
+            << QStringLiteral("ÄB Ünd") << QStringLiteral("Äb-Ünd");
+    }
+
+    void helpSlug()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, slug);
+        QCOMPARE(OnlineHelpUrl(product), HelpRoot + slug + u'/');
+    }
+
+    void sourceIsCheckedFirst()
+    {
+        form->Button5->click();
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
+        QCOMPARE(desktop->messages[0].caption, Translate(QStringLiteral("WARNING")));
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory not found!\r\r[None]"));
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Warning);
+    }
+
+    void destinationMustNotBeBlank_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("[None]") << QStringLiteral("[None]");
+        QTest::newRow("three blanks") << QStringLiteral("   ");
+        QTest::newRow("tab and line feed") << QStringLiteral("\t\n");
+    }
+
+    void destinationMustNotBeBlank()
+    {
+        QFETCH(QString, text);
+        form->Edit1->setText(temp->path());
+        form->Edit2->setText(text);
+        form->Button5->click();
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
+        QCOMPARE(desktop->messages[0].caption, Translate(QStringLiteral("WARNING")));
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory error!\r\r") + text);
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Warning);
+    }
+
+    void missingDestinationIsCreated()
+    {
+        PrepareFolders();
+        bool busyShown = false;
+        connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(),
+                [&](const QString& text) {
+                    if (text.startsWith(QStringLiteral("Splitting:")))
+                        busyShown = !form->Button5->isEnabled() && QApplication::overrideCursor() &&
+                                    QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                });
+        form->Button5->click();
+        QVERIFY(busyShown);
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QCOMPARE(SubFolders(destination), QStringList{QStringLiteral("1")});
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+        QCOMPARE(QDir(source).entryList(QDir::Files).size(), 3);  // copied, not moved
+        QVERIFY(form->Button5->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Done: 3 of 3 files placed."));
+    }
+
+    void presets_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("1 MB") << QStringLiteral("Button7") << QStringLiteral("1048576");
+        QTest::newRow("10 MB") << QStringLiteral("Button8") << QStringLiteral("10485760");
+        QTest::newRow("100 MB") << QStringLiteral("Button9") << QStringLiteral("104857600");
+        QTest::newRow("1 GB") << QStringLiteral("Button10") << QStringLiteral("1073741824");
+    }
+
+    void presets()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, value);
+        Paste(form->SpinEdit1, QStringLiteral("5"));
+        form->findChild<QPushButton*>(button)->click();
+        QCOMPARE(form->SpinEdit1->text(), value);
+    }
+
+    // 2^32 + 10 read as 32 bits would be 10: every 10-byte file in its own folder.
+    void limitBeyond32Bits()
+    {
+        PrepareFolders();
+        Paste(form->SpinEdit1, QString());
+        QTest::keyClicks(form->SpinEdit1, QStringLiteral("4294967306"));
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("4294967306"));
+        form->Button5->click();
+        QCOMPARE(SubFolders(destination), QStringList{QStringLiteral("1")});
+    }
+
+    void badLimitIsReportedAfterTheBeep()
+    {
+        PrepareFolders();
+        Paste(form->SpinEdit1, QStringLiteral("12a"));
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("12a"));
+        form->Button5->click();
+        QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
+        QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("'12a' is not a valid integer value."));
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
+        QVERIFY(!QDir(destination).exists());
+        QVERIFY(form->Button5->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Stopped: no file placed."));
+    }
+
+    // The first conflict ends the run; what was placed before stays.
+    void failedRunKeepsWhatWasPlaced()
+    {
+        PrepareFolders();
+        QVERIFY(QDir().mkpath(destination + QStringLiteral("/1")));
+        MakeFiles(destination + QStringLiteral("/1"), {QStringLiteral("b.txt")}, 1);
+        form->Button5->click();
+        QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
+        QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
+        QVERIFY(desktop->messages[0].text.endsWith(u'.'));
+        QVERIFY(QFile::exists(destination + QStringLiteral("/1/a.txt")));
+        QVERIFY(!QFile::exists(destination + QStringLiteral("/1/c.txt")));
+        QCOMPARE(form->StatusBar1->currentMessage(),
+                 QStringLiteral("Stopped: 1 of 3 files placed."));
+    }
+
+    void activeTabDecides_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("folders");  // "year" stands for the files' year
+        QTest::newRow("By Size") << 0 << QStringList{QStringLiteral("1")};
+        QTest::newRow("By Amount")
+            << 1 << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        QTest::newRow("By Date") << 2 << QStringList{QStringLiteral("year")};
+    }
+
+    void activeTabDecides()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, folders);
+        PrepareFolders();
+        Paste(form->SpinEdit2, QStringLiteral("1"));
+        form->Edit3->setText(QStringLiteral("yyyy"));
+        form->PageControl1->setCurrentIndex(tab);
+        form->Button5->click();
+        const QString year = QFileInfo(source + QStringLiteral("/a.txt"))
+                                 .lastModified()
+                                 .toString(QStringLiteral("yyyy"));
+        folders.replaceInStrings(QStringLiteral("year"), year);
+        QCOMPARE(SubFolders(destination), folders);
+    }
+
+    void modeDecidesCopyOrMove()
+    {
+        PrepareFolders();
+        QTest::mouseClick(form->RadioButton7, Qt::LeftButton);
+        form->Button5->click();
+        QVERIFY(QDir(source).isEmpty());
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+
+        MakeFiles(source, {QStringLiteral("d.txt")}, 10);
+        QTest::mouseClick(form->RadioButton6, Qt::LeftButton);
+        form->Button5->click();
+        QVERIFY(QFile::exists(source + QStringLiteral("/d.txt")));
+        QVERIFY(QFile::exists(destination + QStringLiteral("/1/d.txt")));
+    }
+
+    void pickersShareTheLastFolder()
+    {
+        desktop->chosenFolders = {QStringLiteral("/src/chosen"), QString(),
+                                  QStringLiteral("/dst/chosen")};
+        form->Button3->click();
+        QCOMPARE(form->Edit1->text(), QStringLiteral("/src/chosen"));
+        form->Button4->click();  // cancelled
+        QCOMPARE(form->Edit2->text(), QStringLiteral("[None]"));
+        form->Button4->click();
+        QCOMPARE(form->Edit2->text(), QStringLiteral("/dst/chosen"));
+        form->Button3->click();  // cancelled
+        QCOMPARE(form->Edit1->text(), QStringLiteral("/src/chosen"));
+        QCOMPARE(desktop->chooserStarts,
+                 (QStringList{QString(), QStringLiteral("/src/chosen"),
+                              QStringLiteral("/src/chosen"), QStringLiteral("/dst/chosen")}));
+        QCOMPARE(desktop->chooserTitles, QStringList(4, QStringLiteral("Select folder:")));
+    }
+
+    void spinEditTakesNumberCharactersOnly()
+    {
+        SpinEdit* field = form->SpinEdit2;
+        Paste(field, QString());
+        const QString decimalPoint = QLocale().decimalPoint();
+        QTest::keyClicks(field, QStringLiteral("+-12") + decimalPoint);
+        QVERIFY(desktop->events.isEmpty());
+        QTest::keyClicks(field, QStringLiteral("a "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(desktop->events, QStringList(3, QStringLiteral("beep")));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QStringLiteral("+-12"));
+    }
+
+    void spinEditSteps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("stepped");
+        QTest::newRow("up") << QStringLiteral("41") << int(Qt::Key_Up) << QStringLiteral("42");
+        QTest::newRow("down below zero")
+            << QStringLiteral("0") << int(Qt::Key_Down) << QStringLiteral("-1");
+        QTest::newRow("hexadecimal")
+            << QStringLiteral("$10") << int(Qt::Key_Up) << QStringLiteral("17");
+        QTest::newRow("not a number counts as 0")
+            << QStringLiteral("12a") << int(Qt::Key_Up) << QStringLiteral("1");
+        QTest::newRow("beyond 32 bits counts as 0")
+            << QStringLiteral("2147483648") << int(Qt::Key_Down) << QStringLiteral("-1");
+        QTest::newRow("past the 32-bit top")
+            << QStringLiteral("2147483647") << int(Qt::Key_Up) << QStringLiteral("2147483648");
+        QTest::newRow("page keys do nothing")
+            << QStringLiteral("7") << int(Qt::Key_PageUp) << QStringLiteral("7");
+    }
+
+    void spinEditSteps()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(QString, stepped);
+        Paste(form->SpinEdit1, text);
+        QTest::keyClick(form->SpinEdit1, Qt::Key(key));
+        QCOMPARE(form->SpinEdit1->text(), stepped);
+    }
+
+    void closeBoxEndsTheProgram()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->close());
+        QVERIFY(!form->isVisible());
+    }
+
+    void exitEndsTheMessageLoop()
+    {
+        form->show();
+        QTimer::singleShot(0, form->Exit1, &QAction::trigger);
+        QTimer guard;  // ends the loop with a failure should Exit not end it
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    InitApplication();
+    TestAppForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_appform.moc"

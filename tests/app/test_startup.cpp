@@ -1,0 +1,141 @@
+// Start-up: the identity read from the real program, the data folder, settings.ini, and a main
+// window made in a program without version information (this test program carries none).
+
+#include "app/appform.h"
+#include "app/identity.h"
+#include "app/versioninfo.h"
+#include "testdesktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir temp;
+
+    QString MakeFolder(const QString& name)
+    {
+        const QString path = temp.filePath(name);
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    // Runs first: the identity is still unset.
+    void windowWithoutVersionInformation()
+    {
+        TestDesktop desktop;
+        TAppForm form(desktop);
+        QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
+        const TestDesktop::Message& box = desktop.messages[0];
+        QCOMPARE(box.caption, QStringLiteral("Plarion"));
+        QCOMPARE(box.icon, platform::BoxIcon::Error);
+        QVERIFY2(box.text.startsWith(QStringLiteral("System Error.  Code: ")),
+                 qPrintable(box.text));
+        QVERIFY(box.text.endsWith(u'.'));
+        QCOMPARE(form.windowTitle(), QString());
+        QCOMPARE(AppTitle(), QString());
+        QCOMPARE(DataFolder(), QString());
+        QVERIFY(form.Button5->isEnabled());
+    }
+
+    void identityOfTheRealProgram()
+    {
+        ReadIdentity(QStringLiteral(PLARION_EXECUTABLE));
+        QCOMPARE(AppCompany(), QStringLiteral("KESTRIX"));
+        QCOMPARE(AppProduct(), QStringLiteral("Plarion"));
+        QCOMPARE(AppVersion(), QStringLiteral("1.0"));
+        QCOMPARE(AppTitle(), QStringLiteral("KESTRIX - Plarion"));
+        QCOMPARE(GetFileVersion(QStringLiteral(PLARION_EXECUTABLE)), 0x00010000u);
+    }
+
+    void writableProgramFolder_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("without trailing slash") << QString();
+        QTest::newRow("with trailing slash") << QStringLiteral("/");
+    }
+
+    void writableProgramFolder()
+    {
+        QFETCH(QString, suffix);
+        const QString program = MakeFolder(QStringLiteral("writable"));
+        ChooseDataFolder(program + suffix);
+        QCOMPARE(DataFolder(), program + u'/');
+        QVERIFY(QDir(program).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void leftoverProbeTakesThePerUserFolder()
+    {
+        const QString program = MakeFolder(QStringLiteral("leftover"));
+        QFile probe(program + QStringLiteral("/chk.tmp"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.close();
+        const QString home = MakeFolder(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        QVERIFY(!IsFolderWritable(program));
+        ChooseDataFolder(program);
+        QCOMPARE(DataFolder(), home + QStringLiteral("/KESTRIX/Plarion/"));
+        QVERIFY(QDir(DataFolder()).exists());
+        QVERIFY(probe.exists());
+    }
+
+    void missingFolderIsNotWritable()
+    {
+        QVERIFY(!IsFolderWritable(temp.filePath(QStringLiteral("missing"))));
+    }
+
+    void settingsIni_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("UTF-8 with byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Main]\r\nName=M\xC3\xBCller\n")
+            << QStringList{QStringLiteral("[Main]"), QStringLiteral("Name=Müller")} << true;
+        QTest::newRow("no UTF-8: deleted, not made again")
+            << QByteArray("[Main]\nName=M\xFCller\n") << QStringList() << false;
+    }
+
+    void settingsIni()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, kept);
+        const QString program = MakeFolder(QString::fromLatin1(QTest::currentDataTag()));
+        ChooseDataFolder(program);
+        QFile file(DataFolder() + QStringLiteral("settings.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        OpenSettingsIni();
+        QCOMPARE(SettingsIni(), lines);
+        QCOMPARE(file.exists(), kept);
+    }
+
+    void missingSettingsIniIsNotMade()
+    {
+        ChooseDataFolder(MakeFolder(QStringLiteral("no settings")));
+        OpenSettingsIni();
+        QVERIFY(SettingsIni().isEmpty());
+        QVERIFY(!QFile::exists(DataFolder() + QStringLiteral("settings.ini")));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    InitApplication();
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_startup.moc"
