@@ -31,7 +31,8 @@ struct Measure {
 };
 
 // Runs a command, its stdout sent to /dev/null, and measures wall time and peak memory.
-Measure RunCommand(const std::vector<std::string>& args) {
+Measure RunCommand(const std::vector<std::string>& args)
+{
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -57,7 +58,8 @@ Measure RunCommand(const std::vector<std::string>& args) {
     return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
 
-void WriteFile(const fs::path& path, size_t size) {
+void WriteFile(const fs::path& path, size_t size)
+{
     static std::vector<char> block(1 << 20, 'p');
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (size_t left = size; left > 0;) {
@@ -72,7 +74,8 @@ void WriteFile(const fs::path& path, size_t size) {
 }
 
 // Puts every file of the numbered folders back into the source folder (untimed).
-void MoveBack(const fs::path& dest, const fs::path& source) {
+void MoveBack(const fs::path& dest, const fs::path& source)
+{
     for (const auto& folder : fs::directory_iterator(dest))
         for (const auto& file : fs::directory_iterator(folder))
             fs::rename(file.path(), source / file.path().filename());
@@ -81,7 +84,8 @@ void MoveBack(const fs::path& dest, const fs::path& source) {
 
 // A shell script doing the split with cp -p or mv -n, one command per numbered folder.
 fs::path WriteShellSplit(const fs::path& work, const fs::path& source, const fs::path& dest,
-                         const char* tool, int perFolder) {
+                         const char* tool, int perFolder)
+{
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(source))
         names.push_back(e.path().filename());
@@ -100,7 +104,8 @@ fs::path WriteShellSplit(const fs::path& work, const fs::path& source, const fs:
     return script;
 }
 
-double Median(std::vector<double> v) {
+double Median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -112,7 +117,8 @@ struct Contender {
 };
 
 void Compare(const char* title, std::vector<Contender>& contenders, int runs, bool move,
-             const fs::path& source, const fs::path& dest) {
+             const fs::path& source, const fs::path& dest)
+{
     for (int run = 0; run < runs; ++run) {
         for (auto& c : contenders) {
             sync();
@@ -132,7 +138,8 @@ void Compare(const char* title, std::vector<Contender>& contenders, int runs, bo
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     fs::path work = fs::temp_directory_path() / "plarion-bench";
     int files = 20000, big = 2, bigMiB = 200, runs = 3, million = 1000000;
     for (int i = 1; i + 1 < argc; i += 2) {

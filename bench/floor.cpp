@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
-static void Die(const std::string& what) {
+static void Die(const std::string& what)
+{
     perror(what.c_str());
     exit(1);
 }
 
-static void Copy(const std::string& from, const std::string& folder, const std::string& to) {
+static void Copy(const std::string& from, const std::string& folder, const std::string& to)
+{
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         Die(from);
@@ -50,7 +52,8 @@ static void Copy(const std::string& from, const std::string& folder, const std::
     close(in);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 5)
         return 2;
     const bool copy = strcmp(argv[1], "copy") == 0;

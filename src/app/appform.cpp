@@ -106,9 +106,23 @@ protected:
     }
 };
 
+// Swallows the user's clicks and keys while a run lasts, so that nothing done meanwhile starts a
+// second run or changes a setting, neither during the run nor, queued, after it.
+class InputBlocker final : public QObject {
+public:
+    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override
+    {
+        QCoreApplication::processEvents();  // what arrived during the run is swallowed too
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
+};
+
 // Keeps the window painted during a run and shows its progress in the status bar. Per file it
-// only reads the clock; the bar is redrawn at most every 100 ms. User input waits until the run
-// is over, so no second run can start and no setting can change meanwhile.
+// only reads the clock; the bar is redrawn at most every 100 ms.
 class RunProgress final : public SplitObserver {
 public:
     explicit RunProgress(QStatusBar& bar) : bar_(bar) { clock_.start(); }
@@ -147,7 +161,7 @@ private:
     void Show(const QString& text)
     {
         bar_.showMessage(text);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
         nextShow_ = clock_.elapsed() + 100;
     }
 
@@ -438,13 +452,16 @@ void TAppForm::Button5Click()
     busy_ = true;
     Button5->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     RunProgress progress(*StatusBar1);
     std::optional<QString> failure;
-    try {
-        RunSplit(progress);
-    } catch (const std::exception& e) {
-        failure = ExceptionText(e);
+    {
+        const InputBlocker blocker;
+        QCoreApplication::processEvents();
+        try {
+            RunSplit(progress);
+        } catch (const std::exception& e) {
+            failure = ExceptionText(e);
+        }
     }
     busy_ = false;
     Button5->setEnabled(true);

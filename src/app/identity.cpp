@@ -1,13 +1,13 @@
 #include "app/identity.h"
 
 #include "app/error.h"
+#include "app/text.h"
 #include "app/versioninfo.h"
 #include "platform/appdata.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -29,21 +29,12 @@ QStringList ReadUtf8Lines(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    const QByteArray bytes = ReadFileBytes(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
     if (decoder.hasError())
         throw Error(QStringLiteral("The file \"%1\" is not UTF-8 text").arg(path));
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    // A line break after the last line adds no empty line.
-    if (lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitLines(text);
 }
 
 }  // namespace
@@ -119,11 +110,7 @@ bool IsFolderWritable(const QString& folder)
 
 QString OnlineHelpUrl(const QString& product)
 {
-    QString slug = product;
-    for (QChar& c : slug) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
+    QString slug = AsciiLower(product);
     slug.replace(u' ', u'-');
     return QStringLiteral("http://" PLARION_WEB_HOST "/help/") + slug + u'/';
 }

@@ -41,15 +41,18 @@ public:
 
     constexpr std::size_t size() const { return pos_; }
 
-    constexpr void Word(std::uint16_t v) {
+    constexpr void Word(std::uint16_t v)
+    {
         Byte(v & 0xFF);
         Byte(v >> 8);
     }
-    constexpr void DWord(std::uint32_t v) {
+    constexpr void DWord(std::uint32_t v)
+    {
         Word(v & 0xFFFF);
         Word(v >> 16);
     }
-    constexpr void Text(std::u16string_view text) {
+    constexpr void Text(std::u16string_view text)
+    {
         for (const char16_t c : text)
             Word(c);
         Word(0);
@@ -57,7 +60,8 @@ public:
 
     // Opens a child on the next 32-bit boundary; its length is filled in by End.
     constexpr std::size_t Begin(std::u16string_view key, std::uint16_t valueLength,
-                                std::uint16_t type) {
+                                std::uint16_t type)
+    {
         Align();
         const std::size_t start = pos_;
         Word(0);
@@ -67,7 +71,8 @@ public:
         Align();
         return start;
     }
-    constexpr void End(std::size_t start) {
+    constexpr void End(std::size_t start)
+    {
         if (out_) {
             const std::size_t length = pos_ - start;
             out_[start] = length & 0xFF;
@@ -76,12 +81,14 @@ public:
     }
 
 private:
-    constexpr void Byte(unsigned v) {
+    constexpr void Byte(unsigned v)
+    {
         if (out_)
             out_[pos_] = static_cast<unsigned char>(v);
         ++pos_;
     }
-    constexpr void Align() {
+    constexpr void Align()
+    {
         while (pos_ % 4 != 0)
             Byte(0);
     }
@@ -93,7 +100,8 @@ private:
 }  // namespace detail
 
 // Writes the block to `out` when it is not null; returns its size in bytes either way.
-constexpr std::size_t Write(const Contents& contents, unsigned char* out) {
+constexpr std::size_t Write(const Contents& contents, unsigned char* out)
+{
     constexpr std::uint16_t kBinary = 0;
     constexpr std::uint16_t kText = 1;
     detail::Writer w(out);
@@ -145,7 +153,8 @@ constexpr std::size_t Write(const Contents& contents, unsigned char* out) {
 
 // The block as a constant: `Size` is Write(contents, nullptr).
 template <std::size_t Size>
-constexpr std::array<unsigned char, Size> Bytes(const Contents& contents) {
+constexpr std::array<unsigned char, Size> Bytes(const Contents& contents)
+{
     std::array<unsigned char, Size> bytes{};
     Write(contents, bytes.data());
     return bytes;

@@ -19,21 +19,25 @@ namespace {
 // nearest to "resource not found".
 constexpr int kNoVersionInfo = ENODATA;
 
-[[noreturn]] void FailWithSystemError(int code) {
+[[noreturn]] void FailWithSystemError(int code)
+{
     throw Error(QStringLiteral("System Error.  Code: %1.\r\n").arg(code) +
                 QString::fromStdString(std::generic_category().message(code)));
 }
 
-quint16 Word(const char* p) {
+quint16 Word(const char* p)
+{
     const auto* u = reinterpret_cast<const uchar*>(p);
     return quint16(u[0] | u[1] << 8);
 }
 
-quint32 DWord(const char* p) {
+quint32 DWord(const char* p)
+{
     return Word(p) | quint32(Word(p + 2)) << 16;
 }
 
-quint64 QWord(const char* p) {
+quint64 QWord(const char* p)
+{
     return DWord(p) | quint64(DWord(p + 4)) << 32;
 }
 
@@ -41,7 +45,8 @@ quint64 QWord(const char* p) {
 // file is not there, so no size read from a damaged file leads to a large allocation.
 class Reader {
 public:
-    explicit Reader(const QString& fileName) {
+    explicit Reader(const QString& fileName)
+    {
         // Opened by hand for the system's error code; non-blocking so that a FIFO cannot hang.
         const int fd =
             ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -52,7 +57,8 @@ public:
         size_ = quint64(file_.size());
     }
 
-    std::optional<QByteArray> Read(quint64 offset, quint64 size) {
+    std::optional<QByteArray> Read(quint64 offset, quint64 size)
+    {
         if (offset > size_ || size > size_ - offset || !file_.seek(qint64(offset)))
             return std::nullopt;
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
@@ -70,7 +76,8 @@ private:
 };
 
 // The block in `size` bytes at `offset`: its own length comes first and must fit.
-std::optional<QByteArray> ReadBlock(Reader& reader, quint64 offset, quint64 size) {
+std::optional<QByteArray> ReadBlock(Reader& reader, quint64 offset, quint64 size)
+{
     const std::optional<QByteArray> head = reader.Read(offset, 2);
     if (!head)
         return std::nullopt;
@@ -81,7 +88,8 @@ std::optional<QByteArray> ReadBlock(Reader& reader, quint64 offset, quint64 size
 }
 
 // Our own executables carry the block in an ELF section of this name.
-std::optional<QByteArray> FindInElf(Reader& reader, const QByteArray& ident) {
+std::optional<QByteArray> FindInElf(Reader& reader, const QByteArray& ident)
+{
     constexpr char kSectionName[] = ".plarion_version";
     constexpr quint32 kNoBits = 8;
     const bool is64 = ident[4] == 2;
@@ -137,7 +145,8 @@ std::optional<QByteArray> FindInElf(Reader& reader, const QByteArray& ident) {
 
 // A Windows executable carries the block as its first version resource (type 16), first name,
 // first language.
-std::optional<QByteArray> FindInPe(Reader& reader) {
+std::optional<QByteArray> FindInPe(Reader& reader)
+{
     constexpr quint32 kVersionType = 16;
     constexpr quint32 kSubdirectory = 0x80000000;
 
@@ -219,7 +228,8 @@ std::optional<QByteArray> FindInPe(Reader& reader) {
 }
 
 // The file's version-information block; fails with the system's error when there is none.
-QByteArray ReadVersionBlock(const QString& fileName) {
+QByteArray ReadVersionBlock(const QString& fileName)
+{
     Reader reader(fileName);
     std::optional<QByteArray> block;
     if (const std::optional<QByteArray> ident = reader.Read(0, 16)) {
@@ -243,11 +253,13 @@ struct Node {
     qsizetype children = 0;
 };
 
-qsizetype Aligned(qsizetype offset) {
+qsizetype Aligned(qsizetype offset)
+{
     return (offset + 3) & ~qsizetype(3);
 }
 
-std::optional<Node> NodeAt(const QByteArray& block, qsizetype offset, qsizetype limit) {
+std::optional<Node> NodeAt(const QByteArray& block, qsizetype offset, qsizetype limit)
+{
     if (limit - offset < 6)
         return std::nullopt;
     const char* h = block.constData() + offset;
@@ -276,7 +288,8 @@ std::optional<Node> NodeAt(const QByteArray& block, qsizetype offset, qsizetype 
 // Finds the node at a key path such as "\StringFileInfo\040904E4\CompanyName". Keys match without
 // regard to letter case, as with the system's own lookup ("OriginalFilename" answers
 // "OriginalFileName").
-std::optional<Node> Query(const QByteArray& block, const QString& path) {
+std::optional<Node> Query(const QByteArray& block, const QString& path)
+{
     std::optional<Node> node = NodeAt(block, 0, block.size());
     for (const QString& key : path.split(u'\\', Qt::SkipEmptyParts)) {
         if (!node)
@@ -299,7 +312,8 @@ std::optional<Node> Query(const QByteArray& block, const QString& path) {
 }
 
 // The zero-terminated text of a string entry; an entry without text gives an empty one.
-QString TextOf(const QByteArray& block, const Node& node) {
+QString TextOf(const QByteArray& block, const Node& node)
+{
     QString text;
     for (qsizetype at = node.value; at + 1 < node.end; at += 2) {
         const quint16 c = Word(block.constData() + at);
@@ -312,7 +326,8 @@ QString TextOf(const QByteArray& block, const Node& node) {
 
 }  // namespace
 
-void ReadVersionInfo(const QString& fileName, TEXEVersionData& data) {
+void ReadVersionInfo(const QString& fileName, TEXEVersionData& data)
+{
     const QByteArray block = ReadVersionBlock(fileName);
 
     const std::optional<Node> translation =
@@ -344,7 +359,8 @@ void ReadVersionInfo(const QString& fileName, TEXEVersionData& data) {
     data = read;
 }
 
-quint32 GetFileVersion(const QString& fileName) {
+quint32 GetFileVersion(const QString& fileName)
+{
     constexpr quint32 kNone = 0xFFFFFFFF;
     QByteArray block;
     try {

@@ -14,31 +14,34 @@
 
 namespace {
 
-void PrintText(std::FILE* stream, const QString& text) {
+void PrintText(std::FILE* stream, const QString& text)
+{
     // Messages join their parts with carriage returns; a terminal wants line breaks.
     QString shown = text;
     shown.replace(u'\r', u'\n');
     std::fputs(shown.toUtf8().append('\n').constData(), stream);
 }
 
-void RunSplit(CliOptions& options) {
+void RunSplit(CliOptions& options)
+{
     const qint64 limit = options.by == SplitBy::Date ? 0 : ParseLimit(options.limitText);
     CliObserver observer(options.settings.dryRun, !options.quiet && isatty(STDERR_FILENO));
     options.settings.observer = &observer;
     switch (options.by) {
-        case SplitBy::Size:
-            SplitBySize(options.source, options.destination, limit, options.settings);
-            break;
-        case SplitBy::Amount:
-            SplitByAmount(options.source, options.destination, limit, options.settings);
-            break;
-        case SplitBy::Date:
-            SplitByDate(options.source, options.destination, options.settings);
-            break;
+    case SplitBy::Size:
+        SplitBySize(options.source, options.destination, limit, options.settings);
+        break;
+    case SplitBy::Amount:
+        SplitByAmount(options.source, options.destination, limit, options.settings);
+        break;
+    case SplitBy::Date:
+        SplitByDate(options.source, options.destination, options.settings);
+        break;
     }
 }
 
-QString VersionText() {
+QString VersionText()
+{
     TEXEVersionData data;
     ReadVersionInfo(platform::ExecutablePath(), data);
     const quint32 version = GetFileVersion(platform::ExecutablePath());
@@ -50,7 +53,8 @@ QString VersionText() {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     CliOptions options;
     try {
@@ -62,20 +66,20 @@ int main(int argc, char* argv[]) {
     }
     try {
         switch (options.action) {
-            case CliOptions::Action::Help:
-                std::fputs(UsageText().toUtf8().constData(), stdout);
-                return 0;
-            case CliOptions::Action::Version:
-                PrintText(stdout, VersionText());
-                return 0;
-            case CliOptions::Action::Split:
-                if (const QString warning = SplitFolderWarning(options.source, options.destination);
-                    !warning.isEmpty()) {
-                    PrintText(stderr, warning);  // a warning, so no full stop is added
-                    return 1;
-                }
-                RunSplit(options);
-                return 0;
+        case CliOptions::Action::Help:
+            std::fputs(UsageText().toUtf8().constData(), stdout);
+            return 0;
+        case CliOptions::Action::Version:
+            PrintText(stdout, VersionText());
+            return 0;
+        case CliOptions::Action::Split:
+            if (const QString warning = SplitFolderWarning(options.source, options.destination);
+                !warning.isEmpty()) {
+                PrintText(stderr, warning);  // a warning, so no full stop is added
+                return 1;
+            }
+            RunSplit(options);
+            return 0;
         }
     } catch (const Error& e) {
         std::fflush(stdout);

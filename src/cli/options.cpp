@@ -16,7 +16,8 @@ constexpr struct {
 
 }  // namespace
 
-qint64 ParseLimit(const QString& text) {
+qint64 ParseLimit(const QString& text)
+{
     // None of K, M, G and T is a hexadecimal digit, so a unit never eats part of a number.
     if (text.size() > 2 && text.back().toUpper() == u'B') {
         const QChar unit = text[text.size() - 2].toUpper();
@@ -36,7 +37,8 @@ qint64 ParseLimit(const QString& text) {
     return StrToInt64(text);
 }
 
-QString UsageText() {
+QString UsageText()
+{
     return QStringLiteral(
         "Usage: plarion-cli split --by size|amount|date [--limit N] [--format FMT]\n"
         "                         [--date created|modified|accessed] [--mode copy|move]\n"
@@ -61,7 +63,8 @@ QString UsageText() {
         "Exit status: 0 done, 1 the split stopped on an error, 2 usage error.\n");
 }
 
-CliOptions ParseCommandLine(const QStringList& arguments) {
+CliOptions ParseCommandLine(const QStringList& arguments)
+{
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});

@@ -7,7 +7,8 @@ namespace {
 constexpr auto kFirstDraw = std::chrono::milliseconds(500);
 constexpr auto kRedraw = std::chrono::milliseconds(200);
 
-QByteArray HumanBytes(double bytes) {
+QByteArray HumanBytes(double bytes)
+{
     const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
     int unit = 0;
     while (bytes >= 1024 && unit < 4) {
@@ -17,7 +18,8 @@ QByteArray HumanBytes(double bytes) {
     return QByteArray::number(bytes, 'f', unit == 0 ? 0 : 1) + ' ' + units[unit];
 }
 
-QByteArray MinutesSeconds(qint64 seconds) {
+QByteArray MinutesSeconds(qint64 seconds)
+{
     return QByteArray::number(seconds / 60) + ':' +
            QByteArray::number(seconds % 60).rightJustified(2, '0');
 }
@@ -25,23 +27,27 @@ QByteArray MinutesSeconds(qint64 seconds) {
 }  // namespace
 
 CliObserver::CliObserver(bool printPlacements, bool showProgress)
-    : printPlacements_(printPlacements), showProgress_(showProgress) {
+    : printPlacements_(printPlacements), showProgress_(showProgress)
+{
     // A dry run over a huge folder prints a line per file: buffer generously.
     if (printPlacements_)
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 }
 
-CliObserver::~CliObserver() {
+CliObserver::~CliObserver()
+{
     Finish();
 }
 
-void CliObserver::Started(qint64 fileCount) {
+void CliObserver::Started(qint64 fileCount)
+{
     total_ = fileCount;
     start_ = Clock::now();
     nextDraw_ = start_ + kFirstDraw;
 }
 
-void CliObserver::Placed(const QString& source, const QString& target, qint64 bytes) {
+void CliObserver::Placed(const QString& source, const QString& target, qint64 bytes)
+{
     ++done_;
     bytes_ += bytes;
     if (printPlacements_) {
@@ -58,7 +64,8 @@ void CliObserver::Placed(const QString& source, const QString& target, qint64 by
     }
 }
 
-void CliObserver::DrawProgress(Clock::time_point now) {
+void CliObserver::DrawProgress(Clock::time_point now)
+{
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double filesPerSecond = done_ / seconds;
     QByteArray line = "\r" + QByteArray::number(done_) + '/' + QByteArray::number(total_) +
@@ -71,7 +78,8 @@ void CliObserver::DrawProgress(Clock::time_point now) {
     drawn_ = true;
 }
 
-void CliObserver::Finish() {
+void CliObserver::Finish()
+{
     if (drawn_) {
         std::fputs("\r\x1b[K", stderr);
         drawn_ = false;

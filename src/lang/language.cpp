@@ -32,56 +32,25 @@ const LanguageState kNothingLoaded;
 // tests publish more than once.
 std::atomic<const LanguageState*> published{&kNothingLoaded};
 
-const LanguageState& State() {
+const LanguageState& State()
+{
     return *published.load(std::memory_order_acquire);
 }
 
-void Publish(LanguageState state) {
+void Publish(LanguageState state)
+{
     static auto* const states = new std::deque<LanguageState>;  // never freed, see above
     states->push_back(std::move(state));
     published.store(&states->back(), std::memory_order_release);
 }
 
-QString AsciiLower(QString text) {
-    for (QChar& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return text;
-}
-
-bool IsFile(const QString& path) {
+bool IsFile(const QString& path)
+{
     return QFileInfo(path).isFile();
 }
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return bytes;
-    }
-    throw Error(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
-}
-
-// CR LF, LF and a lone CR each end a line; a break after the last line adds no empty line.
-QStringList SplitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
-}
-
-QString DecodeWindows1252(const QByteArray& bytes) {
+QString DecodeWindows1252(const QByteArray& bytes)
+{
     // Bytes 0x80 to 0x9F; the five unassigned ones stand for the C1 controls of the same value.
     static constexpr char16_t kHigh[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -99,7 +68,8 @@ QString DecodeWindows1252(const QByteArray& bytes) {
 // which this system does not share with the one it was written on: it is read as UTF-8 when the
 // bytes are valid UTF-8, else as Windows-1252, the code page of the maps we and translators ship.
 // The decoders skip the byte-order mark.
-QString DecodeLanguageCodes(const QByteArray& bytes) {
+QString DecodeLanguageCodes(const QByteArray& bytes)
+{
     if (bytes.startsWith("\xFF\xFE"))
         return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
     if (bytes.startsWith("\xFE\xFF"))
@@ -114,13 +84,14 @@ QString DecodeLanguageCodes(const QByteArray& bytes) {
 // The listed language file that LanguageCodes.csv in `folder` maps `interfaceLanguage` to, or ""
 // when there is none. The first line for the identifier decides, even when its file is missing.
 QString PickLanguageFile(const QString& folder, const QStringList& fileNames,
-                         quint16 interfaceLanguage) {
+                         quint16 interfaceLanguage)
+{
     const QString mapPath = folder + u"/LanguageCodes.csv"_s;
     if (!IsFile(mapPath))
         return {};
     QString map;
     try {
-        map = DecodeLanguageCodes(ReadBytes(mapPath));
+        map = DecodeLanguageCodes(ReadFileBytes(mapPath));
     } catch (const Error&) {
         return {};
     }
@@ -143,7 +114,8 @@ QString PickLanguageFile(const QString& folder, const QStringList& fileNames,
 // Fills `state` step by step; throws only when the language file cannot be read, leaving its
 // lines empty.
 void Load(LanguageState& state, const QString& executableFolder, quint16 interfaceLanguage,
-          QString name) {
+          QString name)
+{
     state.languagesFolder = executableFolder + u"Languages"_s;
     if (!QFileInfo(state.languagesFolder).isDir())
         return;
@@ -165,12 +137,14 @@ void Load(LanguageState& state, const QString& executableFolder, quint16 interfa
 
 }  // namespace
 
-void LoadLanguage(const QString& name) {
+void LoadLanguage(const QString& name)
+{
     LoadLanguageFrom(platform::ExecutableFolder(), platform::UserInterfaceLanguage(), name);
 }
 
 void LoadLanguageFrom(const QString& executableFolder, quint16 interfaceLanguage,
-                      const QString& name) {
+                      const QString& name)
+{
     LanguageState state;
     try {
         Load(state, executableFolder, interfaceLanguage, name);
@@ -181,7 +155,8 @@ void LoadLanguageFrom(const QString& executableFolder, quint16 interfaceLanguage
     Publish(std::move(state));
 }
 
-QStringList FindLanguageFiles(const QString& folder) {
+QStringList FindLanguageFiles(const QString& folder)
+{
     // Letter case is ignored, as on the system the program was made for. Special files are left
     // out: reading a FIFO would block. This system lists a folder in no particular order, so the
     // names are sorted by code to keep the order stable.
@@ -191,7 +166,8 @@ QStringList FindLanguageFiles(const QString& folder) {
     return names;
 }
 
-QString Translate(const QString& key) {
+QString Translate(const QString& key)
+{
     const LanguageState& state = State();
     if (state.currentLanguageFile.isEmpty())
         return key;
@@ -199,7 +175,8 @@ QString Translate(const QString& key) {
     return translation.isEmpty() ? key : translation;
 }
 
-QString LookupEntry(const QString& key, const QStringList& lines) {
+QString LookupEntry(const QString& key, const QStringList& lines)
+{
     const QString probe = u'{' + key + u'}';
     for (const QString& line : lines) {
         if (line.startsWith(probe))
@@ -208,27 +185,33 @@ QString LookupEntry(const QString& key, const QStringList& lines) {
     return key;
 }
 
-QStringList ReadLanguageFile(const QString& path) {
+QStringList ReadLanguageFile(const QString& path)
+{
     // The decoder skips a leading byte-order mark.
-    return SplitLines(QStringDecoder(QStringDecoder::Utf8).decode(ReadBytes(path)));
+    return SplitLines(QStringDecoder(QStringDecoder::Utf8).decode(ReadFileBytes(path)));
 }
 
-const QString& LanguagesFolder() {
+const QString& LanguagesFolder()
+{
     return State().languagesFolder;
 }
 
-const QStringList& LanguageFileNames() {
+const QStringList& LanguageFileNames()
+{
     return State().languageFileNames;
 }
 
-const QString& CurrentLanguage() {
+const QString& CurrentLanguage()
+{
     return State().currentLanguage;
 }
 
-const QString& CurrentLanguageFile() {
+const QString& CurrentLanguageFile()
+{
     return State().currentLanguageFile;
 }
 
-const QStringList& LanguageLines() {
+const QStringList& LanguageLines()
+{
     return State().languageLines;
 }

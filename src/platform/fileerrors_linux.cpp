@@ -12,18 +12,18 @@ namespace platform::detail {
 QString ConditionText(Condition condition)
 {
     switch (condition) {
-        case Condition::FileExists:
-            return QStringLiteral("The specified file already exists");
-        case Condition::FileNotFound:
-            return QStringLiteral("The specified file was not found");
-        case Condition::PathNotFound:
-            return QStringLiteral("The specified path was not found");
-        case Condition::PathTooLong:
-            return QStringLiteral("The specified path is too long");
-        case Condition::InvalidCharacters:
-            return QStringLiteral("Invalid characters in path");
-        case Condition::NotRegularFile:
-            return QStringLiteral("The specified file is not a regular file");
+    case Condition::FileExists:
+        return QStringLiteral("The specified file already exists");
+    case Condition::FileNotFound:
+        return QStringLiteral("The specified file was not found");
+    case Condition::PathNotFound:
+        return QStringLiteral("The specified path was not found");
+    case Condition::PathTooLong:
+        return QStringLiteral("The specified path is too long");
+    case Condition::InvalidCharacters:
+        return QStringLiteral("Invalid characters in path");
+    case Condition::NotRegularFile:
+        return QStringLiteral("The specified file is not a regular file");
     }
     return {};
 }
@@ -51,16 +51,16 @@ QString SystemErrorText(int err)
 void ThrowSystemError(int err, PathRole role)
 {
     switch (err) {
-        case EEXIST:
-            Throw(Condition::FileExists);
-        case ENOENT:
-            Throw(role == PathRole::Source ? Condition::FileNotFound : Condition::PathNotFound);
-        case ENOTDIR:
-            Throw(Condition::PathNotFound);
-        case ENAMETOOLONG:
-            Throw(Condition::PathTooLong);
-        default:
-            throw Error(SystemErrorText(err));
+    case EEXIST:
+        Throw(Condition::FileExists);
+    case ENOENT:
+        Throw(role == PathRole::Source ? Condition::FileNotFound : Condition::PathNotFound);
+    case ENOTDIR:
+        Throw(Condition::PathNotFound);
+    case ENAMETOOLONG:
+        Throw(Condition::PathTooLong);
+    default:
+        throw Error(SystemErrorText(err));
     }
 }
 

@@ -14,15 +14,18 @@ struct PatternToken {
 
 using Tokens = std::vector<PatternToken>;
 
-bool IsField(const PatternToken& token, char16_t letter) {
+bool IsField(const PatternToken& token, char16_t letter)
+{
     return token.field == letter;
 }
 
-bool IsFieldOtherThanZone(const PatternToken& token) {
+bool IsFieldOtherThanZone(const PatternToken& token)
+{
     return token.field != 0 && token.field != u't';
 }
 
-void AddLiteral(Tokens& tokens, QStringView text) {
+void AddLiteral(Tokens& tokens, QStringView text)
+{
     if (text.isEmpty())
         return;
     if (tokens.empty() || tokens.back().field != 0)
@@ -30,7 +33,8 @@ void AddLiteral(Tokens& tokens, QStringView text) {
     tokens.back().literal += text;
 }
 
-qsizetype RunLength(const QString& text, qsizetype from) {
+qsizetype RunLength(const QString& text, qsizetype from)
+{
     qsizetype end = from + 1;
     while (end < text.size() && text[end] == text[from])
         ++end;
@@ -39,7 +43,8 @@ qsizetype RunLength(const QString& text, qsizetype from) {
 
 // Quoted text as Qt reads it from `i` (at the opening quote); "''" stands for one quote, inside
 // quotes and out. Advances `i` past the closing quote.
-QString ReadQuoted(const QString& pattern, qsizetype& i) {
+QString ReadQuoted(const QString& pattern, qsizetype& i)
+{
     const qsizetype n = pattern.size();
     ++i;
     if (i < n && pattern[i] == u'\'') {
@@ -64,7 +69,8 @@ QString ReadQuoted(const QString& pattern, qsizetype& i) {
 
 // Splits a pattern the way Qt reads it: a letter repeated more often than one field of it takes
 // starts a further field, and a letter that is no field is literal text.
-Tokens Tokenize(const QString& pattern) {
+Tokens Tokenize(const QString& pattern)
+{
     Tokens tokens;
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n;) {
@@ -76,29 +82,29 @@ Tokens Tokenize(const QString& pattern) {
         const qsizetype run = RunLength(pattern, i);
         qsizetype count = 0;
         switch (c) {
-            case u'd':
-            case u'M':
-                count = std::min<qsizetype>(run, 4);
-                break;
-            case u'y':
-                count = run >= 4 ? 4 : run >= 2 ? 2 : 0;
-                break;
-            case u'h':
-            case u'H':
-            case u'm':
-            case u's':
-                count = std::min<qsizetype>(run, 2);
-                break;
-            case u'z':
-                count = run >= 3 ? 3 : 1;
-                break;
-            case u'a':
-            case u'A':  // "AP", "ap", "Ap" and "aP" are one field
-                count = i + 1 < n && (pattern[i + 1] == u'p' || pattern[i + 1] == u'P') ? 2 : 1;
-                break;
-            case u't':
-                count = run;
-                break;
+        case u'd':
+        case u'M':
+            count = std::min<qsizetype>(run, 4);
+            break;
+        case u'y':
+            count = run >= 4 ? 4 : run >= 2 ? 2 : 0;
+            break;
+        case u'h':
+        case u'H':
+        case u'm':
+        case u's':
+            count = std::min<qsizetype>(run, 2);
+            break;
+        case u'z':
+            count = run >= 3 ? 3 : 1;
+            break;
+        case u'a':
+        case u'A':  // "AP", "ap", "Ap" and "aP" are one field
+            count = i + 1 < n && (pattern[i + 1] == u'p' || pattern[i + 1] == u'P') ? 2 : 1;
+            break;
+        case u't':
+            count = run;
+            break;
         }
         if (count == 0) {
             AddLiteral(tokens, QStringView(pattern).mid(i, 1));
@@ -114,7 +120,8 @@ Tokens Tokenize(const QString& pattern) {
 // Drops the time-zone fields, which the date-format language has no counterpart for, with the
 // blanks and brackets that only set them apart: "h:mm:ss AP t" and "H:mm:ss (t)" lose their tail,
 // "t HH:mm:ss" its head.
-Tokens WithoutTimeZones(Tokens tokens) {
+Tokens WithoutTimeZones(Tokens tokens)
+{
     const auto isClosing = [](QChar c) { return c.category() == QChar::Punctuation_Close; };
     for (size_t k = 0; k < tokens.size(); ++k) {
         if (!IsField(tokens[k], u't'))
@@ -150,13 +157,15 @@ Tokens WithoutTimeZones(Tokens tokens) {
     return kept;
 }
 
-Tokens TokensOf(const QString& pattern) {
+Tokens TokensOf(const QString& pattern)
+{
     return WithoutTimeZones(Tokenize(pattern));
 }
 
 // The literal text between the first two adjacent fields of the kind `isPart` accepts.
 template <typename IsPart>
-QString SeparatorOf(const Tokens& tokens, IsPart isPart) {
+QString SeparatorOf(const Tokens& tokens, IsPart isPart)
+{
     for (size_t k = 0; k + 2 < tokens.size(); ++k) {
         if (isPart(tokens[k]) && tokens[k + 1].field == 0 && isPart(tokens[k + 2]))
             return tokens[k + 1].literal;
@@ -164,44 +173,50 @@ QString SeparatorOf(const Tokens& tokens, IsPart isPart) {
     return {};
 }
 
-bool IsDateNumber(const PatternToken& token) {
+bool IsDateNumber(const PatternToken& token)
+{
     return token.field == u'y' || token.field == u'M' || (token.field == u'd' && token.count <= 2);
 }
 
-bool IsTimeNumber(const PatternToken& token) {
+bool IsTimeNumber(const PatternToken& token)
+{
     return token.field == u'h' || token.field == u'H' || token.field == u'm' || token.field == u's';
 }
 
-QString Specifier(const PatternToken& token) {
+QString Specifier(const PatternToken& token)
+{
     switch (token.field) {
-        case u'M':
-            return QString(token.count, u'm');
-        case u'H':
-            return QString(token.count, u'h');
-        case u'm':  // as minutes whatever stands before them
-            return QString(token.count, u'n');
-        case u'a':
-        case u'A':
-            return QStringLiteral("ampm");
-        default:  // d, y, h, s and z mean the same in both
-            return QString(token.count, QChar(token.field));
+    case u'M':
+        return QString(token.count, u'm');
+    case u'H':
+        return QString(token.count, u'h');
+    case u'm':  // as minutes whatever stands before them
+        return QString(token.count, u'n');
+    case u'a':
+    case u'A':
+        return QStringLiteral("ampm");
+    default:  // d, y, h, s and z mean the same in both
+        return QString(token.count, QChar(token.field));
     }
 }
 
-void AppendSpecifier(QString& out, const QString& specifier) {
+void AppendSpecifier(QString& out, const QString& specifier)
+{
     // Two runs of one letter side by side would read as one longer run.
     if (!out.isEmpty() && out.back() == specifier.front())
         out += u"\"\"";
     out += specifier;
 }
 
-bool NeedsQuotes(QChar c) {
+bool NeedsQuotes(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'"' || u == u'\'' ||
            u == u'/' || u == u':';
 }
 
-void AppendLiteral(QString& out, const QString& text) {
+void AppendLiteral(QString& out, const QString& text)
+{
     if (std::none_of(text.begin(), text.end(), NeedsQuotes)) {
         out += text;
         return;
@@ -227,7 +242,8 @@ void AppendLiteral(QString& out, const QString& text) {
 }  // namespace
 
 QString FormatFromQtPattern(const QString& pattern, const QString& dateSeparator,
-                            const QString& timeSeparator) {
+                            const QString& timeSeparator)
+{
     QString out;
     for (const PatternToken& token : TokensOf(pattern)) {
         if (token.field != 0)
@@ -242,7 +258,8 @@ QString FormatFromQtPattern(const QString& pattern, const QString& dateSeparator
     return out;
 }
 
-RegionalSettings RegionalSettingsFor(const QLocale& locale) {
+RegionalSettings RegionalSettingsFor(const QLocale& locale)
+{
     RegionalSettings r;
     for (int month = 1; month <= 12; ++month) {
         r.shortMonthNames[month - 1] = locale.monthName(month, QLocale::ShortFormat);
@@ -271,6 +288,7 @@ RegionalSettings RegionalSettingsFor(const QLocale& locale) {
     return r;
 }
 
-RegionalSettings CurrentRegionalSettings() {
+RegionalSettings CurrentRegionalSettings()
+{
     return RegionalSettingsFor(QLocale::system());
 }

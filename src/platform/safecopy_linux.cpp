@@ -312,22 +312,22 @@ qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
         ThrowSystemError(errno, PathRole::Target);
 
     switch (publish) {
-        case Publish::UnnamedProcLink: {
-            char link[32];
-            std::snprintf(link, sizeof link, "/proc/self/fd/%d", copy);
-            if (linkat(AT_FDCWD, link, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
-                ThrowSystemError(errno, PathRole::Target);
-            break;
-        }
-        case Publish::UnnamedEmptyPath:
-            if (linkat(copy, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) != 0)
-                ThrowSystemError(errno, PathRole::Target);
-            break;
-        default:
-            if (pending.fd.Close() != 0)
-                ThrowSystemError(errno, PathRole::Target);
-            PublishNamed(pending.temporaryName, target, publish == Publish::NamedRename);
-            break;
+    case Publish::UnnamedProcLink: {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", copy);
+        if (linkat(AT_FDCWD, link, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        break;
+    }
+    case Publish::UnnamedEmptyPath:
+        if (linkat(copy, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        break;
+    default:
+        if (pending.fd.Close() != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        PublishNamed(pending.temporaryName, target, publish == Publish::NamedRename);
+        break;
     }
     if (options.durable)
         SyncFolderOf(target);

@@ -151,7 +151,8 @@ struct LocaleParts {
     QString territory;
 };
 
-bool IsAsciiLetters(const QString& text) {
+bool IsAsciiLetters(const QString& text)
+{
     for (const QChar c : text) {
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
@@ -159,7 +160,8 @@ bool IsAsciiLetters(const QString& text) {
     return true;
 }
 
-bool IsAsciiDigits(const QString& text) {
+bool IsAsciiDigits(const QString& text)
+{
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return false;
@@ -169,7 +171,8 @@ bool IsAsciiDigits(const QString& text) {
 
 // Splits a BCP 47 tag or a POSIX locale name ("zh-Hant-TW", "de_AT.UTF-8@euro") into its language,
 // script and territory; variants and extensions are ignored.
-LocaleParts Parse(const QString& name) {
+LocaleParts Parse(const QString& name)
+{
     const QStringList subtags = QString(name).replace(u'_', u'-').split(u'-');
     LocaleParts parts{subtags.front().toLower(), {}, {}};
     for (qsizetype i = 1; i < subtags.size(); ++i) {
@@ -187,7 +190,8 @@ LocaleParts Parse(const QString& name) {
 
 }  // namespace
 
-std::optional<quint16> LanguageIdentifierFor(const QString& localeName) {
+std::optional<quint16> LanguageIdentifierFor(const QString& localeName)
+{
     // A POSIX name may carry a code set and a modifier after the locale proper.
     qsizetype end = 0;
     while (end < localeName.size() && localeName[end] != u'.' && localeName[end] != u'@')
@@ -216,7 +220,8 @@ std::optional<quint16> LanguageIdentifierFor(const QString& localeName) {
     return best->id;
 }
 
-quint16 LanguageIdentifierFor(const QStringList& uiLanguages) {
+quint16 LanguageIdentifierFor(const QStringList& uiLanguages)
+{
     for (const QString& name : uiLanguages) {
         if (const std::optional<quint16> id = LanguageIdentifierFor(name))
             return *id;
@@ -224,7 +229,8 @@ quint16 LanguageIdentifierFor(const QStringList& uiLanguages) {
     return kEnglishUnitedStates;
 }
 
-quint16 UserInterfaceLanguage() {
+quint16 UserInterfaceLanguage()
+{
     return LanguageIdentifierFor(QLocale::system().uiLanguages());
 }
 

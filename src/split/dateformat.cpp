@@ -34,27 +34,32 @@ struct Step {
     qint32 skip = 0;
 };
 
-bool IsAsciiLetter(QChar c) {
+bool IsAsciiLetter(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-char16_t Lower(QChar c) {
+char16_t Lower(QChar c)
+{
     const char16_t u = c.unicode();
     return u >= u'A' && u <= u'Z' ? char16_t(u - u'A' + u'a') : u;
 }
 
-bool IsQuote(QChar c) {
+bool IsQuote(QChar c)
+{
     return c == u'"' || c == u'\'';
 }
 
 // Where the quoted text that opens at `open` ends: its closing quote, or the end of the format.
-qsizetype QuoteEnd(const QString& format, qsizetype open) {
+qsizetype QuoteEnd(const QString& format, qsizetype open)
+{
     const qsizetype close = format.indexOf(format[open], open + 1);
     return close < 0 ? format.size() : close;
 }
 
-qsizetype RunLength(const QString& format, qsizetype from) {
+qsizetype RunLength(const QString& format, qsizetype from)
+{
     qsizetype end = from + 1;
     while (end < format.size() && format[end] == format[from])
         ++end;
@@ -62,7 +67,8 @@ qsizetype RunLength(const QString& format, qsizetype from) {
 }
 
 // The length of the am/pm, a/p or ampm specifier that starts at `i`, or 0.
-qsizetype AmPmLength(const QString& format, qsizetype i) {
+qsizetype AmPmLength(const QString& format, qsizetype i)
+{
     const QStringView rest = QStringView(format).mid(i);
     for (const char16_t* form : {u"am/pm", u"a/p", u"ampm"}) {
         const QStringView specifier(form);
@@ -74,7 +80,8 @@ qsizetype AmPmLength(const QString& format, qsizetype i) {
 
 // Whether the first letter a after `from` (quoted text skipped) begins am/pm, a/p or ampm
 // before any h is met.
-bool AmPmAhead(const QString& format, qsizetype from) {
+bool AmPmAhead(const QString& format, qsizetype from)
+{
     for (qsizetype i = from; i < format.size(); ++i) {
         const QChar c = format[i];
         if (IsQuote(c)) {
@@ -89,16 +96,17 @@ bool AmPmAhead(const QString& format, qsizetype from) {
 }
 
 // `weekday` counts from Sunday, 0.
-const QString& NameOf(const RegionalSettings& r, Names names, int month, int weekday) {
+const QString& NameOf(const RegionalSettings& r, Names names, int month, int weekday)
+{
     switch (names) {
-        case Names::ShortMonth:
-            return r.shortMonthNames[month - 1];
-        case Names::LongMonth:
-            return r.longMonthNames[month - 1];
-        case Names::ShortDay:
-            return r.shortDayNames[weekday];
-        case Names::LongDay:
-            break;
+    case Names::ShortMonth:
+        return r.shortMonthNames[month - 1];
+    case Names::LongMonth:
+        return r.longMonthNames[month - 1];
+    case Names::ShortDay:
+        return r.shortDayNames[weekday];
+    case Names::LongDay:
+        break;
     }
     return r.longDayNames[weekday];
 }
@@ -118,7 +126,8 @@ class Compiler {
 public:
     explicit Compiler(Code& program) : p_(program) {}
 
-    void Compile(const QString& givenFormat, bool nested) {
+    void Compile(const QString& givenFormat, bool nested)
+    {
         const RegionalSettings& r = p_.regional;
         const QString format = givenFormat.isEmpty() ? QStringLiteral("c") : givenFormat;
         const qsizetype n = format.size();
@@ -146,72 +155,72 @@ public:
             qsizetype used = run;
             const char16_t letter = Lower(c);
             switch (letter) {
-                case u'y':
-                    AddNumber(run <= 2 ? Field::YearOfCentury : Field::Year, run <= 2 ? 2 : 4);
-                    break;
-                case u'm':
-                    if (afterHour)
-                        AddNumber(Field::Minute, run == 1 ? 1 : 2);
-                    else if (run <= 2)
-                        AddNumber(Field::Month, run);
-                    else
-                        AddName(run == 3 ? Names::ShortMonth : Names::LongMonth);
-                    break;
-                case u'd':
-                    if (run <= 2)
-                        AddNumber(Field::Day, run);
-                    else if (run <= 4)
-                        AddName(run == 3 ? Names::ShortDay : Names::LongDay);
-                    else if (!nested)
-                        Compile(run == 5 ? r.shortDateFormat : r.longDateFormat, true);
-                    break;
-                case u'e':  // year within the Gregorian era
-                    AddNumber(run <= 2 ? Field::YearOfCentury : Field::Year, run == 2 ? 2 : 1);
-                    break;
-                case u'g':
-                    AddText(r.eraName);
-                    break;
-                case u'h':
-                    twelveHour = twelveHour || AmPmAhead(format, i + run);
-                    AddNumber(twelveHour ? Field::Hour12 : Field::Hour, run == 1 ? 1 : 2);
-                    break;
-                case u'n':
+            case u'y':
+                AddNumber(run <= 2 ? Field::YearOfCentury : Field::Year, run <= 2 ? 2 : 4);
+                break;
+            case u'm':
+                if (afterHour)
                     AddNumber(Field::Minute, run == 1 ? 1 : 2);
+                else if (run <= 2)
+                    AddNumber(Field::Month, run);
+                else
+                    AddName(run == 3 ? Names::ShortMonth : Names::LongMonth);
+                break;
+            case u'd':
+                if (run <= 2)
+                    AddNumber(Field::Day, run);
+                else if (run <= 4)
+                    AddName(run == 3 ? Names::ShortDay : Names::LongDay);
+                else if (!nested)
+                    Compile(run == 5 ? r.shortDateFormat : r.longDateFormat, true);
+                break;
+            case u'e':  // year within the Gregorian era
+                AddNumber(run <= 2 ? Field::YearOfCentury : Field::Year, run == 2 ? 2 : 1);
+                break;
+            case u'g':
+                AddText(r.eraName);
+                break;
+            case u'h':
+                twelveHour = twelveHour || AmPmAhead(format, i + run);
+                AddNumber(twelveHour ? Field::Hour12 : Field::Hour, run == 1 ? 1 : 2);
+                break;
+            case u'n':
+                AddNumber(Field::Minute, run == 1 ? 1 : 2);
+                break;
+            case u's':
+                AddNumber(Field::Second, run == 1 ? 1 : 2);
+                break;
+            case u'z':
+                AddNumber(Field::Msec, std::min<qsizetype>(run, 3));
+                break;
+            case u't':
+                if (!nested)
+                    Compile(run == 1 ? r.shortTimeFormat : r.longTimeFormat, true);
+                break;
+            case u'c':
+                if (!nested)
+                    AddDateAndTime();
+                break;
+            case u'a':
+                used = AmPmLength(format, i);
+                if (used == 0) {
+                    used = run;
+                    if (run == 3 || run == 4)
+                        AddName(run == 3 ? Names::ShortDay : Names::LongDay);
+                    else
+                        AddText(QStringView(format).mid(i, run));
                     break;
-                case u's':
-                    AddNumber(Field::Second, run == 1 ? 1 : 2);
-                    break;
-                case u'z':
-                    AddNumber(Field::Msec, std::min<qsizetype>(run, 3));
-                    break;
-                case u't':
-                    if (!nested)
-                        Compile(run == 1 ? r.shortTimeFormat : r.longTimeFormat, true);
-                    break;
-                case u'c':
-                    if (!nested)
-                        AddDateAndTime();
-                    break;
-                case u'a':
-                    used = AmPmLength(format, i);
-                    if (used == 0) {
-                        used = run;
-                        if (run == 3 || run == 4)
-                            AddName(run == 3 ? Names::ShortDay : Names::LongDay);
-                        else
-                            AddText(QStringView(format).mid(i, run));
-                        break;
-                    }
-                    twelveHour = true;
-                    if (used == 4)  // ampm
-                        AddChoice(r.amDesignator, r.pmDesignator);
-                    else  // am/pm or a/p: its own text as written, either side of the slash
-                        AddChoice(QStringView(format).mid(i, used / 2),
-                                  QStringView(format).mid(i + used / 2 + 1, used / 2));
-                    break;
-                default:
-                    AddText(QStringView(format).mid(i, run));
-                    break;
+                }
+                twelveHour = true;
+                if (used == 4)  // ampm
+                    AddChoice(r.amDesignator, r.pmDesignator);
+                else  // am/pm or a/p: its own text as written, either side of the slash
+                    AddChoice(QStringView(format).mid(i, used / 2),
+                              QStringView(format).mid(i + used / 2 + 1, used / 2));
+                break;
+            default:
+                AddText(QStringView(format).mid(i, run));
+                break;
             }
             afterHour = letter == u'h';
             i += used;
@@ -219,7 +228,8 @@ public:
     }
 
 private:
-    void AddDateAndTime() {
+    void AddDateAndTime()
+    {
         const RegionalSettings& r = p_.regional;
         Compile(r.shortDateFormat, true);
         const size_t skip = p_.steps.size();
@@ -230,19 +240,22 @@ private:
         textBarrier_ = p_.steps.size();
     }
 
-    Step& Push(Op op) {
+    Step& Push(Op op)
+    {
         Step& step = p_.steps.emplace_back();
         step.op = op;
         return step;
     }
 
-    Span Pooled(QStringView text) {
+    Span Pooled(QStringView text)
+    {
         const Span span{qint32(p_.pool.size()), qint32(text.size())};
         p_.pool += text;
         return span;
     }
 
-    void AddText(QStringView text) {
+    void AddText(QStringView text)
+    {
         if (text.isEmpty())
             return;
         p_.sizeHint += text.size();
@@ -257,14 +270,16 @@ private:
         Push(Op::Text).text = Pooled(text);
     }
 
-    void AddNumber(Field field, qsizetype width) {
+    void AddNumber(Field field, qsizetype width)
+    {
         p_.sizeHint += 11;  // a sign and ten digits
         Step& step = Push(Op::Number);
         step.field = field;
         step.width = quint8(width);
     }
 
-    void AddName(Names names) {
+    void AddName(Names names)
+    {
         qsizetype longest = 0;
         for (int month = 1; month <= 12; ++month) {
             for (int weekday = 0; weekday < 7; ++weekday)
@@ -274,7 +289,8 @@ private:
         Push(Op::Name).names = names;
     }
 
-    void AddChoice(QStringView beforeNoon, QStringView fromNoon) {
+    void AddChoice(QStringView beforeNoon, QStringView fromNoon)
+    {
         p_.sizeHint += std::max(beforeNoon.size(), fromNoon.size());
         Step& step = Push(Op::Choice);
         step.text = Pooled(beforeNoon);
@@ -286,7 +302,8 @@ private:
 };
 
 // Writes `value` with at least `width` digits at `out`; returns the end.
-QChar* PutNumber(QChar* out, int value, int width) {
+QChar* PutNumber(QChar* out, int value, int width)
+{
     char16_t digits[16];
     int start = 16;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -308,7 +325,8 @@ struct DateFolderFormatter::Program {
 };
 
 DateFolderFormatter::DateFolderFormatter(const QString& format, const RegionalSettings& regional)
-    : program_(std::make_unique<Program>()) {
+    : program_(std::make_unique<Program>())
+{
     program_->code.regional = regional;
     Compiler(program_->code).Compile(format, false);
 }
@@ -317,7 +335,8 @@ DateFolderFormatter::~DateFolderFormatter() = default;
 DateFolderFormatter::DateFolderFormatter(DateFolderFormatter&&) noexcept = default;
 DateFolderFormatter& DateFolderFormatter::operator=(DateFolderFormatter&&) noexcept = default;
 
-QString DateFolderFormatter::Render(const QDateTime& time) const {
+QString DateFolderFormatter::Render(const QDateTime& time) const
+{
     const Code& p = program_->code;
     // An invalid time would index no name; it stands for the zero time, as an unreadable one does.
     QDate date = time.date();
@@ -348,22 +367,22 @@ QString DateFolderFormatter::Render(const QDateTime& time) const {
     for (size_t k = 0; k < p.steps.size(); ++k) {
         const Step& step = p.steps[k];
         switch (step.op) {
-            case Op::Text:
-                put(pooled(step.text));
-                break;
-            case Op::Choice:
-                put(pooled(hour < 12 ? step.text : step.alt));
-                break;
-            case Op::SkipAtMidnight:
-                if (clock.msecsSinceStartOfDay() == 0)
-                    k += step.skip;
-                break;
-            case Op::Name:
-                put(NameOf(p.regional, step.names, month, weekday));
-                break;
-            case Op::Number:
-                end = PutNumber(end, values[int(step.field)], step.width);
-                break;
+        case Op::Text:
+            put(pooled(step.text));
+            break;
+        case Op::Choice:
+            put(pooled(hour < 12 ? step.text : step.alt));
+            break;
+        case Op::SkipAtMidnight:
+            if (clock.msecsSinceStartOfDay() == 0)
+                k += step.skip;
+            break;
+        case Op::Name:
+            put(NameOf(p.regional, step.names, month, weekday));
+            break;
+        case Op::Number:
+            end = PutNumber(end, values[int(step.field)], step.width);
+            break;
         }
     }
     out.truncate(end - begin);

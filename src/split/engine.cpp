@@ -17,7 +17,8 @@ struct FileList {
     QString PathOf(const QString& name) const { return prefix + name; }
 };
 
-FileList TakeFileList(const QString& source) {
+FileList TakeFileList(const QString& source)
+{
     FileList list;
     list.prefix = source.endsWith(u'/') ? source : source + u'/';
     list.names = platform::ListFileNames(source);
@@ -39,11 +40,14 @@ private:
 class Placer {
 public:
     Placer(const QString& destination, const SplitSettings& settings)
-        : destination_(destination), settings_(settings), copy_(settings.SplitMode == u"copy") {}
+        : destination_(destination), settings_(settings), copy_(settings.SplitMode == u"copy")
+    {
+    }
 
     // `bytes` is the file's size where the caller looked it up, else -1.
     void Place(const QString& sourcePath, const QString& name, const QString& folderName,
-               qint64 bytes) const {
+               qint64 bytes) const
+    {
         const QString folder = destination_ + u'/' + folderName;
         const bool folderExists = platform::DirectoryExists(folder);
         if (!folderExists && !settings_.dryRun)
@@ -70,7 +74,8 @@ private:
     const bool copy_;
 };
 
-void Started(const SplitSettings& settings, const FileList& list) {
+void Started(const SplitSettings& settings, const FileList& list)
+{
     if (settings.observer)
         settings.observer->Started(qint64(list.names.size()));
 }
@@ -78,7 +83,8 @@ void Started(const SplitSettings& settings, const FileList& list) {
 }  // namespace
 
 void SplitBySize(const QString& source, const QString& destination, qint64 limit,
-                 const SplitSettings& settings) {
+                 const SplitSettings& settings)
+{
     const FileList list = TakeFileList(source);
     Started(settings, list);
     const Placer placer(destination, settings);
@@ -100,7 +106,8 @@ void SplitBySize(const QString& source, const QString& destination, qint64 limit
 }
 
 void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
-                   const SplitSettings& settings) {
+                   const SplitSettings& settings)
+{
     const FileList list = TakeFileList(source);
     Started(settings, list);
     const Placer placer(destination, settings);
@@ -116,7 +123,8 @@ void SplitByAmount(const QString& source, const QString& destination, qint64 lim
     }
 }
 
-void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings) {
+void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings)
+{
     const FileList list = TakeFileList(source);
     Started(settings, list);
     const Placer placer(destination, settings);
@@ -128,15 +136,15 @@ void SplitByDate(const QString& source, const QString& destination, const SplitS
             continue;  // vanished since the listing
         QDateTime time;
         switch (settings.dateKind) {
-            case DateKind::Created:
-                time = platform::CreationTime(path);
-                break;
-            case DateKind::Modified:
-                time = facts.lastWrite;
-                break;
-            case DateKind::Accessed:
-                time = platform::LastAccessTime(path);
-                break;
+        case DateKind::Created:
+            time = platform::CreationTime(path);
+            break;
+        case DateKind::Modified:
+            time = facts.lastWrite;
+            break;
+        case DateKind::Accessed:
+            time = platform::LastAccessTime(path);
+            break;
         }
         // Both separators of the system the formats were written for nest folders.
         QString folderName = formatter.Render(time);

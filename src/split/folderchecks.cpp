@@ -3,7 +3,8 @@
 #include "app/text.h"
 #include "platform/files.h"
 
-QString SplitFolderWarning(const QString& source, const QString& destination) {
+QString SplitFolderWarning(const QString& source, const QString& destination)
+{
     if (!platform::DirectoryExists(source))
         return QStringLiteral("Directory not found!\r\r") + source;
     if (destination == u"[None]" || Trimmed(destination).isEmpty())

@@ -360,6 +360,27 @@ private slots:
         QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Done: 3 of 3 files placed."));
     }
 
+    // Clicks made while a run lasts are swallowed: they start no second run, not even after it.
+    void inputDuringARunIsSwallowed()
+    {
+        PrepareFolders();
+        bool clicked = false;
+        connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(), [&](const QString&) {
+            if (clicked || form->Button5->isEnabled())
+                return;
+            clicked = true;
+            form->Button5->setEnabled(true);  // even a button that took the click would not run
+            QTest::mouseClick(form->Button5, Qt::LeftButton);
+            QTest::mouseClick(form->RadioButton7, Qt::LeftButton);
+            form->Button5->setEnabled(false);
+        });
+        form->Button5->click();
+        QVERIFY(clicked);
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QVERIFY(form->RadioButton6->isChecked());
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+    }
+
     void presets_data()
     {
         QTest::addColumn<QString>("button");

@@ -19,20 +19,23 @@ using versionblock::StringTable;
 
 const QString kNoDataError = QStringLiteral("System Error.  Code: 61.\r\nNo data available");
 
-QByteArray BlockBytes(const Contents& contents) {
+QByteArray BlockBytes(const Contents& contents)
+{
     QByteArray bytes(qsizetype(versionblock::Write(contents, nullptr)), '\0');
     versionblock::Write(contents, reinterpret_cast<unsigned char*>(bytes.data()));
     return bytes;
 }
 
-void Put(QByteArray& bytes, qsizetype at, quint64 value, int size) {
+void Put(QByteArray& bytes, qsizetype at, quint64 value, int size)
+{
     for (int i = 0; i < size; ++i)
         bytes[at + i] = char(value >> 8 * i);
 }
 
 // A minimal ELF file: a few bytes of code, the version section when there is a block, and the
 // section names; the section table comes last.
-QByteArray ElfImage(const std::optional<QByteArray>& block, bool is64) {
+QByteArray ElfImage(const std::optional<QByteArray>& block, bool is64)
+{
     const int headerSize = is64 ? 64 : 52;
     const int entrySize = is64 ? 64 : 40;
     QByteArray image(headerSize, '\0');
@@ -83,17 +86,20 @@ QByteArray ElfImage(const std::optional<QByteArray>& block, bool is64) {
     return image;
 }
 
-QByteArray Elf64(const std::optional<QByteArray>& block) {
+QByteArray Elf64(const std::optional<QByteArray>& block)
+{
     return ElfImage(block, true);
 }
-QByteArray Elf32(const std::optional<QByteArray>& block) {
+QByteArray Elf32(const std::optional<QByteArray>& block)
+{
     return ElfImage(block, false);
 }
 
 // A minimal 64-bit PE image with one resource section, ending with the last version block. Its
 // resource tree holds a named type and an icon type before the version type (16), which has one
 // name with one language per block.
-QByteArray PeImages(const std::vector<QByteArray>& versionBlocks) {
+QByteArray PeImages(const std::vector<QByteArray>& versionBlocks)
+{
     constexpr quint32 kSectionRva = 0x1000;
     constexpr qsizetype kSectionOffset = 0x200;
     constexpr quint32 kSubdirectory = 0x80000000;
@@ -169,7 +175,8 @@ QByteArray PeImages(const std::vector<QByteArray>& versionBlocks) {
     return image + rsrc;
 }
 
-QByteArray Pe(const std::optional<QByteArray>& block) {
+QByteArray Pe(const std::optional<QByteArray>& block)
+{
     return block ? PeImages({*block}) : PeImages({});
 }
 
@@ -182,7 +189,8 @@ struct ContainerCase {
 
 const ContainerCase kContainers[] = {{"Elf64", Elf64}, {"Elf32", Elf32}, {"Pe", Pe}};
 
-std::string ContainerName(const testing::TestParamInfo<ContainerCase>& info) {
+std::string ContainerName(const testing::TestParamInfo<ContainerCase>& info)
+{
     return info.param.name;
 }
 
@@ -200,7 +208,8 @@ const std::uint32_t kUs[] = {0x04E40409};
 
 class VersionInfoTest : public testing::Test {
 protected:
-    QString WriteFile(const QByteArray& bytes) {
+    QString WriteFile(const QByteArray& bytes)
+    {
         // A new file each time: rewriting one in place is slow on some file systems.
         const QString path = dir_.filePath(QStringLiteral("image%1").arg(++count_));
         QFile file(path);
@@ -210,20 +219,23 @@ protected:
     }
 
     // Reads the file; the record is filled with marks first to show what was written.
-    static TEXEVersionData Read(const QString& path) {
+    static TEXEVersionData Read(const QString& path)
+    {
         TEXEVersionData data = Marked();
         ReadVersionInfo(path, data);
         return data;
     }
 
-    static TEXEVersionData Marked() {
+    static TEXEVersionData Marked()
+    {
         TEXEVersionData data;
         data.CompanyName = data.ProductName = data.SpecialBuild = QStringLiteral("untouched");
         return data;
     }
 
     // Reading the file fails with `text` and leaves the record alone.
-    static void ExpectFailure(const QString& path, const QString& text) {
+    static void ExpectFailure(const QString& path, const QString& text)
+    {
         TEXEVersionData data = Marked();
         try {
             ReadVersionInfo(path, data);
@@ -242,7 +254,8 @@ protected:
 
 class ReadsFrom : public VersionInfoTest, public testing::WithParamInterface<ContainerCase> {};
 
-TEST_P(ReadsFrom, EveryFieldInItsPlace) {
+TEST_P(ReadsFrom, EveryFieldInItsPlace)
+{
     const QString path = WriteFile(GetParam().make(
         BlockBytes({.fileVersionMS = 0x00020005, .stringTables = kUsTable, .translations = kUs})));
     const TEXEVersionData data = Read(path);
@@ -261,13 +274,15 @@ TEST_P(ReadsFrom, EveryFieldInItsPlace) {
     EXPECT_EQ(GetFileVersion(path), 0x00020005u);
 }
 
-TEST_P(ReadsFrom, NothingWithoutABlock) {
+TEST_P(ReadsFrom, NothingWithoutABlock)
+{
     const QString path = WriteFile(GetParam().make(std::nullopt));
     ExpectFailure(path, kNoDataError);
     EXPECT_EQ(GetFileVersion(path), 0xFFFFFFFFu);
 }
 
-TEST_P(ReadsFrom, NothingFromAFileCutShort) {
+TEST_P(ReadsFrom, NothingFromAFileCutShort)
+{
     const QByteArray image =
         GetParam().make(BlockBytes({.stringTables = kUsTable, .translations = kUs}));
     for (qsizetype size = 0; size < image.size(); ++size) {
@@ -279,7 +294,8 @@ TEST_P(ReadsFrom, NothingFromAFileCutShort) {
 }
 
 // Damaged files read or fail with an error, whatever their bytes say: no crash, no hang.
-TEST_P(ReadsFrom, DamagedFilesWithoutHarm) {
+TEST_P(ReadsFrom, DamagedFilesWithoutHarm)
+{
     const QByteArray image =
         GetParam().make(BlockBytes({.stringTables = kUsTable, .translations = kUs}));
     for (qsizetype at = 0; at < image.size(); ++at) {
@@ -300,7 +316,8 @@ TEST_P(ReadsFrom, DamagedFilesWithoutHarm) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, ReadsFrom, testing::ValuesIn(kContainers), ContainerName);
 
-TEST_F(VersionInfoTest, NoTranslationTableFailsEvenWithStrings) {
+TEST_F(VersionInfoTest, NoTranslationTableFailsEvenWithStrings)
+{
     const QString path = WriteFile(Elf64(
         BlockBytes({.fileVersionMS = 0x00010000, .stringTables = kUsTable, .translations = {}})));
     ExpectFailure(path, kNoDataError);
@@ -308,7 +325,8 @@ TEST_F(VersionInfoTest, NoTranslationTableFailsEvenWithStrings) {
     EXPECT_EQ(GetFileVersion(path), 0x00010000u);
 }
 
-TEST_F(VersionInfoTest, OnlyTheFirstTranslationCounts) {
+TEST_F(VersionInfoTest, OnlyTheFirstTranslationCounts)
+{
     const Entry german[] = {{u"CompanyName", u"Erste"}, {u"ProductName", u"Eins"}};
     const Entry english[] = {
         {u"CompanyName", u"Second"}, {u"ProductName", u"Two"}, {u"Comments", u"only here"}};
@@ -321,7 +339,8 @@ TEST_F(VersionInfoTest, OnlyTheFirstTranslationCounts) {
     EXPECT_EQ(data.Comments, QString());
 }
 
-TEST_F(VersionInfoTest, AbsentAndEmptyEntriesGiveEmptyFields) {
+TEST_F(VersionInfoTest, AbsentAndEmptyEntriesGiveEmptyFields)
+{
     const Entry entries[] = {
         {u"CompanyName", u""}, {u"FileVersion", u"1.2"}, {u"ProductName", u"Product"}};
     const StringTable tables[] = {{u"040904E4", entries}};
@@ -334,7 +353,8 @@ TEST_F(VersionInfoTest, AbsentAndEmptyEntriesGiveEmptyFields) {
     EXPECT_EQ(data.SpecialBuild, QString());
 }
 
-TEST_F(VersionInfoTest, NoStringTableForTheFirstTranslationGivesEmptyFields) {
+TEST_F(VersionInfoTest, NoStringTableForTheFirstTranslationGivesEmptyFields)
+{
     const std::uint32_t german[] = {0x04B00407};
     const TEXEVersionData data =
         Read(WriteFile(Elf64(BlockBytes({.stringTables = kUsTable, .translations = german}))));
@@ -345,7 +365,8 @@ TEST_F(VersionInfoTest, NoStringTableForTheFirstTranslationGivesEmptyFields) {
 
 // Keys match as in the system's lookup: the usual spelling "OriginalFilename" and a table keyed in
 // lower case are found.
-TEST_F(VersionInfoTest, KeysMatchWithoutRegardToCase) {
+TEST_F(VersionInfoTest, KeysMatchWithoutRegardToCase)
+{
     const Entry entries[] = {{u"OriginalFilename", u"original"}, {u"companyname", u"Company"}};
     const StringTable tables[] = {{u"040904e4", entries}};
     const TEXEVersionData data =
@@ -354,7 +375,8 @@ TEST_F(VersionInfoTest, KeysMatchWithoutRegardToCase) {
     EXPECT_EQ(data.CompanyName, QStringLiteral("Company"));
 }
 
-TEST_F(VersionInfoTest, FirstLanguageOfAWindowsResourceCounts) {
+TEST_F(VersionInfoTest, FirstLanguageOfAWindowsResourceCounts)
+{
     const Entry first[] = {{u"CompanyName", u"First"}};
     const Entry second[] = {{u"CompanyName", u"Second"}};
     const StringTable firstTables[] = {{u"040904E4", first}};
@@ -368,7 +390,8 @@ TEST_F(VersionInfoTest, FirstLanguageOfAWindowsResourceCounts) {
     EXPECT_EQ(GetFileVersion(path), 0x00030000u);
 }
 
-TEST_F(VersionInfoTest, OtherFilesHaveNoVersionInformation) {
+TEST_F(VersionInfoTest, OtherFilesHaveNoVersionInformation)
+{
     for (const QByteArray& bytes :
          {QByteArray(), QByteArray("plain text\n"), QByteArray(4096, '\0')}) {
         const QString path = WriteFile(bytes);
@@ -377,18 +400,21 @@ TEST_F(VersionInfoTest, OtherFilesHaveNoVersionInformation) {
     }
 }
 
-TEST_F(VersionInfoTest, AMissingFileFailsWithTheSystemsText) {
+TEST_F(VersionInfoTest, AMissingFileFailsWithTheSystemsText)
+{
     const QString path = dir_.filePath(QStringLiteral("missing"));
     ExpectFailure(path, QStringLiteral("System Error.  Code: 2.\r\nNo such file or directory"));
     EXPECT_EQ(GetFileVersion(path), 0xFFFFFFFFu);
 }
 
-TEST_F(VersionInfoTest, AFolderFailsWithTheSystemsText) {
+TEST_F(VersionInfoTest, AFolderFailsWithTheSystemsText)
+{
     ExpectFailure(dir_.path(), QStringLiteral("System Error.  Code: 21.\r\nIs a directory"));
 }
 
 // The test program carries the block the build made for it.
-TEST(OwnVersionInfo, ReadsTheProgramsIdentity) {
+TEST(OwnVersionInfo, ReadsTheProgramsIdentity)
+{
     const QString self = platform::ExecutablePath();
     TEXEVersionData data;
     ReadVersionInfo(self, data);

@@ -17,7 +17,8 @@ struct Result {
     QString err;
 };
 
-Result RunCli(const QStringList& args) {
+Result RunCli(const QStringList& args)
+{
     QProcess process;
     process.start(platform::ExecutableFolder() + QStringLiteral("plarion-cli"), args);
     EXPECT_TRUE(process.waitForFinished(60000));
@@ -27,7 +28,8 @@ Result RunCli(const QStringList& args) {
 
 class CliRun : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(QDir().mkpath(source_));
         for (const char* name : {"b.txt", "a.txt", "Ä.txt"}) {
             QFile file(source_ + u'/' + QString::fromUtf8(name));
@@ -41,7 +43,8 @@ protected:
     const QString dest_ = dir_.filePath(QStringLiteral("out"));
 };
 
-TEST_F(CliRun, SplitsByAmountAndExitsZero) {
+TEST_F(CliRun, SplitsByAmountAndExitsZero)
+{
     const Result r =
         RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("amount"),
                 QStringLiteral("--limit"), QStringLiteral("2"), source_, dest_});
@@ -52,7 +55,8 @@ TEST_F(CliRun, SplitsByAmountAndExitsZero) {
     EXPECT_TRUE(r.err.isEmpty());  // no progress line when stderr is no terminal
 }
 
-TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing) {
+TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
+{
     const Result r =
         RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("size"),
                 QStringLiteral("--limit"), QStringLiteral("$8"), QStringLiteral("--mode"),
@@ -66,7 +70,8 @@ TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing) {
     EXPECT_EQ(QDir(source_).entryList(QDir::Files).size(), 3);
 }
 
-TEST_F(CliRun, ErrorsGiveTheirTextAndStatus) {
+TEST_F(CliRun, ErrorsGiveTheirTextAndStatus)
+{
     struct Case {
         QStringList args;
         int exitCode;
@@ -100,7 +105,8 @@ TEST_F(CliRun, ErrorsGiveTheirTextAndStatus) {
     EXPECT_FALSE(QFile::exists(dest_));
 }
 
-TEST_F(CliRun, ExistingTargetStopsTheRun) {
+TEST_F(CliRun, ExistingTargetStopsTheRun)
+{
     const QStringList args{QStringLiteral("split"), QStringLiteral("--by"),
                            QStringLiteral("amount"), source_, dest_};
     ASSERT_EQ(RunCli(args).exitCode, 0);
@@ -115,7 +121,8 @@ TEST_F(CliRun, ExistingTargetStopsTheRun) {
     EXPECT_EQ(dryAgain.err, QStringLiteral("The specified file already exists.\n"));
 }
 
-TEST(CliInfo, HelpAndVersion) {
+TEST(CliInfo, HelpAndVersion)
+{
     const Result help = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: plarion-cli split")));

@@ -7,7 +7,8 @@
 
 namespace {
 
-QStringList Args(std::initializer_list<const char*> args) {
+QStringList Args(std::initializer_list<const char*> args)
+{
     QStringList list{QStringLiteral("plarion-cli")};
     for (const char* a : args)
         list << QString::fromUtf8(a);
@@ -21,7 +22,8 @@ struct LimitCase {
 
 class LimitReads : public testing::TestWithParam<LimitCase> {};
 
-TEST_P(LimitReads, Value) {
+TEST_P(LimitReads, Value)
+{
     EXPECT_EQ(ParseLimit(QString::fromUtf8(GetParam().text)), GetParam().value);
 }
 
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, LimitReads,
 
 class LimitRefuses : public testing::TestWithParam<const char*> {};
 
-TEST_P(LimitRefuses, WithTheNumberMessage) {
+TEST_P(LimitRefuses, WithTheNumberMessage)
+{
     const QString text = QString::fromUtf8(GetParam());
     try {
         ParseLimit(text);
@@ -50,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, LimitRefuses,
                          testing::Values("", "12a", "MB", "1 MB", "1PB", "1.5MB", "8388608TB",
                                          "1MBB", "1B"));
 
-TEST(CommandLine, DefaultsAreThePanelsDesignValues) {
+TEST(CommandLine, DefaultsAreThePanelsDesignValues)
+{
     const CliOptions size = ParseCommandLine(Args({"split", "--by", "size", "in", "out"}));
     EXPECT_EQ(size.action, CliOptions::Action::Split);
     EXPECT_EQ(size.by, SplitBy::Size);
@@ -68,7 +72,8 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues) {
     EXPECT_EQ(date.settings.dateKind, DateKind::Modified);
 }
 
-TEST(CommandLine, ReadsEveryOption) {
+TEST(CommandLine, ReadsEveryOption)
+{
     const CliOptions o =
         ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
                                "--mode", "move", "--dry-run", "--quiet", "in", "out"}));
@@ -86,29 +91,37 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(ParseCommandLine(Args({"--version"})).action, CliOptions::Action::Version);
 }
 
-class UsageErrors : public testing::TestWithParam<std::vector<const char*>> {};
+struct UsageCase {
+    const char* label;
+    std::vector<const char*> args;
+};
 
-TEST_P(UsageErrors, AreRefused) {
+class UsageErrors : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, AreRefused)
+{
     QStringList args{QStringLiteral("plarion-cli")};
-    for (const char* a : GetParam())
+    for (const char* a : GetParam().args)
         args << QString::fromUtf8(a);
     EXPECT_THROW(ParseCommandLine(args), UsageError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, UsageErrors,
-    testing::Values(std::vector<const char*>{}, std::vector<const char*>{"split"},
-                    std::vector<const char*>{"split", "--by", "size", "a"},
-                    std::vector<const char*>{"split", "--by", "size", "a", "b", "c"},
-                    std::vector<const char*>{"merge", "--by", "size", "a", "b"},
-                    std::vector<const char*>{"split", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "weight", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "size", "--mode", "link", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "date", "--date", "born", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "size", "--format", "yyyy", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "date", "--limit", "5", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "size", "--bogus", "a", "b"},
-                    std::vector<const char*>{"split", "--by", "size", "--by", "amount", "a", "b"},
-                    std::vector<const char*>{"split", "--by"}));
+    testing::Values(
+        UsageCase{"Nothing", {}}, UsageCase{"NoFolders", {"split"}},
+        UsageCase{"OneFolder", {"split", "--by", "size", "a"}},
+        UsageCase{"ThreeFolders", {"split", "--by", "size", "a", "b", "c"}},
+        UsageCase{"UnknownCommand", {"merge", "--by", "size", "a", "b"}},
+        UsageCase{"NoSplitType", {"split", "a", "b"}},
+        UsageCase{"UnknownSplitType", {"split", "--by", "weight", "a", "b"}},
+        UsageCase{"UnknownMode", {"split", "--by", "size", "--mode", "link", "a", "b"}},
+        UsageCase{"UnknownDateKind", {"split", "--by", "date", "--date", "born", "a", "b"}},
+        UsageCase{"FormatWithoutDate", {"split", "--by", "size", "--format", "yyyy", "a", "b"}},
+        UsageCase{"LimitWithDate", {"split", "--by", "date", "--limit", "5", "a", "b"}},
+        UsageCase{"UnknownOption", {"split", "--by", "size", "--bogus", "a", "b"}},
+        UsageCase{"OptionTwice", {"split", "--by", "size", "--by", "amount", "a", "b"}},
+        UsageCase{"MissingValue", {"split", "--by"}}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace

@@ -29,7 +29,8 @@ public:
     QString ExecutableFolder() const { return dir_.path() + u'/'; }
     QString Languages() const { return dir_.path() + u"/Languages"_s; }
 
-    void Add(const FixtureFile& file) const {
+    void Add(const FixtureFile& file) const
+    {
         QDir().mkpath(Languages());
         QFile out(Languages() + u'/' + file.name);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << out.errorString().toStdString();
@@ -43,12 +44,14 @@ private:
 // Names each case of a table after its label.
 struct ByLabel {
     template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
+    std::string operator()(const testing::TestParamInfo<Case>& tested) const
+    {
         return tested.param.label;
     }
 };
 
-QByteArray Utf16(const QString& text, QStringEncoder::Encoding encoding) {
+QByteArray Utf16(const QString& text, QStringEncoder::Encoding encoding)
+{
     return QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(text);
 }
 
@@ -62,7 +65,8 @@ struct LinesCase {
 
 class LanguageFileLinesTest : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(LanguageFileLinesTest, SplitsLines) {
+TEST_P(LanguageFileLinesTest, SplitsLines)
+{
     LanguageFolder folder;
     folder.Add({u"German.lang.txt"_s, GetParam().bytes});
     EXPECT_EQ(ReadLanguageFile(folder.Languages() + u"/German.lang.txt"_s), GetParam().lines);
@@ -94,7 +98,8 @@ struct TranslateCase {
 
 class TranslateTest : public testing::TestWithParam<TranslateCase> {};
 
-TEST_P(TranslateTest, LooksUpKey) {
+TEST_P(TranslateTest, LooksUpKey)
+{
     LanguageFolder folder;
     folder.Add({u"German.lang.txt"_s, GetParam().file});
     LoadLanguageFrom(folder.ExecutableFolder(), 0, u"German.lang.txt"_s);
@@ -123,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       u"Gut"_s}),
     ByLabel());
 
-TEST(TranslateWithoutLanguageTest, ReturnsKey) {
+TEST(TranslateWithoutLanguageTest, ReturnsKey)
+{
     LanguageFolder folder;
     LoadLanguageFrom(folder.ExecutableFolder(), 1031, {});
     EXPECT_EQ(Translate(u"OK"_s), u"OK"_s);
@@ -140,7 +146,8 @@ struct LookupCase {
 
 class LookupEntryTest : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(LookupEntryTest, ReadsTranslators) {
+TEST_P(LookupEntryTest, ReadsTranslators)
+{
     EXPECT_EQ(LookupEntry(u"INFO:Translated By"_s, GetParam().lines), GetParam().result);
 }
 
@@ -157,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Listing the language files -----------------------------------------------------------------
 
-TEST(FindLanguageFilesTest, ListsFilesEndingInLangTxtInAnyCase) {
+TEST(FindLanguageFilesTest, ListsFilesEndingInLangTxtInAnyCase)
+{
     LanguageFolder folder;
     for (const QString& name :
          {u"German.LANG.TXT"_s, u"xlang.txt"_s, u"French.lang.txt"_s, u".hidden.lang.txt"_s,
@@ -197,7 +205,8 @@ struct PickCase {
 
 class PickTest : public testing::TestWithParam<PickCase> {};
 
-TEST_P(PickTest, LoadsPickedFile) {
+TEST_P(PickTest, LoadsPickedFile)
+{
     const PickCase& c = GetParam();
     LanguageFolder folder;
     for (const FixtureFile& file : c.files)
@@ -214,11 +223,13 @@ TEST_P(PickTest, LoadsPickedFile) {
     }
 }
 
-FixtureFile Language(const QString& name) {
+FixtureFile Language(const QString& name)
+{
     return {name, "{OK}" + name.toUtf8() + "\n"};
 }
 
-FixtureFile Map(const QByteArray& bytes) {
+FixtureFile Map(const QByteArray& bytes)
+{
     return {u"LanguageCodes.csv"_s, bytes};
 }
 
@@ -344,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"NameUsedUntrimmed", {kGerman}, 1031, u" German.lang.txt"_s, {}, {}}),
     ByLabel());
 
-TEST(LoadLanguageTest, NoLanguagesFolderLoadsNothing) {
+TEST(LoadLanguageTest, NoLanguagesFolderLoadsNothing)
+{
     LanguageFolder folder;
     LoadLanguageFrom(folder.ExecutableFolder(), 1031, {});
     EXPECT_EQ(LanguagesFolder(), folder.Languages());
@@ -354,7 +366,8 @@ TEST(LoadLanguageTest, NoLanguagesFolderLoadsNothing) {
     EXPECT_TRUE(LanguageLines().isEmpty());
 }
 
-TEST(LoadLanguageTest, LanguagesFileIsNoFolder) {
+TEST(LoadLanguageTest, LanguagesFileIsNoFolder)
+{
     LanguageFolder folder;
     QFile file(folder.Languages());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -364,14 +377,16 @@ TEST(LoadLanguageTest, LanguagesFileIsNoFolder) {
     EXPECT_EQ(CurrentLanguageFile(), u""_s);
 }
 
-TEST(LoadLanguageTest, LinesKeptAsRead) {
+TEST(LoadLanguageTest, LinesKeptAsRead)
+{
     LanguageFolder folder;
     folder.Add({u"German.lang.txt"_s, "\xEF\xBB\xBF; Deutsch\r\n {OK} Gut \r\n"_ba});
     LoadLanguageFrom(folder.ExecutableFolder(), 0, u"German.lang.txt"_s);
     EXPECT_EQ(LanguageLines(), (QStringList{u"; Deutsch"_s, u" {OK} Gut "_s}));
 }
 
-TEST(LoadLanguageTest, EarlierStateStaysValid) {
+TEST(LoadLanguageTest, EarlierStateStaysValid)
+{
     LanguageFolder folder;
     folder.Add(kGerman);
     LoadLanguageFrom(folder.ExecutableFolder(), 0, u"German.lang.txt"_s);
@@ -387,7 +402,8 @@ TEST(LoadLanguageTest, EarlierStateStaysValid) {
 // A language file that is there but cannot be read. Permissions do not stop root, so the file is
 // a link to this process's own memory, whose first page is never mapped: opening works, reading
 // fails.
-TEST(LoadLanguageTest, UnreadableFileThrowsWithFileNamed) {
+TEST(LoadLanguageTest, UnreadableFileThrowsWithFileNamed)
+{
     const QString memory = u"/proc/self/mem"_s;
     QFile probe(memory);
     if (!probe.open(QIODevice::ReadOnly) || !probe.readAll().isEmpty() ||

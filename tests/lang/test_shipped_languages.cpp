@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString ShippedFolder() {
+QString ShippedFolder()
+{
     return platform::ExecutableFolder() + u"Languages"_s;
 }
 
@@ -89,14 +90,16 @@ const QStringList kKeys{
     u"INFO:Translated By"_s,
 };
 
-TEST(ShippedLanguagesTest, OneFilePerLanguage) {
+TEST(ShippedLanguagesTest, OneFilePerLanguage)
+{
     EXPECT_EQ(kKeys.size(), 36);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 
 class ShippedLanguageFileTest : public testing::TestWithParam<QString> {};
 
-TEST_P(ShippedLanguageFileTest, TranslatesEveryKeyOnce) {
+TEST_P(ShippedLanguageFileTest, TranslatesEveryKeyOnce)
+{
     const QStringList lines = ReadLanguageFile(ShippedFolder() + u'/' + GetParam());
     for (const QString& key : kKeys) {
         SCOPED_TRACE(key.toStdString());
@@ -116,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguageFileTest, testing::ValuesIn(kLang
                              return file.param.section(u'.', 0, 0).toStdString();
                          });
 
-TEST(ShippedLanguagesTest, MapNamesShippedFiles) {
+TEST(ShippedLanguagesTest, MapNamesShippedFiles)
+{
     const QStringList lines = ReadLanguageFile(ShippedFolder() + u"/LanguageCodes.csv"_s);
     QSet<QString> identifiers;
     QSet<QString> named;
@@ -143,7 +147,8 @@ struct ShippedPickCase {
 
 class ShippedPickTest : public testing::TestWithParam<ShippedPickCase> {};
 
-TEST_P(ShippedPickTest, PicksLanguageOfLocale) {
+TEST_P(ShippedPickTest, PicksLanguageOfLocale)
+{
     const QString locale = QString::fromUtf16(GetParam().locale);
     const QString language = QString::fromUtf16(GetParam().language);
     LoadLanguageFrom(platform::ExecutableFolder(),

@@ -42,10 +42,9 @@ TEST_P(StrToInt64Refuses, WithTheTextInTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StrToInt64Refuses,
-                         testing::Values(u"", u" ", u"12a", u"1 ", u"-", u"+", u"$", u"0x",
-                                         u"1.5", u"1,000", u"--1", u"$G", u"\t1",
-                                         u"9223372036854775808", u"-9223372036854775809",
-                                         u"$8000000000000000", u"１２"));
+                         testing::Values(u"", u" ", u"12a", u"1 ", u"-", u"+", u"$", u"0x", u"1.5",
+                                         u"1,000", u"--1", u"$G", u"\t1", u"9223372036854775808",
+                                         u"-9223372036854775809", u"$8000000000000000", u"１２"));
 
 TEST(WithFullStop, AddsAStopOnlyAfterALetterOrDigit)
 {

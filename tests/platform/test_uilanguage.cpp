@@ -15,7 +15,8 @@ struct LocaleCase {
 
 class LanguageIdentifierTest : public testing::TestWithParam<LocaleCase> {};
 
-TEST_P(LanguageIdentifierTest, MapsLocaleName) {
+TEST_P(LanguageIdentifierTest, MapsLocaleName)
+{
     const LocaleCase& c = GetParam();
     EXPECT_EQ(platform::LanguageIdentifierFor(QString::fromUtf16(c.name)), c.id);
 }
@@ -51,12 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{u"sr-RS", std::nullopt}, LocaleCase{u"", std::nullopt},
         LocaleCase{u"c", std::nullopt}));
 
-TEST(LanguageIdentifierListTest, TakesFirstEntryWithAnIdentifier) {
+TEST(LanguageIdentifierListTest, TakesFirstEntryWithAnIdentifier)
+{
     EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"pt-BR"_s, u"de"_s}), 1046);
     EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"eo"_s, u"eo-001"_s, u"fr"_s}), 1036);
 }
 
-TEST(LanguageIdentifierListTest, FallsBackToEnglishUnitedStates) {
+TEST(LanguageIdentifierListTest, FallsBackToEnglishUnitedStates)
+{
     EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"eo"_s, u"sr-RS"_s}), 1033);
     EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{}), 1033);
 }

@@ -16,22 +16,23 @@ enum class When {
     Old,            // Friday 15 June 812, 10:00:00.000
 };
 
-QDateTime TimeOf(When when) {
+QDateTime TimeOf(When when)
+{
     switch (when) {
-        case When::Afternoon:
-            return QDateTime(QDate(2023, 1, 3), QTime(14, 22, 5, 7));
-        case When::Morning:
-            return QDateTime(QDate(2005, 11, 9), QTime(9, 5, 4, 45));
-        case When::Midnight:
-            return QDateTime(QDate(2023, 1, 1), QTime(0, 0));
-        case When::AfterMidnight:
-            return QDateTime(QDate(2023, 1, 3), QTime(0, 0, 0, 1));
-        case When::Noon:
-            return QDateTime(QDate(2023, 1, 3), QTime(12, 0));
-        case When::Late:
-            return QDateTime(QDate(2023, 1, 3), QTime(23, 59, 59, 999));
-        case When::Old:
-            return QDateTime(QDate(812, 6, 15), QTime(10, 0));
+    case When::Afternoon:
+        return QDateTime(QDate(2023, 1, 3), QTime(14, 22, 5, 7));
+    case When::Morning:
+        return QDateTime(QDate(2005, 11, 9), QTime(9, 5, 4, 45));
+    case When::Midnight:
+        return QDateTime(QDate(2023, 1, 1), QTime(0, 0));
+    case When::AfterMidnight:
+        return QDateTime(QDate(2023, 1, 3), QTime(0, 0, 0, 1));
+    case When::Noon:
+        return QDateTime(QDate(2023, 1, 3), QTime(12, 0));
+    case When::Late:
+        return QDateTime(QDate(2023, 1, 3), QTime(23, 59, 59, 999));
+    case When::Old:
+        return QDateTime(QDate(812, 6, 15), QTime(10, 0));
     }
     return {};
 }
@@ -39,7 +40,8 @@ QDateTime TimeOf(When when) {
 // Regional values unlike any real locale's, so that each one shows where it lands: the
 // separators differ from the "/" and ":" that stand for them.
 template <size_t N>
-std::array<QString, N> Words(QStringView text) {
+std::array<QString, N> Words(QStringView text)
+{
     const QList<QStringView> words = text.split(u' ');
     std::array<QString, N> result;
     for (size_t i = 0; i < N; ++i)
@@ -47,7 +49,8 @@ std::array<QString, N> Words(QStringView text) {
     return result;
 }
 
-RegionalSettings Fixed() {
+RegionalSettings Fixed()
+{
     RegionalSettings r;
     r.shortMonthNames = Words<12>(u"Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec");
     r.longMonthNames = Words<12>(
@@ -72,7 +75,8 @@ struct Case {
     const char16_t* expected;
 };
 
-void ExpectRendered(const Case& c, const RegionalSettings& regional) {
+void ExpectRendered(const Case& c, const RegionalSettings& regional)
+{
     const QString format = QString::fromUtf16(c.format);
     const QString rendered = DateFolderFormatter(format, regional).Render(TimeOf(c.when));
     EXPECT_EQ(rendered.toStdString(), QString::fromUtf16(c.expected).toStdString())
@@ -81,7 +85,8 @@ void ExpectRendered(const Case& c, const RegionalSettings& regional) {
 
 class FixedRegional : public testing::TestWithParam<Case> {};
 
-TEST_P(FixedRegional, Renders) {
+TEST_P(FixedRegional, Renders)
+{
     ExpectRendered(GetParam(), Fixed());
 }
 
@@ -223,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Regional formats that refer to regional formats: those references give nothing.
 class NestedRegional : public testing::TestWithParam<Case> {};
 
-TEST_P(NestedRegional, StopsAtTheSecondLevel) {
+TEST_P(NestedRegional, StopsAtTheSecondLevel)
+{
     RegionalSettings r = Fixed();
     r.shortDateFormat = QStringLiteral("dd t");
     r.longDateFormat.clear();
@@ -241,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EmptySeparators : public testing::TestWithParam<Case> {};
 
-TEST_P(EmptySeparators, GiveNothing) {
+TEST_P(EmptySeparators, GiveNothing)
+{
     RegionalSettings r = Fixed();
     r.dateSeparator.clear();
     r.timeSeparator.clear();
@@ -253,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, EmptySeparators,
                                          Case{u"hh:nn", When::Afternoon, u"1422"},
                                          Case{u"'/':", When::Afternoon, u"/"}));
 
-TEST(DateFolderFormatter, RendersManyTimesAlike) {
+TEST(DateFolderFormatter, RendersManyTimesAlike)
+{
     const DateFolderFormatter formatter(QStringLiteral("c [am/pm] mmmm"), Fixed());
     EXPECT_EQ(formatter.Render(TimeOf(When::Midnight)), QStringLiteral("01-01-2023 [am] January"));
     EXPECT_EQ(formatter.Render(TimeOf(When::Afternoon)),
@@ -261,7 +269,8 @@ TEST(DateFolderFormatter, RendersManyTimesAlike) {
     EXPECT_EQ(formatter.Render(TimeOf(When::Midnight)), QStringLiteral("01-01-2023 [am] January"));
 }
 
-TEST(DateFolderFormatter, InvalidTimeRendersAsTheZeroTime) {
+TEST(DateFolderFormatter, InvalidTimeRendersAsTheZeroTime)
+{
     EXPECT_EQ(DateFolderFormatter(QStringLiteral("yyyy-mm-dd dddd hh:nn"), Fixed()).Render({}),
               QStringLiteral("1899-12-30 Saturday 00.00"));
 }
@@ -274,7 +283,8 @@ struct LocaleCase {
 
 class Locales : public testing::TestWithParam<LocaleCase> {};
 
-TEST_P(Locales, RenderTheAfternoon) {
+TEST_P(Locales, RenderTheAfternoon)
+{
     const LocaleCase& c = GetParam();
     const RegionalSettings regional = RegionalSettingsFor(QLocale(QString::fromLatin1(c.locale)));
     ExpectRendered(Case{c.format, When::Afternoon, c.expected}, regional);
@@ -305,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"de_DE", u"c", u"03.01.23 14:22:05"},
                     LocaleCase{"de_DE", u"ampm", u"PM"}));
 
-TEST(RegionalSettingsFor, TakesTheLocalesValues) {
+TEST(RegionalSettingsFor, TakesTheLocalesValues)
+{
     const RegionalSettings us = RegionalSettingsFor(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(us.dateSeparator, QStringLiteral("/"));
     EXPECT_EQ(us.timeSeparator, QStringLiteral(":"));
@@ -331,7 +342,8 @@ struct PatternCase {
 
 class QtPatterns : public testing::TestWithParam<PatternCase> {};
 
-TEST_P(QtPatterns, CarryOver) {
+TEST_P(QtPatterns, CarryOver)
+{
     const QString pattern = QString::fromUtf16(GetParam().pattern);
     EXPECT_EQ(FormatFromQtPattern(pattern, QStringLiteral("."), QStringLiteral(":")).toStdString(),
               QString::fromUtf16(GetParam().expected).toStdString())

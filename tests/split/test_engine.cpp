@@ -30,19 +30,22 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(Source())); }
 
-    void MakeFile(const QString& name, qint64 size, const QString& folder = {}) {
+    void MakeFile(const QString& name, qint64 size, const QString& folder = {})
+    {
         QFile file((folder.isEmpty() ? Source() : folder) + u'/' + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
     }
 
     // Files named a, b, c, ... with the given sizes; the listing's order is the name order.
-    void MakeFiles(const std::vector<qint64>& sizes) {
+    void MakeFiles(const std::vector<qint64>& sizes)
+    {
         for (size_t i = 0; i < sizes.size(); ++i)
             MakeFile(QString(QChar(char16_t(u'a' + i))), sizes[i]);
     }
 
-    Tree DestinationTree() const {
+    Tree DestinationTree() const
+    {
         Tree tree;
         QDirIterator it(Destination(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -61,14 +64,16 @@ struct CallbackObserver : SplitObserver {
     std::vector<std::pair<QString, QString>> placed;
     qint64 started = -1;
     void Started(qint64 count) override { started = count; }
-    void Placed(const QString& source, const QString& target, qint64) override {
+    void Placed(const QString& source, const QString& target, qint64) override
+    {
         placed.emplace_back(source, target);
         if (onPlaced)
             onPlaced(source, target);
     }
 };
 
-QString ErrorOf(const std::function<void()>& run) {
+QString ErrorOf(const std::function<void()>& run)
+{
     try {
         run();
     } catch (const Error& e) {
@@ -77,7 +82,8 @@ QString ErrorOf(const std::function<void()>& run) {
     return {};
 }
 
-Tree T(std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> folders) {
+Tree T(std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> folders)
+{
     Tree tree;
     for (const auto& [folder, names] : folders)
         for (const char* n : names)
@@ -94,7 +100,8 @@ struct SizeCase {
 
 class SizeSplit : public SplitTest, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(SizeSplit, FillsEachFolderUpToTheLimit) {
+TEST_P(SizeSplit, FillsEachFolderUpToTheLimit)
+{
     MakeFiles(GetParam().sizes);
     SplitBySize(Source(), Destination(), GetParam().limit, {});
     EXPECT_EQ(DestinationTree(), GetParam().expected);
@@ -121,7 +128,8 @@ struct AmountCase {
 
 class AmountSplit : public SplitTest, public testing::WithParamInterface<AmountCase> {};
 
-TEST_P(AmountSplit, PutsLimitFilesInEachFolder) {
+TEST_P(AmountSplit, PutsLimitFilesInEachFolder)
+{
     MakeFiles(std::vector<qint64>(GetParam().files, 1));
     SplitByAmount(Source(), Destination(), GetParam().limit, {});
     EXPECT_EQ(DestinationTree(), GetParam().expected);
@@ -135,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AmountCase{"Negative", -3, 3, T({{"2", {"a"}}, {"3", {"b"}}, {"4", {"c"}}})}),
     [](const auto& p) { return std::string(p.param.label); });
 
-TEST_F(SplitTest, CounterCarriesNoLeadingZeros) {
+TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
+{
     MakeFiles(std::vector<qint64>(12, 0));
     SplitByAmount(Source(), Destination(), 1, {});
     const Tree tree = DestinationTree();
@@ -144,7 +153,8 @@ TEST_F(SplitTest, CounterCarriesNoLeadingZeros) {
     EXPECT_EQ(tree.at(QStringLiteral("11")), std::set<QString>{QStringLiteral("k")});
 }
 
-TEST_F(SplitTest, EmptySourceCreatesNothing) {
+TEST_F(SplitTest, EmptySourceCreatesNothing)
+{
     for (auto run : {+[](const QString&s, const QString&d) { SplitBySize(s, d, 10, {}); },
                      +[](const QString&s, const QString&d) { SplitByAmount(s, d, 10, {}); },
                      +[](const QString&s, const QString&d) { SplitByDate(s, d, {}); }}) {
@@ -153,7 +163,8 @@ TEST_F(SplitTest, EmptySourceCreatesNothing) {
     }
 }
 
-TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem) {
+TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem)
+{
     MakeFiles({1, 2, 3});
     SplitByAmount(Source(), Destination(), 2, {});
     EXPECT_EQ(QDir(Source()).entryList(QDir::Files).size(), 3);
@@ -165,7 +176,8 @@ TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem) {
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
 }
 
-TEST_F(SplitTest, AnyModeOtherThanExactlyCopyMoves) {
+TEST_F(SplitTest, AnyModeOtherThanExactlyCopyMoves)
+{
     MakeFiles({1});
     SplitSettings settings;
     settings.SplitMode = QStringLiteral("Copy");
@@ -173,7 +185,8 @@ TEST_F(SplitTest, AnyModeOtherThanExactlyCopyMoves) {
     EXPECT_TRUE(QDir(Source()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone) {
+TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
+{
     MakeFile(QStringLiteral(".hidden"), 1);
     MakeFile(QStringLiteral("Ärger.txt"), 1);
     ASSERT_TRUE(QDir(Source()).mkdir(QStringLiteral("sub")));
@@ -185,7 +198,8 @@ TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone) {
 
 // A second run into the same destination starts at "1" again and stops at the first name that
 // is already there, in either mode; what was placed before stays.
-TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget) {
+TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
+{
     for (const char* mode : {"copy", "move"}) {
         SCOPED_TRACE(mode);
         SplitSettings settings;
@@ -204,7 +218,8 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget) {
     }
 }
 
-TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount) {
+TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
+{
     const std::vector<std::pair<const char*, std::function<void(const SplitSettings&)>>> runs = {
         {"size", [&](const SplitSettings& s) { SplitBySize(Source(), Destination(), 100, s); }},
         {"date", [&](const SplitSettings& s) { SplitByDate(Source(), Destination(), s); }},
@@ -231,14 +246,16 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
     }
 }
 
-TEST_F(SplitTest, DestinationIsCreatedWithEveryMissingLevel) {
+TEST_F(SplitTest, DestinationIsCreatedWithEveryMissingLevel)
+{
     MakeFiles({1});
     const QString deep = Destination() + QStringLiteral("/x/y");
     SplitByAmount(Source(), deep, 1, {});
     EXPECT_TRUE(QFileInfo::exists(deep + QStringLiteral("/1/a")));
 }
 
-TEST_F(SplitTest, PathsAreJoinedAsGiven) {
+TEST_F(SplitTest, PathsAreJoinedAsGiven)
+{
     MakeFiles({1});
     CallbackObserver observer;
     SplitSettings settings;
@@ -250,12 +267,14 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven) {
     EXPECT_EQ(observer.placed[0].second, Destination() + QStringLiteral("//1/a"));
 }
 
-TEST_F(SplitTest, MissingSourceFolderFails) {
+TEST_F(SplitTest, MissingSourceFolderFails)
+{
     EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source() + QStringLiteral("x"), Destination(), 1, {}); }),
               QStringLiteral("The specified path was not found"));
 }
 
-TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing) {
+TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
+{
     MakeFiles({60, 40, 1});
     CallbackObserver observer;
     SplitSettings settings;
@@ -273,7 +292,8 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing) {
     EXPECT_EQ(observer.placed, expected);
 }
 
-TEST_F(SplitTest, DryRunStopsWhereARealRunWould) {
+TEST_F(SplitTest, DryRunStopsWhereARealRunWould)
+{
     MakeFiles({1, 1});
     ASSERT_TRUE(QDir().mkpath(Destination() + QStringLiteral("/1")));
     MakeFile(QStringLiteral("b"), 1, Destination() + QStringLiteral("/1"));
@@ -290,7 +310,8 @@ TEST_F(SplitTest, DryRunStopsWhereARealRunWould) {
 class DateSplit : public SplitTest {
 protected:
     // Sets the file's modification and access times (local times).
-    void SetTimes(const QString& name, const QDateTime& modified, const QDateTime& accessed) {
+    void SetTimes(const QString& name, const QDateTime& modified, const QDateTime& accessed)
+    {
         const timespec times[2] = {{time_t(accessed.toSecsSinceEpoch()), 0},
                                    {time_t(modified.toSecsSinceEpoch()), 0}};
         ASSERT_EQ(
@@ -302,7 +323,8 @@ protected:
     const QDateTime may2020_ = QDateTime(QDate(2020, 5, 17), QTime(8, 0));
 };
 
-TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime) {
+TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime)
+{
     struct Case {
         const char* format;
         DateKind kind;
@@ -324,7 +346,8 @@ TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime) {
     }
 }
 
-TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero) {
+TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
+{
     MakeFile(QStringLiteral("a"), 1);
     SplitSettings settings;
     settings.dateKind = DateKind::Created;
@@ -335,7 +358,8 @@ TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero) {
     EXPECT_EQ(DestinationTree(), T({{expected.toUtf8().constData(), {"a"}}}));
 }
 
-TEST_F(DateSplit, EmptyFormatIsTheRegionalDateAndTime) {
+TEST_F(DateSplit, EmptyFormatIsTheRegionalDateAndTime)
+{
     MakeFile(QStringLiteral("a"), 1);
     SetTimes(QStringLiteral("a"), jan3_, jan3_);
     SplitSettings settings;
@@ -348,7 +372,8 @@ TEST_F(DateSplit, EmptyFormatIsTheRegionalDateAndTime) {
         << folder.toStdString();
 }
 
-TEST_F(DateSplit, FilesOfTheSameDayShareAFolder) {
+TEST_F(DateSplit, FilesOfTheSameDayShareAFolder)
+{
     MakeFiles({1, 1, 1});
     SetTimes(QStringLiteral("a"), jan3_, jan3_);
     SetTimes(QStringLiteral("b"), jan3_.addSecs(3600), jan3_);
