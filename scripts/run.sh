@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and starts the desktop program.
+# Builds everything and starts the desktop program (build/bin/plarion).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'TEXT'
 There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open.
@@ -10,5 +11,4 @@ or take a picture of its window:       bash scripts/screenshot.sh   (saves docs/
 TEXT
   exit 1
 fi
-bash scripts/build.sh
 exec build/bin/plarion
