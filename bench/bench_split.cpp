@@ -119,8 +119,10 @@ struct Contender {
 void Compare(const char* title, std::vector<Contender>& contenders, int runs, bool move,
              const fs::path& source, const fs::path& dest)
 {
+    // Each round starts with another contender, so that none always follows the same one.
     for (int run = 0; run < runs; ++run) {
-        for (auto& c : contenders) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            Contender& c = contenders[(i + size_t(run)) % contenders.size()];
             sync();
             c.times.push_back(RunCommand(c.command).seconds);
             if (move)
@@ -141,7 +143,7 @@ void Compare(const char* title, std::vector<Contender>& contenders, int runs, bo
 int main(int argc, char** argv)
 {
     fs::path work = fs::temp_directory_path() / "plarion-bench";
-    int files = 20000, big = 2, bigMiB = 200, runs = 3, million = 1000000;
+    int files = 20000, big = 2, bigMiB = 200, runs = 5, million = 1000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--work")

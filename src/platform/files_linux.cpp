@@ -23,7 +23,9 @@ namespace detail {
 
 bool TryEncodePath(const QString& path, QByteArray& encoded)
 {
-    encoded = QFile::encodeName(path);
+    // Qt takes file names on Linux as UTF-8 whatever the locale says (QFile::encodeName does the
+    // same); the direct conversion saves a converter set-up per path on the hot path of a run.
+    encoded = path.toUtf8();
     return std::memchr(encoded.constData(), 0, size_t(encoded.size())) == nullptr;
 }
 
@@ -195,7 +197,7 @@ std::vector<QString> ListFileNames(const QString& folder)
             if (fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
-        names.push_back(QFile::decodeName(entry->d_name));
+        names.push_back(QString::fromUtf8(entry->d_name));
     }
     SortForListing(names);
     return names;

@@ -46,13 +46,19 @@ public:
 
     // `bytes` is the file's size where the caller looked it up, else -1.
     void Place(const QString& sourcePath, const QString& name, const QString& folderName,
-               qint64 bytes) const
+               qint64 bytes)
     {
-        const QString folder = destination_ + u'/' + folderName;
-        const bool folderExists = platform::DirectoryExists(folder);
+        // Runs of files share a folder: its path is built once for the run of them.
+        if (folderName != folderName_ || folder_.isNull()) {
+            folderName_ = folderName;
+            folder_ = destination_ + u'/' + folderName;
+        }
+        const bool folderExists = platform::DirectoryExists(folder_);
         if (!folderExists && !settings_.dryRun)
-            platform::CreateDirectory(folder);
-        const QString target = folder + u'/' + name;
+            platform::CreateDirectory(folder_);
+        QString target;
+        target.reserve(folder_.size() + 1 + name.size());
+        target.append(folder_).append(u'/').append(name);
 
         if (settings_.dryRun) {
             if (!platform::PathExists(sourcePath))
@@ -72,6 +78,8 @@ private:
     const QString& destination_;
     const SplitSettings& settings_;
     const bool copy_;
+    QString folderName_;
+    QString folder_;
 };
 
 void Started(const SplitSettings& settings, const FileList& list)
@@ -87,7 +95,7 @@ void SplitBySize(const QString& source, const QString& destination, qint64 limit
 {
     const FileList list = TakeFileList(source);
     Started(settings, list);
-    const Placer placer(destination, settings);
+    Placer placer(destination, settings);
     FolderCounter counter;
     qint64 total = 0;
     for (const QString& name : list.names) {
@@ -110,7 +118,7 @@ void SplitByAmount(const QString& source, const QString& destination, qint64 lim
 {
     const FileList list = TakeFileList(source);
     Started(settings, list);
-    const Placer placer(destination, settings);
+    Placer placer(destination, settings);
     FolderCounter counter;
     qint64 count = 0;
     for (const QString& name : list.names) {
@@ -127,7 +135,7 @@ void SplitByDate(const QString& source, const QString& destination, const SplitS
 {
     const FileList list = TakeFileList(source);
     Started(settings, list);
-    const Placer placer(destination, settings);
+    Placer placer(destination, settings);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
     for (const QString& name : list.names) {
         const QString path = list.PathOf(name);
