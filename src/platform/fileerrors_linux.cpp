@@ -1,5 +1,6 @@
-// The texts of failed file operations: each errno mapped to the condition of Part 2.1's Failure
-// handling table that it means, everything else the system's own text.
+// The texts of failed file operations: each errno mapped to the split's failure condition that it
+// means (target exists, source gone, folder missing, path too long ...), everything else the
+// system's own text.
 
 #include "app/error.h"
 #include "platform/files_linux_internal.h"

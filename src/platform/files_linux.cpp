@@ -300,7 +300,7 @@ void CreateDirectory(const QString& path)
     const int err = MakeFolders(encoded.data(), encoded.size());
     if (err == 0)
         return;
-    // Part 2.1: a sub-folder that cannot be made (access denied, a file in the way, a read-only
+    // A sub-folder that cannot be made (access denied, a file in the way, a read-only
     // or full file system) gives "The specified path was not found", as the placement that
     // follows then finds no folder. Only a name too long keeps its own text.
     Throw(err == ENAMETOOLONG ? Condition::PathTooLong : Condition::PathNotFound);

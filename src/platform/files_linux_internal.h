@@ -12,8 +12,8 @@ namespace platform::detail {
 
 // ---- Error texts (fileerrors_linux.cpp) ----
 
-// The conditions of the Failure handling table of Part 2.1 that exist on Linux, plus the refusal
-// of a source that is not a regular file.
+// The failure conditions of a split that exist on Linux, plus the refusal of a source that is not
+// a regular file.
 enum class Condition {
     FileExists,         // "The specified file already exists"
     FileNotFound,       // "The specified file was not found"

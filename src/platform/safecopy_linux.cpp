@@ -370,7 +370,7 @@ bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
 
 void RemoveMovedSource(const char* source)
 {
-    // When the source cannot be deleted, both stay and the error is reported (Part 2.1). A
+    // When the source cannot be deleted, both stay and the error is reported. A
     // source that someone else deleted meanwhile is as good as moved.
     if (unlink(source) != 0 && errno != ENOENT)
         ThrowSystemError(errno, PathRole::Source);

@@ -17,11 +17,14 @@ struct FileList {
     QString PathOf(const QString& name) const { return prefix + name; }
 };
 
-FileList TakeFileList(const QString& source)
+// Takes the file list and tells the observer how many files the run has.
+FileList TakeFileList(const QString& source, const SplitSettings& settings)
 {
     FileList list;
     list.prefix = source.endsWith(u'/') ? source : source + u'/';
     list.names = platform::ListFileNames(source);
+    if (settings.observer)
+        settings.observer->Started(qint64(list.names.size()));
     return list;
 }
 
@@ -82,19 +85,12 @@ private:
     QString folder_;
 };
 
-void Started(const SplitSettings& settings, const FileList& list)
-{
-    if (settings.observer)
-        settings.observer->Started(qint64(list.names.size()));
-}
-
 }  // namespace
 
 void SplitBySize(const QString& source, const QString& destination, qint64 limit,
                  const SplitSettings& settings)
 {
-    const FileList list = TakeFileList(source);
-    Started(settings, list);
+    const FileList list = TakeFileList(source, settings);
     Placer placer(destination, settings);
     FolderCounter counter;
     qint64 total = 0;
@@ -116,8 +112,7 @@ void SplitBySize(const QString& source, const QString& destination, qint64 limit
 void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
                    const SplitSettings& settings)
 {
-    const FileList list = TakeFileList(source);
-    Started(settings, list);
+    const FileList list = TakeFileList(source, settings);
     Placer placer(destination, settings);
     FolderCounter counter;
     qint64 count = 0;
@@ -133,8 +128,7 @@ void SplitByAmount(const QString& source, const QString& destination, qint64 lim
 
 void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings)
 {
-    const FileList list = TakeFileList(source);
-    Started(settings, list);
+    const FileList list = TakeFileList(source, settings);
     Placer placer(destination, settings);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
     for (const QString& name : list.names) {

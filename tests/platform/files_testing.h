@@ -27,6 +27,11 @@
 
 namespace filetest {
 
+// The texts of the failures both test files check.
+const QString kExists = QStringLiteral("The specified file already exists");
+const QString kPathNotFound = QStringLiteral("The specified path was not found");
+const QString kNotRegular = QStringLiteral("The specified file is not a regular file");
+
 inline QString Q(const char* utf8)
 {
     return QString::fromUtf8(utf8);

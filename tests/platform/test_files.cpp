@@ -28,12 +28,9 @@ using platform::detail::Transfer;
 
 namespace {
 
-const QString kExists = QStringLiteral("The specified file already exists");
 const QString kFileNotFound = QStringLiteral("The specified file was not found");
-const QString kPathNotFound = QStringLiteral("The specified path was not found");
 const QString kTooLong = QStringLiteral("The specified path is too long");
 const QString kInvalid = QStringLiteral("Invalid characters in path");
-const QString kNotRegular = QStringLiteral("The specified file is not a regular file");
 
 const QString kNul = QString(QChar(u'\0'));
 

@@ -17,9 +17,6 @@ using platform::detail::Transfer;
 
 namespace {
 
-const QString kExists = QStringLiteral("The specified file already exists");
-const QString kPathNotFound = QStringLiteral("The specified path was not found");
-const QString kNotRegular = QStringLiteral("The specified file is not a regular file");
 const QString kNoSpace = QStringLiteral("No space left on device");
 const QString kReadOnly = QStringLiteral("Read-only file system");
 const QString kNoError = QStringLiteral("(no error)");
