@@ -3,6 +3,7 @@
 // system's own text.
 
 #include "app/error.h"
+#include "platform/files.h"
 #include "platform/files_linux_internal.h"
 
 #include <cerrno>
@@ -55,7 +56,9 @@ void ThrowSystemError(int err, PathRole role)
     case EEXIST:
         Throw(Condition::FileExists);
     case ENOENT:
-        Throw(role == PathRole::Source ? Condition::FileNotFound : Condition::PathNotFound);
+        if (role == PathRole::Source)
+            Throw(Condition::FileNotFound);
+        throw MissingFolder(ConditionText(Condition::PathNotFound));
     case ENOTDIR:
         Throw(Condition::PathNotFound);
     case ENAMETOOLONG:

@@ -3,6 +3,8 @@
 // The file operations the split engine relies on. One backend per system, chosen in CMake; every
 // failure throws Error with the text the user sees.
 
+#include "app/error.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -10,6 +12,13 @@
 #include <vector>
 
 namespace platform {
+
+// The failure "The specified path was not found" where a folder that the path runs through is not
+// there, so that a caller can make the folder and try again.
+class MissingFolder : public Error {
+public:
+    using Error::Error;
+};
 
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
@@ -44,11 +53,12 @@ void CreateDirectory(const QString& path);
 
 // Copies `source` to `target` and never replaces anything at `target`: the copy appears there
 // whole, with the source's modification time and permission bits, or not at all.
-// Returns the number of bytes copied.
+// Returns the number of bytes copied. Throws MissingFolder when the target's folder is not there.
 qint64 CopyFileNoReplace(const QString& source, const QString& target);
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
 // file is copied safely, made durable, then the source is deleted (both stay when that fails).
+// Throws MissingFolder when the target's folder is not there.
 void MoveFileNoReplace(const QString& source, const QString& target);
 
 }  // namespace platform

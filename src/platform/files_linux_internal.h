@@ -37,7 +37,8 @@ enum class PathRole {
 QString SystemErrorText(int err);
 
 // Throws the text the user sees for `err` met on a path in `role`: EEXIST, ENOENT, ENOTDIR and
-// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText.
+// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText. ENOENT on a
+// target throws MissingFolder.
 [[noreturn]] void ThrowSystemError(int err, PathRole role);
 
 // ---- Paths (files_linux.cpp) ----

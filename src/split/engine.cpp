@@ -56,9 +56,6 @@ public:
             folderName_ = folderName;
             folder_ = destination_ + u'/' + folderName;
         }
-        const bool folderExists = platform::DirectoryExists(folder_);
-        if (!folderExists && !settings_.dryRun)
-            platform::CreateDirectory(folder_);
         QString target;
         target.reserve(folder_.size() + 1 + name.size());
         target.append(folder_).append(u'/').append(name);
@@ -66,18 +63,32 @@ public:
         if (settings_.dryRun) {
             if (!platform::PathExists(sourcePath))
                 throw Error(QStringLiteral("The specified file was not found"));
-            if (folderExists && platform::PathExists(target))
+            if (platform::PathExists(target))
                 throw Error(QStringLiteral("The specified file already exists"));
-        } else if (copy_) {
-            bytes = platform::CopyFileNoReplace(sourcePath, target);
         } else {
-            platform::MoveFileNoReplace(sourcePath, target);
+            // The placement itself finds out whether the folder is there: a missing folder (the
+            // first file of a folder, or one removed during the run) is made, then the file placed.
+            // That spares a look-up per file, which costs as much as a tenth of a move.
+            try {
+                bytes = Put(sourcePath, target, bytes);
+            } catch (const platform::MissingFolder&) {
+                platform::CreateDirectory(folder_);
+                bytes = Put(sourcePath, target, bytes);
+            }
         }
         if (settings_.observer)
             settings_.observer->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
     }
 
 private:
+    qint64 Put(const QString& sourcePath, const QString& target, qint64 bytes) const
+    {
+        if (copy_)
+            return platform::CopyFileNoReplace(sourcePath, target);
+        platform::MoveFileNoReplace(sourcePath, target);
+        return bytes;
+    }
+
     const QString& destination_;
     const SplitSettings& settings_;
     const bool copy_;

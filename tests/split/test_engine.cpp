@@ -246,6 +246,41 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
     }
 }
 
+TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
+{
+    for (const char* mode : {"copy", "move"}) {
+        SCOPED_TRACE(mode);
+        QDir(Destination()).removeRecursively();
+        MakeFiles({1, 1, 1});
+        CallbackObserver observer;
+        observer.onPlaced = [&](const QString&, const QString& target) {
+            QFile::remove(target);
+            QDir().rmdir(QFileInfo(target).path());
+        };
+        SplitSettings settings;
+        settings.SplitMode = QString::fromUtf8(mode);
+        settings.observer = &observer;
+        SplitByAmount(Source(), Destination(), 5, settings);
+        EXPECT_EQ(observer.placed.size(), 3u);
+        EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral("/1")));
+    }
+}
+
+TEST_F(SplitTest, AFileInThePlaceOfAFolderStopsTheRun)
+{
+    MakeFiles({1});
+    ASSERT_TRUE(QDir().mkpath(Destination()));
+    MakeFile(QStringLiteral("1"), 1, Destination());
+    for (const char* mode : {"copy", "move"}) {
+        SplitSettings settings;
+        settings.SplitMode = QString::fromUtf8(mode);
+        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings); }),
+                  QStringLiteral("The specified path was not found"))
+            << mode;
+    }
+    EXPECT_TRUE(QFileInfo::exists(Source() + QStringLiteral("/a")));
+}
+
 TEST_F(SplitTest, DestinationIsCreatedWithEveryMissingLevel)
 {
     MakeFiles({1});
