@@ -221,7 +221,9 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
         {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
         {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
     };
-    for (const auto& [label, run] : runs) {
+    for (const auto& entry : runs) {
+        const char* label = entry.first;
+        const std::function<void(SplitObserver*)>& run = entry.second;
         SCOPED_TRACE(label);
         QDir(Destination()).removeRecursively();
         MakeFiles({1, 1, 1});
