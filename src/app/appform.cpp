@@ -1,6 +1,8 @@
 #include "app/appform.h"
 
 #include "app/desktop.h"
+#include "app/panelfit.h"
+#include "app/splitrun.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
 #include "core/error.h"
@@ -13,8 +15,6 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -28,7 +28,7 @@
 #include <QStylePainter>
 #include <QTabWidget>
 
-#include <optional>
+#include <memory>
 
 namespace {
 
@@ -38,32 +38,23 @@ constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
 
+// Tahoma as designed, found by its family name; where the system has no Tahoma the next family
+// stands in and the panel grows to fit its texts. The others also give the glyphs Tahoma lacks
+// (Arabic, Hebrew, CJK).
 QFont DesignFont(int pixels)
 {
     QFont font;
-    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(pixels);
     return font;
 }
 
+// The window's pictures are all our own, so that the menu and SPLIT FOLDER look alike on every
+// desktop.
 QIcon Picture(const QString& name)
 {
     return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
-}
-
-// A picture of the desktop's icon theme where it has one, else our own.
-QIcon ThemedPicture(const QString& themeName, const QString& name)
-{
-    return QIcon::fromTheme(themeName, Picture(name));
-}
-
-QString ExceptionText(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->text();
-    return QString::fromUtf8(e.what());
 }
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
@@ -107,72 +98,9 @@ protected:
     }
 };
 
-// Swallows the user's clicks and keys while a run lasts, so that nothing done meanwhile starts a
-// second run or changes a setting, neither during the run nor, queued, after it.
-class InputBlocker final : public QObject {
-public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBlocker() override
-    {
-        QCoreApplication::processEvents();  // what arrived during the run is swallowed too
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
-};
-
-// Keeps the window painted during a run and shows its progress in the status bar. Per file it
-// only reads the clock; the bar is redrawn at most every 100 ms.
-class RunProgress final : public SplitObserver {
-public:
-    explicit RunProgress(QStatusBar& bar) : bar_(bar) { clock_.start(); }
-
-    void Started(qint64 fileCount) override
-    {
-        started_ = true;
-        total_ = fileCount;
-        Show(QStringLiteral("Splitting: 0 of %1 files placed").arg(total_));
-    }
-
-    void Placed(const QString& source, const QString&, qint64) override
-    {
-        ++placed_;
-        if (clock_.elapsed() >= nextShow_) {
-            const QString name = source.mid(source.lastIndexOf(u'/') + 1);
-            Show(QStringLiteral("Splitting: %1 of %2 files placed - %3")
-                     .arg(placed_)
-                     .arg(total_)
-                     .arg(name));
-        }
-    }
-
-    void Finish(bool completed)
-    {
-        if (!started_) {
-            bar_.showMessage(QStringLiteral("Stopped: no file placed."));
-            return;
-        }
-        const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
-                                          : QStringLiteral("Stopped: %1 of %2 files placed.");
-        bar_.showMessage(outcome.arg(placed_).arg(total_));
-    }
-
-private:
-    void Show(const QString& text)
-    {
-        bar_.showMessage(text);
-        QCoreApplication::processEvents();
-        nextShow_ = clock_.elapsed() + 100;
-    }
-
-    QStatusBar& bar_;
-    QElapsedTimer clock_;
-    qint64 nextShow_ = 0;
-    bool started_ = false;
-    qint64 total_ = 0;
-    qint64 placed_ = 0;
-};
+// Added to the status bar's line when the window was asked to close during a run.
+const QString ClosingNote = QStringLiteral(" - the window closes when the split has ended");
 
 template <class Widget>
 Widget* Named(Widget* widget, const char* name)
@@ -207,18 +135,28 @@ Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, 
 
 }  // namespace
 
+// Swallows the user's clicks, keys and wheel turns while a run lasts, so that nothing done
+// meanwhile starts a second run or changes a setting. The window still paints and its timers run.
+class InputBlocker final : public QObject {
+public:
+    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
+};
+
 void InitApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
-    // Debian's Wine fonts carry a Tahoma that fontconfig does not list. Its bold face draws as
-    // thin as the regular one at these sizes, so bold is left to the emboldened regular face.
-    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
 
 TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
+    // The caption stays empty until start-up reads the identity, and stays so without one. The
+    // system shows the program's name in place of an empty title, but a blank as a blank.
+    setWindowTitle(QStringLiteral(" "));
     // Fixed size: a title bar with system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -236,23 +174,27 @@ TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
     CreatePanel(client);
     StatusBar1 = AtPlace(new QStatusBar(client), "StatusBar1", 0, 300, ClientWidth, 19);
     StatusBar1->setSizeGripEnabled(false);
+    client->ensurePolished();
+    client->setFixedSize(ClientWidth + FitPanelToFont(*this), ClientHeight);
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    FormCreate();
+
+    run_ = new SplitRun(this);
+    connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
+    connect(run_, &SplitRun::Finished, this, &TAppForm::RunFinished);
 }
+
+TAppForm::~TAppForm() = default;
 
 void TAppForm::CreateMenu()
 {
     File1 = Named(menuBar()->addMenu(QStringLiteral("File")), "File1");
-    Exit1 =
-        File1->addAction(ThemedPicture(QStringLiteral("application-exit"), QStringLiteral("exit")),
-                         QStringLiteral("Exit"));
+    Exit1 = File1->addAction(Picture(QStringLiteral("exit")), QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
 
     Help1 = Named(menuBar()->addMenu(QStringLiteral("Help")), "Help1");
-    Help2 = Help1->addAction(ThemedPicture(QStringLiteral("help-contents"), QStringLiteral("help")),
-                             QStringLiteral("Online Help"));
+    Help2 = Help1->addAction(Picture(QStringLiteral("help")), QStringLiteral("Online Help"));
     Help2->setShortcut(Qt::Key_F1);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     N3 = Help1->addSeparator();
@@ -262,14 +204,11 @@ void TAppForm::CreateMenu()
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
     UpdateNotificationsBar = Help1->addSeparator();
-    Language1 = Help1->addAction(
-        ThemedPicture(QStringLiteral("preferences-desktop-locale"), QStringLiteral("flag")),
-        QStringLiteral("Language..."));
+    Language1 = Help1->addAction(Picture(QStringLiteral("flag")), QStringLiteral("Language..."));
     Language1->setVisible(false);
     SendFeedback1 =
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
-    About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
-                              QStringLiteral("&About..."));
+    About1 = Help1->addAction(Picture(QStringLiteral("about")), QStringLiteral("&About..."));
 
     const std::pair<QAction*, const char*> names[] = {
         {Exit1, "Exit1"},
@@ -450,49 +389,60 @@ void TAppForm::Button5Click()
         return;
     }
 
-    busy_ = true;
     Button5->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    RunProgress progress(*StatusBar1);
-    std::optional<QString> failure;
-    {
-        const InputBlocker blocker;
-        QCoreApplication::processEvents();
-        try {
-            RunSplit(progress);
-        } catch (const std::exception& e) {
-            failure = ExceptionText(e);
-        }
-    }
-    busy_ = false;
-    Button5->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    desktop_.Beep();
-    progress.Finish(!failure);
-    if (failure)
-        ShowStandardError(*failure);
+    inputBlocker_ = std::make_unique<InputBlocker>();
+    run_->Start(CurrentJob());
 }
 
-void TAppForm::RunSplit(SplitObserver& observer)
+SplitJob TAppForm::CurrentJob() const
 {
-    SplitSettings settings = Settings;
-    settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
-                        : RadioButton2->isChecked() ? DateKind::Modified
-                                                    : DateKind::Accessed;
+    SplitJob job;
     // The texts go as they stand, untrimmed.
+    job.source = Edit1->text();
+    job.destination = Edit2->text();
+    job.settings = Settings;
+    job.settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
+                            : RadioButton2->isChecked() ? DateKind::Modified
+                                                        : DateKind::Accessed;
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitFolder(SplitType::BySize, Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()),
-                    settings, &observer);
+        job.type = SplitType::BySize;
+        job.limitText = SpinEdit1->text();
         break;
     case 1:
-        SplitFolder(SplitType::ByAmount, Edit1->text(), Edit2->text(),
-                    StrToInt64(SpinEdit2->text()), settings, &observer);
+        job.type = SplitType::ByAmount;
+        job.limitText = SpinEdit2->text();
         break;
-    case 2:
-        SplitFolder(SplitType::ByDate, Edit1->text(), Edit2->text(), 0, settings, &observer);
+    default:
+        job.type = SplitType::ByDate;
         break;
     }
+    return job;
+}
+
+void TAppForm::RunProgressed(const SplitProgress& progress)
+{
+    QString text = ProgressText(progress);
+    if (closeRequested_)
+        text += ClosingNote;
+    StatusBar1->showMessage(text);
+}
+
+void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const QString& failure)
+{
+    inputBlocker_.reset();
+    Button5->setEnabled(true);
+    // Disabling the button moved the focus on to the source field; it comes back here.
+    Button5->setFocus();
+    QApplication::restoreOverrideCursor();
+    desktop_.Beep();
+    StatusBar1->showMessage(OutcomeText(progress, completed));
+    if (!completed)
+        ShowStandardError(failure);
+    emit SplitEnded();
+    if (closeRequested_)
+        close();
 }
 
 void TAppForm::ShowWarning(const QString& text)
@@ -506,9 +456,17 @@ void TAppForm::ShowStandardError(const QString& text)
                          BoxIcon::Error);
 }
 
+bool TAppForm::IsSplitting() const
+{
+    return inputBlocker_ != nullptr;
+}
+
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    // A run in progress finishes first; its files stay consistent.
-    if (busy_)
+    // A run in progress finishes first, so that no copy is cut off; the window closes after it.
+    if (IsSplitting()) {
+        closeRequested_ = true;
+        StatusBar1->showMessage(StatusBar1->currentMessage() + ClosingNote);
         event->ignore();
+    }
 }

@@ -2,9 +2,11 @@
 
 // The main window: the split panel in its client area, the status bar and the main menu.
 
-#include "split/engine.h"
+#include "app/splitrun.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -18,9 +20,10 @@ class QTabWidget;
 class SpinEdit;
 
 class Desktop;
+class InputBlocker;
 
 // Application-wide set-up that comes before the main window is made: the application title
-// "Plarion", which captions the standard error box, and the window font.
+// "Plarion", which captions the standard error box.
 void InitApplication();
 
 class TAppForm : public QMainWindow {
@@ -28,9 +31,10 @@ class TAppForm : public QMainWindow {
 
 public:
     explicit TAppForm(Desktop& desktop);
+    ~TAppForm() override;
 
     // Start-up: identity, caption, data folder, settings.ini and the interface language. A failure
-    // shows the standard error box and leaves the rest undone.
+    // shows the standard error box and leaves the rest undone. Called once the window is made.
     void FormCreate();
 
     void Exit1Click();
@@ -93,6 +97,13 @@ public:
     QLineEdit* Edit3;
     QPushButton* Button5;
 
+    // True from SPLIT FOLDER's start of a run until its end.
+    bool IsSplitting() const;
+
+signals:
+    // A run of SPLIT FOLDER has ended and the window is idle again.
+    void SplitEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -100,7 +111,9 @@ private:
     void CreateMenu();
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
-    void RunSplit(SplitObserver& observer);
+    SplitJob CurrentJob() const;
+    void RunProgressed(const SplitProgress& progress);
+    void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
     void ShowWarning(const QString& text);
     void ShowStandardError(const QString& text);
 
@@ -109,5 +122,9 @@ private:
     SplitSettings Settings;
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
-    bool busy_ = false;
+    SplitRun* run_;
+    // Present while a run lasts.
+    std::unique_ptr<InputBlocker> inputBlocker_;
+    // The window was asked to close during a run: it closes when the run ends.
+    bool closeRequested_ = false;
 };

@@ -6,3 +6,10 @@ QString WithFullStop(const QString& text)
         return text + u'.';
     return text;
 }
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->text();
+    return QString::fromUtf8(e.what());
+}

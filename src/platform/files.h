@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -51,14 +52,20 @@ bool PathExists(const QString& path);
 // Creates `path` and every missing level above it. Throws when the folder cannot be made.
 void CreateDirectory(const QString& path);
 
+// Hears, during a copy, how many bytes of the file are copied so far and the file's size: after
+// every 16 MiB at the most, and once the bytes are all there.
+using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
+
 // Copies `source` to `target` and never replaces anything at `target`: the copy appears there
 // whole, with the source's modification time and permission bits, or not at all.
 // Returns the number of bytes copied. Throws MissingFolder when the target's folder is not there.
-qint64 CopyFileNoReplace(const QString& source, const QString& target);
+qint64 CopyFileNoReplace(const QString& source, const QString& target,
+                         const CopyProgress& progress = {});
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
-// file is copied safely, made durable, then the source is deleted (both stay when that fails).
-// Throws MissingFolder when the target's folder is not there.
-void MoveFileNoReplace(const QString& source, const QString& target);
+// file is copied safely (`progress` hears of that copy), made durable, then the source is deleted
+// (both stay when that fails). Throws MissingFolder when the target's folder is not there.
+void MoveFileNoReplace(const QString& source, const QString& target,
+                       const CopyProgress& progress = {});
 
 }  // namespace platform

@@ -306,18 +306,20 @@ void CreateDirectory(const QString& path)
     Throw(err == ENAMETOOLONG ? Condition::PathTooLong : Condition::PathNotFound);
 }
 
-qint64 CopyFileNoReplace(const QString& source, const QString& target)
+qint64 CopyFileNoReplace(const QString& source, const QString& target, const CopyProgress& progress)
 {
     const QByteArray from = EncodePath(source);
     QByteArray to = EncodePath(target);
-    return CopyNoReplace(from.constData(), to, CopyOptions{});
+    CopyOptions options;
+    options.progress = progress;
+    return CopyNoReplace(from.constData(), to, options);
 }
 
-void MoveFileNoReplace(const QString& source, const QString& target)
+void MoveFileNoReplace(const QString& source, const QString& target, const CopyProgress& progress)
 {
     const QByteArray from = EncodePath(source);
     QByteArray to = EncodePath(target);
-    MoveNoReplace(from.constData(), to, MoveWay::Auto);
+    MoveNoReplace(from.constData(), to, MoveWay::Auto, progress);
 }
 
 }  // namespace platform

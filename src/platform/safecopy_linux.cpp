@@ -39,6 +39,9 @@ constexpr qint64 kCheckTargetFirst = qint64(1) << 20;
 constexpr size_t kBufferSize = size_t(1) << 20;
 // The most sendfile moves in one call.
 constexpr qint64 kSendFileChunk = 0x7ffff000;
+// The most bytes copied between two reports of progress: a few reports a second on a disk, so
+// that a window can show one large file advancing.
+constexpr qint64 kProgressStep = qint64(16) << 20;
 
 class Fd {
 public:
@@ -116,23 +119,33 @@ char* CopyBuffer()
 }
 
 // Copies up to `size` bytes from the source's offset to the copy's offset; less when the source
-// ends sooner. Returns the number of bytes copied.
-qint64 CopyBytes(int source, int copy, qint64 size, Transfer how)
+// ends sooner. Returns the number of bytes copied. `progress`, where given, hears after every step
+// of at most kProgressStep bytes.
+qint64 CopyBytes(int source, int copy, qint64 size, Transfer how, const CopyProgress& progress)
 {
     qint64 done = 0;
     if (size <= 0)
         return 0;
+    // Without a listener every way moves as much as it can in one call.
+    const qint64 step = progress ? kProgressStep : size;
+    const auto advance = [&](qint64 n) {
+        done += n;
+        if (progress)
+            progress(done, size);
+    };
     if (how == Transfer::Auto) {
         // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves.
-        if (ioctl(copy, FICLONE, source) == 0)
+        if (ioctl(copy, FICLONE, source) == 0) {
+            advance(size);
             return size;
+        }
         if (!NotThisWay(errno))
             ThrowSystemError(errno, PathRole::Target);
         while (done < size) {
-            const ssize_t n =
-                copy_file_range(source, nullptr, copy, nullptr, size_t(size - done), 0);
+            const ssize_t n = copy_file_range(source, nullptr, copy, nullptr,
+                                              size_t(std::min(size - done, step)), 0);
             if (n > 0) {
-                done += n;
+                advance(n);
                 continue;
             }
             if (n == 0) {
@@ -151,10 +164,10 @@ qint64 CopyBytes(int source, int copy, qint64 size, Transfer how)
     }
     if (how != Transfer::ReadWrite) {
         while (done < size) {
-            const ssize_t n =
-                sendfile(copy, source, nullptr, size_t(std::min(size - done, kSendFileChunk)));
+            const ssize_t n = sendfile(copy, source, nullptr,
+                                       size_t(std::min({size - done, step, kSendFileChunk})));
             if (n > 0) {
-                done += n;
+                advance(n);
                 continue;
             }
             if (n == 0)
@@ -187,7 +200,7 @@ qint64 CopyBytes(int source, int copy, qint64 size, Transfer how)
             }
             written += w;
         }
-        done += n;
+        advance(n);
     }
     return done;
 }
@@ -297,7 +310,7 @@ qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
     }
     const int copy = pending.fd.Get();
 
-    const qint64 copied = CopyBytes(source, copy, st.st_size, options.transfer);
+    const qint64 copied = CopyBytes(source, copy, st.st_size, options.transfer, options.progress);
 
     mode_t mode = st.st_mode & 0777;
     if (options.keepOwner && fchown(copy, st.st_uid, st.st_gid) == 0)
@@ -393,7 +406,7 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
     RemoveMovedSource(source);
 }
 
-void MoveAcross(const char* source, QByteArray& target)
+void MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress)
 {
     Fd fd;
     struct stat st;
@@ -404,6 +417,7 @@ void MoveAcross(const char* source, QByteArray& target)
     CopyOptions options;
     options.durable = true;
     options.keepOwner = true;
+    options.progress = progress;
     CopyOpenSource(fd.Get(), st, target, options);
     fd.Reset();
     RemoveMovedSource(source);
@@ -419,7 +433,7 @@ qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& 
     return CopyOpenSource(fd.Get(), st, target, options);
 }
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
+void MoveNoReplace(const char* source, QByteArray& target, MoveWay way, const CopyProgress& progress)
 {
     if (way == MoveWay::Auto) {
         if (renameat2(AT_FDCWD, source, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -442,7 +456,7 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
             ThrowPlacementError(err, source);
         way = MoveWay::CrossDevice;
     }
-    MoveAcross(source, target);
+    MoveAcross(source, target, progress);
 }
 
 }  // namespace platform::detail

@@ -48,7 +48,14 @@ public:
           observer_(observer),
           copy_(settings.SplitMode == PlacementMode::Copy)
     {
+        if (observer_) {
+            progress_ = [this](qint64 copied, qint64 size) {
+                observer_->Copying(*current_, copied, size);
+            };
+        }
     }
+    Placer(const Placer&) = delete;
+    Placer& operator=(const Placer&) = delete;
 
     // `bytes` is the file's size where the caller looked it up, else -1.
     void Place(const QString& sourcePath, const QString& name, const QString& folderName,
@@ -84,11 +91,12 @@ public:
     }
 
 private:
-    qint64 Put(const QString& sourcePath, const QString& target, qint64 bytes) const
+    qint64 Put(const QString& sourcePath, const QString& target, qint64 bytes)
     {
+        current_ = &sourcePath;
         if (copy_)
-            return platform::CopyFileNoReplace(sourcePath, target);
-        platform::MoveFileNoReplace(sourcePath, target);
+            return platform::CopyFileNoReplace(sourcePath, target, progress_);
+        platform::MoveFileNoReplace(sourcePath, target, progress_);
         return bytes;
     }
 
@@ -98,6 +106,9 @@ private:
     const bool copy_;
     QString folderName_;
     QString folder_;
+    // Tells the observer how the copy of *current_ advances; empty without an observer.
+    platform::CopyProgress progress_;
+    const QString* current_ = nullptr;
 };
 
 }  // namespace
