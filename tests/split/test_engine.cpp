@@ -67,13 +67,22 @@ protected:
 struct CallbackObserver : SplitObserver {
     std::function<void(const QString&, const QString&)> onPlaced;
     std::vector<std::pair<QString, QString>> placed;
+    QStringList events;  // "copying NAME COPIED/SIZE" and "placed NAME", in order
     qint64 started = -1;
     void Started(qint64 count) override { started = count; }
     void Placed(const QString& source, const QString& target, qint64) override
     {
         placed.emplace_back(source, target);
+        events << QStringLiteral("placed ") + QFileInfo(source).fileName();
         if (onPlaced)
             onPlaced(source, target);
+    }
+    void Copying(const QString& source, qint64 copied, qint64 size) override
+    {
+        events << QStringLiteral("copying %1 %2/%3")
+                      .arg(QFileInfo(source).fileName())
+                      .arg(copied)
+                      .arg(size);
     }
 };
 
@@ -240,6 +249,29 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
             EXPECT_EQ(observer.placed.size(), 2u);
         }
     }
+}
+
+// The observer hears how each copy advances before the file counts as placed; a move within one
+// file system copies nothing.
+TEST_F(SplitTest, CopiesReportTheirBytesBeforeThePlacement)
+{
+    MakeFiles({0, 300, 20 << 20});
+    CallbackObserver copying;
+    SplitByAmount(Source(), Destination(), 10, {}, &copying);
+    // Where the file system shares blocks (a reflink), c arrives whole in one report.
+    QStringList events = copying.events;
+    events.removeAll(QStringLiteral("copying c 16777216/20971520"));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("placed a"), QStringLiteral("copying b 300/300"),
+                                   QStringLiteral("placed b"),
+                                   QStringLiteral("copying c 20971520/20971520"),
+                                   QStringLiteral("placed c")}));
+
+    SplitSettings move;
+    move.SplitMode = PlacementMode::Move;
+    CallbackObserver moving;
+    SplitByAmount(Source(), Destination() + QStringLiteral("2"), 10, move, &moving);
+    EXPECT_EQ(moving.events, (QStringList{QStringLiteral("placed a"), QStringLiteral("placed b"),
+                                          QStringLiteral("placed c")}));
 }
 
 TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
