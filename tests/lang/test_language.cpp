@@ -1,5 +1,6 @@
 #include "lang/language.h"
 
+#include "case_names.h"
 #include "core/error.h"
 
 #include <QDir>
@@ -39,15 +40,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-};
-
-// Names each case of a table after its label.
-struct ByLabel {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const
-    {
-        return tested.param.label;
-    }
 };
 
 QByteArray Utf16(const QString& text, QStringEncoder::Encoding encoding)
