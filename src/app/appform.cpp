@@ -2,8 +2,8 @@
 
 #include "app/desktop.h"
 #include "app/panelfit.h"
-#include "app/splitrun.h"
 #include "app/spinedit.h"
+#include "app/splitrun.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/identity.h"
@@ -97,7 +97,6 @@ protected:
                              QPalette::WindowText);
     }
 };
-
 
 // Added to the status bar's line when the window was asked to close during a run.
 const QString ClosingNote = QStringLiteral(" - the window closes when the split has ended");

@@ -78,8 +78,7 @@ int FitPanelToFont(TAppForm& f)
     PlaceAfter(f.RadioButton7, f.RadioButton7->x() + fieldShift, RightOf({f.RadioButton6}), Gap);
 
     // "By Size" and "By Amount": the number fields after the wider label, then what follows.
-    const int spinShift =
-        std::max(0, RightOf({f.Label4, f.Label6}) + Gap - f.SpinEdit1->x());
+    const int spinShift = std::max(0, RightOf({f.Label4, f.Label6}) + Gap - f.SpinEdit1->x());
     for (QWidget* widget : {static_cast<QWidget*>(f.SpinEdit1), static_cast<QWidget*>(f.SpinEdit2),
                             static_cast<QWidget*>(f.Label5)})
         MoveRight(widget, spinShift);
@@ -100,11 +99,11 @@ int FitPanelToFont(TAppForm& f)
     // The client area grows by what the widest row needs.
     const int pageRight = std::max({RightOf({f.Label5}), right, f.GroupBox1->x() + groupWidth});
     const int pageGrowth = std::max(0, pageRight + Margin - f.PageControl1->width());
-    const int rowsRight = std::max(f.Button3->x() + f.Button3->width(),
-                                   f.Button4->x() + f.Button4->width());
+    const int rowsRight =
+        std::max(f.Button3->x() + f.Button3->width(), f.Button4->x() + f.Button4->width());
     const int growth = std::max({0, rowsRight + Margin - f.centralWidget()->width(), pageGrowth});
-    for (QWidget* widget : {static_cast<QWidget*>(f.PageControl1),
-                            static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.StatusBar1)})
+    for (QWidget* widget : {static_cast<QWidget*>(f.PageControl1), static_cast<QWidget*>(f.Button5),
+                            static_cast<QWidget*>(f.StatusBar1)})
         widget->resize(widget->width() + growth, widget->height());
     return growth;
 }

@@ -48,7 +48,8 @@ void SpinEdit::stepBy(int steps)
     const qint64 value = ValueOf(text());
     qint64 stepped;
     if (qAddOverflow(value, qint64(steps), &stepped))
-        stepped = steps > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        stepped =
+            steps > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     setValue(stepped);
 }
 

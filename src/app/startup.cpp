@@ -53,8 +53,8 @@ void ChooseDataFolder(const QString& programFolder)
         identity.dataFolder = WithTrailingSlash(programFolder);
     } else {
         // Every missing level is made, the per-user base too (a fresh account has no ~/.config).
-        const QString product = platform::RoamingAppDataFolder() + u'/' + identity.company + u'/' +
-                                identity.product;
+        const QString product =
+            platform::RoamingAppDataFolder() + u'/' + identity.company + u'/' + identity.product;
         QDir().mkpath(product);
         identity.dataFolder = product + u'/';
     }

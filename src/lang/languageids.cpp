@@ -147,8 +147,8 @@ std::optional<quint16> LanguageIdentifierFor(const QString& localeName)
         return row->id;
     // No country, or one without an identifier of its own: the language's primary variant, else
     // its country as Qt sees it (Spanish in Spain, Serbian in Serbia), else its first row.
-    const auto primary = std::find_if(rows.begin(), rows.end(),
-                                      [](const LanguageTag* tag) { return IsPrimaryVariant(tag->id); });
+    const auto primary = std::find_if(
+        rows.begin(), rows.end(), [](const LanguageTag* tag) { return IsPrimaryVariant(tag->id); });
     if (primary != rows.end())
         return (*primary)->id;
     const QLocale likely(parts.language + u'-' + parts.script);
@@ -182,7 +182,7 @@ QStringList InterfaceLocaleNames(const QString& language, const QString& lcAll,
 
 quint16 UserInterfaceLanguage()
 {
-    return LanguageIdentifierFor(InterfaceLocaleNames(
-        qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
-        qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")));
+    return LanguageIdentifierFor(
+        InterfaceLocaleNames(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
+                             qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")));
 }

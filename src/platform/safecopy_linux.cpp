@@ -433,7 +433,8 @@ qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& 
     return CopyOpenSource(fd.Get(), st, target, options);
 }
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way, const CopyProgress& progress)
+void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                   const CopyProgress& progress)
 {
     if (way == MoveWay::Auto) {
         if (renameat2(AT_FDCWD, source, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)

@@ -684,8 +684,10 @@ private slots:
         QFETCH(QString, picture);
         const auto* action = form->findChild<QAction*>(item);
         QVERIFY(action);
-        QCOMPARE(action->icon().pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(
-                     QImage::Format_ARGB32_Premultiplied),
+        QCOMPARE(action->icon()
+                     .pixmap(QSize(16, 16), 1.0)
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  QImage(QStringLiteral(":/pictures/%1.png").arg(picture))
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ struct LinesCase {
     QStringList lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class LanguageFileLinesTest : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(LanguageFileLinesTest, SplitsLines)
@@ -87,6 +93,12 @@ struct TranslateCase {
     QString key;
     QString translation;
 };
+
+void PrintTo(const TranslateCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << c.key.toStdString() << "\" -> \"" << c.translation.toStdString()
+        << '"';
+}
 
 class TranslateTest : public testing::TestWithParam<TranslateCase> {};
 
@@ -135,6 +147,11 @@ struct LookupCase {
     QStringList lines;
     QString result;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.label << ": -> \"" << c.result.toStdString() << '"';
+}
 
 class LookupEntryTest : public testing::TestWithParam<LookupCase> {};
 
@@ -194,6 +211,12 @@ struct PickCase {
     QString loaded;    // the file loaded; empty when none is
     QString language;  // CurrentLanguage
 };
+
+void PrintTo(const PickCase& c, std::ostream* os)
+{
+    *os << c.label << ": identifier " << c.interfaceLanguage << " -> \"" << c.loaded.toStdString()
+        << '"';
+}
 
 class PickTest : public testing::TestWithParam<PickCase> {};
 

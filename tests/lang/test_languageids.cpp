@@ -59,24 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
 // Languages no shipped translation covers: a translation added later is picked for them.
 INSTANTIATE_TEST_SUITE_P(
     Unshipped, LanguageIdentifierTest,
-    testing::Values(
-        LocaleCase{"DanishDenmark", u"da_DK", 1030}, LocaleCase{"Danish", u"da", 1030},
-        LocaleCase{"NorwegianBokmal", u"nb_NO", 1044},
-        LocaleCase{"NorwegianOldCode", u"no_NO", 1044},
-        LocaleCase{"NorwegianNynorsk", u"nn_NO", 2068}, LocaleCase{"Icelandic", u"is_IS", 1039},
-        LocaleCase{"Catalan", u"ca_ES", 1027}, LocaleCase{"Romanian", u"ro_RO", 1048},
-        LocaleCase{"Vietnamese", u"vi_VN", 1066}, LocaleCase{"Thai", u"th_TH", 1054},
-        LocaleCase{"Hindi", u"hi_IN", 1081}, LocaleCase{"Swahili", u"sw_KE", 1089},
-        LocaleCase{"Welsh", u"cy_GB", 1106}, LocaleCase{"Zulu", u"zu_ZA", 1077},
-        // A name without a script takes the one Qt knows for the country.
-        LocaleCase{"SerbianSerbiaCyrillic", u"sr_RS", 10266},
-        LocaleCase{"SerbianLatinModifier", u"sr_RS@latin", 9242},
-        LocaleCase{"SerbianLatinTag", u"sr-Latn-RS", 9242},
-        LocaleCase{"SerbianMontenegro", u"sr_ME", 11290},
-        LocaleCase{"UzbekUzbekistan", u"uz_UZ", 1091},
-        LocaleCase{"MongolianMongolia", u"mn_MN", 1104},
-        LocaleCase{"UzbekCyrillicModifier", u"uz_UZ@cyrillic", 2115},
-        LocaleCase{"BosnianWithoutCountry", u"bs", 5146}),
+    testing::Values(LocaleCase{"DanishDenmark", u"da_DK", 1030}, LocaleCase{"Danish", u"da", 1030},
+                    LocaleCase{"NorwegianBokmal", u"nb_NO", 1044},
+                    LocaleCase{"NorwegianOldCode", u"no_NO", 1044},
+                    LocaleCase{"NorwegianNynorsk", u"nn_NO", 2068},
+                    LocaleCase{"Icelandic", u"is_IS", 1039}, LocaleCase{"Catalan", u"ca_ES", 1027},
+                    LocaleCase{"Romanian", u"ro_RO", 1048},
+                    LocaleCase{"Vietnamese", u"vi_VN", 1066}, LocaleCase{"Thai", u"th_TH", 1054},
+                    LocaleCase{"Hindi", u"hi_IN", 1081}, LocaleCase{"Swahili", u"sw_KE", 1089},
+                    LocaleCase{"Welsh", u"cy_GB", 1106}, LocaleCase{"Zulu", u"zu_ZA", 1077},
+                    // A name without a script takes the one Qt knows for the country.
+                    LocaleCase{"SerbianSerbiaCyrillic", u"sr_RS", 10266},
+                    LocaleCase{"SerbianLatinModifier", u"sr_RS@latin", 9242},
+                    LocaleCase{"SerbianLatinTag", u"sr-Latn-RS", 9242},
+                    LocaleCase{"SerbianMontenegro", u"sr_ME", 11290},
+                    LocaleCase{"UzbekUzbekistan", u"uz_UZ", 1091},
+                    LocaleCase{"MongolianMongolia", u"mn_MN", 1104},
+                    LocaleCase{"UzbekCyrillicModifier", u"uz_UZ@cyrillic", 2115},
+                    LocaleCase{"BosnianWithoutCountry", u"bs", 5146}),
     ByLabel());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"Lang", "", "", "", "da_DK.UTF-8", {u"da_DK.UTF-8"_s}},
         EnvironmentCase{"MessagesBeforeLang", "", "", "de_DE", "da_DK", {u"de_DE"_s}},
         EnvironmentCase{"AllBeforeMessages", "", "fr_FR", "de_DE", "da_DK", {u"fr_FR"_s}},
-        EnvironmentCase{"LanguageList", "pt_BR:de::fr", "", "", "da_DK",
-                        {u"pt_BR"_s, u"de"_s, u"fr"_s}},
+        EnvironmentCase{
+            "LanguageList", "pt_BR:de::fr", "", "", "da_DK", {u"pt_BR"_s, u"de"_s, u"fr"_s}},
         EnvironmentCase{"LanguageIgnoredUnderC", "de", "C", "", "da_DK", {u"C"_s}},
         EnvironmentCase{"LanguageIgnoredUnderPosix", "de", "", "", "POSIX", {u"C"_s}},
         EnvironmentCase{"LanguageIgnoredWithoutLocale", "de", "", "", "", {u"C"_s}},

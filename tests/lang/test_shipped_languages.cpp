@@ -262,8 +262,10 @@ protected:
 
 TEST_F(AddedTranslationTest, IsPickedUnderItsLocale)
 {
-    const Environment danish{
-        {"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", "da_DK.UTF-8"}};
+    const Environment danish{{"LANGUAGE", nullptr},
+                             {"LC_ALL", nullptr},
+                             {"LC_MESSAGES", nullptr},
+                             {"LANG", "da_DK.UTF-8"}};
     LoadLanguageFrom(ExecutableFolder(), UserInterfaceLanguage(), {});
     EXPECT_EQ(CurrentLanguage(), u"Danish"_s);
     EXPECT_EQ(Translate(u"Cancel"_s), u"Annuller"_s);
@@ -271,7 +273,8 @@ TEST_F(AddedTranslationTest, IsPickedUnderItsLocale)
 
 TEST_F(AddedTranslationTest, IsNotPickedThroughLanguageUnderTheCLocale)
 {
-    const Environment c{{"LANGUAGE", "da"}, {"LC_ALL", "C"}, {"LC_MESSAGES", nullptr}, {"LANG", "da_DK"}};
+    const Environment c{
+        {"LANGUAGE", "da"}, {"LC_ALL", "C"}, {"LC_MESSAGES", nullptr}, {"LANG", "da_DK"}};
     LoadLanguageFrom(ExecutableFolder(), UserInterfaceLanguage(), {});
     EXPECT_EQ(CurrentLanguage(), QString());
     EXPECT_EQ(Translate(u"Cancel"_s), u"Cancel"_s);

@@ -16,14 +16,43 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+// The ways of the tables below, as their cases' names and in failure messages.
+namespace platform::detail {
+
+std::string ToString(Transfer transfer)
+{
+    static const char* const names[] = {"Auto", "SendFile", "ReadWrite"};
+    return names[int(transfer)];
+}
+
+std::string ToString(MoveWay way)
+{
+    static const char* const names[] = {"Auto", "LinkUnlink", "CrossDevice"};
+    return names[int(way)];
+}
+
+void PrintTo(Transfer transfer, std::ostream* os)
+{
+    *os << ToString(transfer);
+}
+
+void PrintTo(MoveWay way, std::ostream* os)
+{
+    *os << ToString(way);
+}
+
+}  // namespace platform::detail
 
 using namespace filetest;
 using platform::detail::CopyOptions;
 using platform::detail::MoveWay;
 using platform::detail::Publish;
+using platform::detail::ToString;
 using platform::detail::Transfer;
 
 namespace {
@@ -381,18 +410,17 @@ struct CopyCase {
     mode_t mode;
 };
 
-std::string TransferName(Transfer transfer)
-{
-    static const char* const names[] = {"Auto", "SendFile", "ReadWrite"};
-    return names[int(transfer)];
-}
-
 std::string CaseName(const CopyCase& c)
 {
     static const char* const publish[] = {"Auto", "UnnamedProcLink", "UnnamedEmptyPath",
                                           "NamedRename", "NamedLinkUnlink"};
-    return std::string(publish[int(c.publish)]) + "_" + TransferName(c.transfer) + "_" +
+    return std::string(publish[int(c.publish)]) + "_" + ToString(c.transfer) + "_" +
            std::to_string(c.size) + "_" + std::to_string(c.mode);
+}
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << CaseName(c);
 }
 
 class CopyWays : public testing::TestWithParam<CopyCase> {
@@ -524,7 +552,7 @@ TEST_P(CopyProgressSteps, RiseToTheSizeInBoundedSteps)
 
 INSTANTIATE_TEST_SUITE_P(Transfers, CopyProgressSteps,
                          testing::Values(Transfer::Auto, Transfer::SendFile, Transfer::ReadWrite),
-                         [](const auto& param) { return TransferName(param.param); });
+                         [](const auto& param) { return ToString(param.param); });
 
 TEST_F(Files, CopyAndMoveReportTheBytesOfOneFile)
 {
@@ -747,8 +775,7 @@ TEST_P(MoveWays, MoveOfALinkMovesTheLinkItself)
 
 std::string MoveWayName(const testing::TestParamInfo<MoveWay>& param)
 {
-    static const char* const names[] = {"Auto", "LinkUnlink", "CrossDevice"};
-    return names[int(param.param)];
+    return ToString(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MoveWays,

@@ -4,6 +4,8 @@
 #include "split/engine.h"
 #include "split/regional.h"
 
+#include "case_names.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -112,6 +115,24 @@ struct SizeCase {
     Tree expected;
 };
 
+void PrintTree(const Tree& tree, std::ostream* os)
+{
+    for (const auto& [folder, names] : tree) {
+        *os << ' ' << folder.toStdString() << ":";
+        for (const QString& name : names)
+            *os << ' ' << name.toStdString();
+    }
+}
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.label << ": limit " << c.limit << ", sizes";
+    for (const qint64 size : c.sizes)
+        *os << ' ' << size;
+    *os << " ->";
+    PrintTree(c.expected, os);
+}
+
 class SizeSplit : public SplitTest, public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeSplit, FillsEachFolderUpToTheLimit)
@@ -131,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"ZeroLimit", 0, {0, 0, 5, 0}, T({{"1", {"a", "b"}}, {"2", {"c"}}, {"3", {"d"}}})},
         SizeCase{"NegativeLimit", -1, {0, 3}, T({{"2", {"a"}}, {"3", {"b"}}})},
         SizeCase{"BeyondThirtyTwoBits", 5000000000LL, {10, 20}, T({{"1", {"a", "b"}}})}),
-    [](const auto& p) { return std::string(p.param.label); });
+    ByLabel());
 
 struct AmountCase {
     const char* label;
@@ -139,6 +160,12 @@ struct AmountCase {
     int files;
     Tree expected;
 };
+
+void PrintTo(const AmountCase& c, std::ostream* os)
+{
+    *os << c.label << ": limit " << c.limit << ", " << c.files << " files ->";
+    PrintTree(c.expected, os);
+}
 
 class AmountSplit : public SplitTest, public testing::WithParamInterface<AmountCase> {};
 
@@ -155,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                T({{"1", {"a", "b"}}, {"2", {"c", "d"}}, {"3", {"e"}}})},
                     AmountCase{"Zero", 0, 3, T({{"2", {"a"}}, {"3", {"b"}}, {"4", {"c"}}})},
                     AmountCase{"Negative", -3, 3, T({{"2", {"a"}}, {"3", {"b"}}, {"4", {"c"}}})}),
-    [](const auto& p) { return std::string(p.param.label); });
+    ByLabel());
 
 TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
 {
