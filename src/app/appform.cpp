@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/identity.h"
+#include "app/text.h"
 #include "app/spinedit.h"
 #include "lang/language.h"
 #include "platform/desktop.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,13 +58,6 @@ QIcon Picture(const QString& name)
 QIcon ThemedPicture(const QString& themeName, const QString& name)
 {
     return QIcon::fromTheme(themeName, Picture(name));
-}
-
-QString ExceptionText(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->text();
-    return QString::fromUtf8(e.what());
 }
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
@@ -134,11 +129,11 @@ public:
         Show(QStringLiteral("Splitting: 0 of %1 files placed").arg(total_));
     }
 
-    void Placed(const QString& source, const QString&, qint64) override
+    void Placed(const QByteArray& source, const QByteArray&, qint64) override
     {
         ++placed_;
         if (clock_.elapsed() >= nextShow_) {
-            const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+            const QString name = ShownPath(source.mid(source.lastIndexOf('/') + 1));
             Show(QStringLiteral("Splitting: %1 of %2 files placed - %3")
                      .arg(placed_)
                      .arg(total_)
@@ -443,7 +438,8 @@ void TAppForm::PickFolder(QLineEdit* field)
 
 void TAppForm::Button5Click()
 {
-    if (const QString warning = SplitFolderWarning(Edit1->text(), Edit2->text());
+    if (const QString warning = SplitFolderWarning(QFile::encodeName(Edit1->text()),
+                                                   QFile::encodeName(Edit2->text()));
         !warning.isEmpty()) {
         ShowWarning(warning);
         return;
@@ -479,16 +475,18 @@ void TAppForm::RunSplit(SplitObserver& observer)
                         : RadioButton2->isChecked() ? DateKind::Modified
                                                     : DateKind::Accessed;
     settings.observer = &observer;
-    // The texts go as they stand, untrimmed.
+    // The texts go as they stand, untrimmed, as the system's file names.
+    const QByteArray source = QFile::encodeName(Edit1->text());
+    const QByteArray destination = QFile::encodeName(Edit2->text());
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitBySize(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()), settings);
+        SplitBySize(source, destination, StrToInt64(SpinEdit1->text()), settings);
         break;
     case 1:
-        SplitByAmount(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit2->text()), settings);
+        SplitByAmount(source, destination, StrToInt64(SpinEdit2->text()), settings);
         break;
     case 2:
-        SplitByDate(Edit1->text(), Edit2->text(), settings);
+        SplitByDate(source, destination, settings);
         break;
     }
 }

@@ -9,35 +9,51 @@
 
 #include <QCoreApplication>
 
-#include <unistd.h>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
-void PrintText(std::FILE* stream, const QString& text)
+// A message on stderr, GNU style, after the program's name; parts joined by carriage returns go
+// on lines of their own.
+void Complain(const QString& text)
 {
-    // Messages join their parts with carriage returns; a terminal wants line breaks.
-    QString shown = text;
+    QString shown = QStringLiteral("plarion-cli: ") + text;
     shown.replace(u'\r', u'\n');
-    std::fputs(shown.toUtf8().append('\n').constData(), stream);
+    std::fputs(shown.toUtf8().append('\n').constData(), stderr);
 }
 
-void RunSplit(CliOptions& options)
+void PrintOut(const QString& text)
 {
-    const qint64 limit = options.by == SplitBy::Date ? 0 : ParseLimit(options.limitText);
-    CliObserver observer(options.settings.dryRun, !options.quiet && isatty(STDERR_FILENO));
-    options.settings.observer = &observer;
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        throw OutputError{errno};
+}
+
+void RunSplit(const CliOptions& options)
+{
+    SplitSettings settings = options.settings;
+    const PlanForm plan = !settings.dryRun          ? PlanForm::None
+                          : options.nullSeparated ? PlanForm::NulFields
+                                                  : PlanForm::Lines;
+    // A dry run copies nothing, so it has no speed to show.
+    CliObserver observer(plan, !settings.dryRun && !options.quiet && isatty(STDERR_FILENO));
+    settings.observer = &observer;
     switch (options.by) {
     case SplitBy::Size:
-        SplitBySize(options.source, options.destination, limit, options.settings);
+        SplitBySize(options.source, options.destination, options.limit, settings);
         break;
     case SplitBy::Amount:
-        SplitByAmount(options.source, options.destination, limit, options.settings);
+        SplitByAmount(options.source, options.destination, options.limit, settings);
         break;
     case SplitBy::Date:
-        SplitByDate(options.source, options.destination, options.settings);
+        SplitByDate(options.source, options.destination, settings);
         break;
     }
+    observer.Finish();
 }
 
 QString VersionText()
@@ -45,7 +61,7 @@ QString VersionText()
     TEXEVersionData data;
     ReadVersionInfo(platform::ExecutablePath(), data);
     const quint32 version = GetFileVersion(platform::ExecutablePath());
-    return QStringLiteral("plarion-cli %1.%2 (%3 %4)")
+    return QStringLiteral("plarion-cli %1.%2 (%3 %4)\n")
         .arg(version >> 16)
         .arg(version & 0xFFFF)
         .arg(data.CompanyName, data.ProductName);
@@ -58,32 +74,38 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     CliOptions options;
     try {
-        options = ParseCommandLine(app.arguments());
+        options = ParseCommandLine(ArgumentsFrom(argc, argv));
     } catch (const UsageError& e) {
-        PrintText(stderr, e.text);
-        PrintText(stderr, QStringLiteral("Try 'plarion-cli --help'."));
+        Complain(WithFullStop(e.text));
+        std::fputs("Try 'plarion-cli --help' for more information.\n", stderr);
         return 2;
     }
     try {
         switch (options.action) {
         case CliOptions::Action::Help:
-            std::fputs(UsageText().toUtf8().constData(), stdout);
+            PrintOut(UsageText());
             return 0;
         case CliOptions::Action::Version:
-            PrintText(stdout, VersionText());
+            PrintOut(VersionText());
             return 0;
         case CliOptions::Action::Split:
             if (const QString warning = SplitFolderWarning(options.source, options.destination);
                 !warning.isEmpty()) {
-                PrintText(stderr, warning);  // a warning, so no full stop is added
+                Complain(warning);  // a warning, so no full stop is added
                 return 1;
             }
             RunSplit(options);
             return 0;
         }
+    } catch (const OutputError& e) {
+        Complain(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(e.err)));
     } catch (const Error& e) {
         std::fflush(stdout);
-        PrintText(stderr, WithFullStop(e.text()));
+        const QString text = WithFullStop(e.text());
+        Complain(e.path().isEmpty() ? text : TerminalText(e.path()) + QStringLiteral(": ") + text);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        Complain(WithFullStop(ExceptionText(e)));
     }
     return 1;
 }
