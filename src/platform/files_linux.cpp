@@ -24,9 +24,14 @@ namespace platform {
 
 namespace detail {
 
+bool IsSystemPath(const QByteArray& path)
+{
+    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;
+}
+
 const char* SystemPath(const QByteArray& path)
 {
-    if (std::memchr(path.constData(), 0, size_t(path.size())) != nullptr)
+    if (!IsSystemPath(path))
         Throw(Condition::InvalidCharacters);
     return path.constData();
 }
@@ -127,12 +132,16 @@ void SortForListing(std::vector<QByteArray>& names)
         for (size_t k = 0; k < shared; ++k)
             units.Next();
         Entry& entry = entries[i];
+        bool capped = false;
         for (quint64& word : entry.key) {
             word = 0;
             for (int unit = 0; unit < 4; ++unit) {
-                // Past the end 0: a shorter name comes first. An upper-case form or stray byte
-                // beyond 16 bits is capped; equal keys fall back to the full comparison.
-                const char32_t u = UpperUnit(units.Next());
+                // Past the end 0: a shorter name comes first. A unit beyond 16 bits (a stray
+                // byte) fills the rest of the key with 0xFFFF, which keeps the key at or below
+                // the place of any name it comes after; equal keys fall back to the full
+                // comparison.
+                const char32_t u = capped ? 0xFFFF : UpperUnit(units.Next());
+                capped = capped || u > 0xFFFF;
                 word = (word << 16) | std::min<char32_t>(u, 0xFFFF);
             }
         }
@@ -286,7 +295,8 @@ bool LookUpFile(const QByteArray& path, FileFacts& facts)
 QDateTime CreationTime(const QByteArray& path)
 {
     struct statx stx;
-    if (statx(AT_FDCWD, SystemPath(path), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &stx) != 0 ||
+    if (!IsSystemPath(path) ||
+        statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &stx) != 0 ||
         (stx.stx_mask & STATX_BTIME) == 0)
         return ZeroTime();
     return LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
@@ -295,7 +305,7 @@ QDateTime CreationTime(const QByteArray& path)
 QDateTime LastAccessTime(const QByteArray& path)
 {
     struct stat st;
-    if (stat(SystemPath(path), &st) != 0)
+    if (!IsSystemPath(path) || stat(path.constData(), &st) != 0)
         return ZeroTime();
     return LocalTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
 }
@@ -308,8 +318,7 @@ QDateTime ZeroTime()
 bool DirectoryExists(const QByteArray& path)
 {
     struct stat st;
-    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr &&
-           stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsSystemPath(path) && stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {

@@ -52,8 +52,9 @@ QString SystemErrorText(int err);
 
 // ---- Paths (files_linux.cpp) ----
 
-// `path` as a system call takes it; throws "Invalid characters in path" for a NUL byte, which
-// no system call can take.
+// False when `path` holds a NUL byte, which no system call can take.
+bool IsSystemPath(const QByteArray& path);
+// `path` as a system call takes it; throws "Invalid characters in path" for a NUL byte.
 const char* SystemPath(const QByteArray& path);
 
 // ---- Sources (safecopy_linux.cpp) ----
@@ -142,8 +143,8 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way);
 // ---- Test seam ----
 
 // The points of a copy at which a test may change the source, to show that the change is caught:
-// the data is copied (and durable, for a move) but not yet published; and, for a move to another
-// file system, the copy is published but the source not yet deleted.
+// the data is copied (and durable, for a move) but not yet published; and, for a move that is no
+// plain rename, the copy (or second name) is published but the source not yet deleted.
 enum class CopyStage { DataCopied, Published };
 // Called at each of those points while set; never set outside the tests.
 extern std::function<void(CopyStage)> copyStageHook;

@@ -483,6 +483,7 @@ void MoveAcross(const char* source, QByteArray& target)
 // linked, not one that replaced it meanwhile.
 void UnlinkLinkedSource(const char* source, const QByteArray& target)
 {
+    CallHook(CopyStage::Published);
     struct stat linked;
     struct stat now;
     if (lstat(target.constData(), &linked) != 0)
