@@ -51,8 +51,19 @@ inline Path Enc(const QString& path)
     return QFile::encodeName(path);
 }
 
-// A temporary folder, removed with all it holds when the object goes; unlike QTemporaryDir it
-// removes names that are not UTF-8 too.
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    remove(path);
+    return 0;
+}
+
+// Removes `path` with all it holds, names that are not UTF-8 included (QDir would miss them).
+inline void RemoveTree(const Path& path)
+{
+    nftw(path.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A temporary folder, removed with all it holds when the object goes.
 class TempDir {
 public:
     TempDir()
@@ -64,7 +75,7 @@ public:
     ~TempDir()
     {
         if (!path_.isEmpty())
-            nftw(path_.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+            RemoveTree(path_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -72,12 +83,6 @@ public:
     const Path& path() const { return path_; }
 
 private:
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        remove(path);
-        return 0;
-    }
-
     Path path_;
 };
 

@@ -791,14 +791,18 @@ struct ChangeCase {
     platform::detail::CopyStage stage;
 };
 
-std::string ChangeCaseName(const testing::TestParamInfo<ChangeCase>& param)
+std::string ChangeCaseName(const ChangeCase& c)
 {
     static const char* const placements[] = {"Copy", "CopyNamedTemporary", "MoveCrossDevice",
                                              "MoveLinkUnlink"};
-    const ChangeCase& c = param.param;
     return std::string(placements[int(c.placement)]) + "_" + ChangeName(c.change) + "_" +
            (c.stage == platform::detail::CopyStage::DataCopied ? "BeforePublishing"
                                                                 : "BeforeDeleting");
+}
+
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << ChangeCaseName(c);
 }
 
 std::vector<ChangeCase> AllChangeCases()
@@ -854,7 +858,9 @@ TEST_P(ChangedSource, IsNeitherPublishedTornNorDeleted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChangedSource, testing::ValuesIn(AllChangeCases()),
-                         ChangeCaseName);
+                         [](const testing::TestParamInfo<ChangeCase>& p) {
+                             return ChangeCaseName(p.param);
+                         });
 
 // ---- Sparse files ----
 
