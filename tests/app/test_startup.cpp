@@ -3,6 +3,7 @@
 
 #include "app/appform.h"
 #include "app/identity.h"
+#include "app/text.h"
 #include "app/versioninfo.h"
 #include "testdesktop.h"
 
@@ -102,6 +103,10 @@ private slots:
             << QStringList{QStringLiteral("[Main]"), QStringLiteral("Name=Müller")} << true;
         QTest::newRow("no UTF-8: deleted, not made again")
             << QByteArray("[Main]\nName=M\xFCller\n") << QStringList() << false;
+        // Larger than any real one: as unreadable, without reading it into memory.
+        QTest::newRow("too large: deleted, not made again")
+            << QByteArray("[Main]\n").leftJustified(kMaxInputFileSize + 1, ';') << QStringList()
+            << false;
     }
 
     void settingsIni()
