@@ -1,12 +1,13 @@
 #include "app/appform.h"
 
-#include "app/error.h"
-#include "app/identity.h"
-#include "app/text.h"
+#include "app/desktop.h"
 #include "app/spinedit.h"
+#include "app/startup.h"
+#include "core/error.h"
+#include "core/identity.h"
+#include "core/numbers.h"
+#include "core/text.h"
 #include "lang/language.h"
-#include "platform/desktop.h"
-#include "platform/numbers.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
 
@@ -210,7 +211,7 @@ void InitApplication()
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
 
-TAppForm::TAppForm(platform::Desktop& desktop) : desktop_(desktop)
+TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
     // Fixed size: a title bar with system menu, minimise and close, no maximise.
@@ -383,12 +384,12 @@ void TAppForm::SetLanguageFile(const QString& Filename) {}
 
 void TAppForm::RadioButton6Click()
 {
-    Settings.SplitMode = QStringLiteral("copy");
+    Settings.SplitMode = PlacementMode::Copy;
 }
 
 void TAppForm::RadioButton7Click()
 {
-    Settings.SplitMode = QStringLiteral("move");
+    Settings.SplitMode = PlacementMode::Move;
 }
 
 void TAppForm::Edit3Change()
@@ -438,8 +439,8 @@ void TAppForm::PickFolder(QLineEdit* field)
 
 void TAppForm::Button5Click()
 {
-    if (const QString warning = SplitFolderWarning(QFile::encodeName(Edit1->text()),
-                                                   QFile::encodeName(Edit2->text()));
+    if (const QString warning =
+            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
         !warning.isEmpty()) {
         ShowWarning(warning);
         return;
@@ -474,33 +475,33 @@ void TAppForm::RunSplit(SplitObserver& observer)
     settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
                         : RadioButton2->isChecked() ? DateKind::Modified
                                                     : DateKind::Accessed;
-    settings.observer = &observer;
     // The texts go as they stand, untrimmed, as the system's file names.
     const QByteArray source = QFile::encodeName(Edit1->text());
     const QByteArray destination = QFile::encodeName(Edit2->text());
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitBySize(source, destination, StrToInt64(SpinEdit1->text()), settings);
+        SplitFolder(SplitType::BySize, source, destination, StrToInt64(SpinEdit1->text()), settings,
+                    &observer);
         break;
     case 1:
-        SplitByAmount(source, destination, StrToInt64(SpinEdit2->text()), settings);
+        SplitFolder(SplitType::ByAmount, source, destination, StrToInt64(SpinEdit2->text()),
+                    settings, &observer);
         break;
     case 2:
-        SplitByDate(source, destination, settings);
+        SplitFolder(SplitType::ByDate, source, destination, 0, settings, &observer);
         break;
     }
 }
 
 void TAppForm::ShowWarning(const QString& text)
 {
-    desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text,
-                         platform::BoxIcon::Warning);
+    desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text, BoxIcon::Warning);
 }
 
 void TAppForm::ShowStandardError(const QString& text)
 {
     desktop_.ShowMessage(this, QCoreApplication::applicationName(), WithFullStop(text),
-                         platform::BoxIcon::Error);
+                         BoxIcon::Error);
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)

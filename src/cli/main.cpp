@@ -1,18 +1,17 @@
 // plarion-cli: the split engine from the command line.
 
-#include "app/error.h"
-#include "app/versioninfo.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "core/error.h"
 #include "platform/process.h"
+#include "platform/versioninfo.h"
 #include "split/folderchecks.h"
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
@@ -35,24 +34,15 @@ void PrintOut(const QString& text)
 
 void RunSplit(const CliOptions& options)
 {
-    SplitSettings settings = options.settings;
-    const PlanForm plan = !settings.dryRun          ? PlanForm::None
-                          : options.nullSeparated ? PlanForm::NulFields
-                                                  : PlanForm::Lines;
+    const PlanForm plan = !options.settings.dryRun ? PlanForm::None
+                          : options.nullSeparated  ? PlanForm::NulFields
+                                                   : PlanForm::Lines;
     // A dry run copies nothing, so it has no speed to show.
-    CliObserver observer(plan, !settings.dryRun && !options.quiet && isatty(STDERR_FILENO));
-    settings.observer = &observer;
-    switch (options.by) {
-    case SplitBy::Size:
-        SplitBySize(options.source, options.destination, options.limit, settings);
-        break;
-    case SplitBy::Amount:
-        SplitByAmount(options.source, options.destination, options.limit, settings);
-        break;
-    case SplitBy::Date:
-        SplitByDate(options.source, options.destination, settings);
-        break;
-    }
+    CliObserver observer(
+        plan, platform::IsTerminal(fileno(stdout)),
+        !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
+    SplitFolder(options.by, options.source, options.destination, options.limit, options.settings,
+                &observer);
     observer.Finish();
 }
 

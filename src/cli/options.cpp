@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
-#include "app/error.h"
-#include "app/text.h"
-#include "platform/numbers.h"
+#include "core/error.h"
+#include "core/numbers.h"
+#include "core/text.h"
 
 #include <QCommandLineParser>
 
@@ -166,11 +166,11 @@ CliOptions ParseCommandLine(const QStringList& arguments)
 
     const QString byValue = parser.value(by);
     if (byValue == u"size")
-        options.by = SplitBy::Size;
+        options.by = SplitType::BySize;
     else if (byValue == u"amount")
-        options.by = SplitBy::Amount;
+        options.by = SplitType::ByAmount;
     else if (byValue == u"date")
-        options.by = SplitBy::Date;
+        options.by = SplitType::ByDate;
     else if (byValue.isEmpty())
         throw UsageError{QStringLiteral("Missing --by size|amount|date")};
     else
@@ -182,8 +182,8 @@ CliOptions ParseCommandLine(const QStringList& arguments)
         } catch (const Error& e) {
             throw UsageError{e.text()};
         }
-    } else if (options.by != SplitBy::Date) {
-        options.limit = options.by == SplitBy::Size ? 1073741824 : 100;
+    } else if (options.by != SplitType::ByDate) {
+        options.limit = options.by == SplitType::BySize ? 1073741824 : 100;
     }
     if (parser.isSet(format))
         options.settings.DateFolderFormat = parser.value(format);
@@ -199,13 +199,16 @@ CliOptions ParseCommandLine(const QStringList& arguments)
         throw UsageError{QStringLiteral("Unknown date kind '%1'").arg(dateValue)};
 
     const QString modeValue = parser.isSet(mode) ? parser.value(mode) : QStringLiteral("copy");
-    if (modeValue != u"copy" && modeValue != u"move")
+    if (modeValue == u"copy")
+        options.settings.SplitMode = PlacementMode::Copy;
+    else if (modeValue == u"move")
+        options.settings.SplitMode = PlacementMode::Move;
+    else
         throw UsageError{QStringLiteral("Unknown mode '%1'").arg(modeValue)};
-    options.settings.SplitMode = modeValue;
 
-    if (options.by != SplitBy::Date && (parser.isSet(format) || parser.isSet(date)))
+    if (options.by != SplitType::ByDate && (parser.isSet(format) || parser.isSet(date)))
         throw UsageError{QStringLiteral("--format and --date belong to --by date")};
-    if (options.by == SplitBy::Date && parser.isSet(limit))
+    if (options.by == SplitType::ByDate && parser.isSet(limit))
         throw UsageError{QStringLiteral("--limit does not apply to --by date")};
 
     options.settings.dryRun = parser.isSet(dryRun);

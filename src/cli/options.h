@@ -8,11 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-enum class SplitBy { Size, Amount, Date };
-
 struct CliOptions {
     enum class Action { Split, Help, Version } action = Action::Split;
-    SplitBy by = SplitBy::Size;
+    SplitType by = SplitType::BySize;
     qint64 limit = 0;  // as given, or the split type's default; 0 for a date split
     SplitSettings settings;
     bool quiet = false;

@@ -1,10 +1,8 @@
 #include "cli/progress.h"
 
-#include "app/text.h"
+#include "core/text.h"
 
 #include <cerrno>
-
-#include <unistd.h>
 
 namespace {
 
@@ -70,8 +68,8 @@ QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanFo
     return source + " -> " + target + '\n';
 }
 
-CliObserver::CliObserver(PlanForm plan, bool showProgress)
-    : plan_(plan), planToTerminal_(isatty(STDOUT_FILENO) != 0), showProgress_(showProgress)
+CliObserver::CliObserver(PlanForm plan, bool planToTerminal, bool showProgress)
+    : plan_(plan), planToTerminal_(planToTerminal), showProgress_(showProgress)
 {
     // A plan for a file or a pipe may be huge: buffer generously. On a terminal each placement
     // shows as it is made.

@@ -34,7 +34,8 @@ QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanFo
 
 class CliObserver : public SplitObserver {
 public:
-    CliObserver(PlanForm plan, bool showProgress);
+    // `planToTerminal`: stdout is a terminal. `showProgress`: draw the progress line on stderr.
+    CliObserver(PlanForm plan, bool planToTerminal, bool showProgress);
     ~CliObserver() override;
 
     void Started(qint64 fileCount) override;

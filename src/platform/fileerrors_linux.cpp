@@ -2,8 +2,8 @@
 // means (target exists, source gone, folder missing, path too long ...), everything else the
 // system's own text.
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/files_linux_internal.h"
 

@@ -4,7 +4,7 @@
 // failure throws Error with the text the user sees. Paths are bytes, exactly as the system names
 // files: a name that is not valid UTF-8 is carried as it is, never decoded and encoded again.
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -89,7 +89,7 @@ private:
     void LookAtFolder(const QByteArray& folder);
 
     const bool copy_;
-    QByteArray folder_;                    // the folder last looked at
+    QByteArray folder_;                   // the folder last looked at
     std::optional<Error> folderFailure_;  // what placing a file there would fail with
     bool folderExists_ = false;
     quint64 device_ = 0;  // of the folder, or of its deepest existing level

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 
-#include "app/text.h"
+#include "core/text.h"
 #include "platform/files_linux_internal.h"
 
 #include <QChar>

@@ -102,9 +102,8 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
     if (const int err = FolderAccess(level.constData()); err != 0) {
         // Into a folder that is there the placement itself fails with the system's text; a folder
         // that cannot be made gives "The specified path was not found".
-        folderFailure_ = folderExists_
-                             ? Caught([err] { ThrowSystemError(err, PathRole::Target); })
-                             : Caught([] { Throw(Condition::PathNotFound); });
+        folderFailure_ = folderExists_ ? Caught([err] { ThrowSystemError(err, PathRole::Target); })
+                                       : Caught([] { Throw(Condition::PathNotFound); });
         return;
     }
     for (const QByteArray& name : folder.mid(missingFrom).split('/')) {

@@ -14,7 +14,7 @@
 // descriptor and from the path): a file that grew, shrank, was replaced or deleted meanwhile is
 // neither published nor deleted.
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files_linux_internal.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "split/engine.h"
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files.h"
-#include "platform/regional.h"
 #include "split/dateformat.h"
+#include "split/regional.h"
 
 #include <optional>
 #include <vector>
@@ -32,13 +32,13 @@ struct FileList {
 };
 
 // Takes the file list and tells the observer how many files the run has.
-FileList TakeFileList(const QByteArray& source, const SplitSettings& settings)
+FileList TakeFileList(const QByteArray& source, SplitObserver* observer)
 {
     FileList list;
     list.prefix = source.endsWith('/') ? source : source + '/';
     list.names = About(source, [&source] { return platform::ListFileNames(source); });
-    if (settings.observer)
-        settings.observer->Started(qint64(list.names.size()));
+    if (observer)
+        observer->Started(qint64(list.names.size()));
     return list;
 }
 
@@ -56,8 +56,10 @@ private:
 // Places one file in a sub-folder of the destination, as the settings say.
 class Placer {
 public:
-    Placer(const QByteArray& destination, const SplitSettings& settings)
-        : destination_(destination), settings_(settings), copy_(settings.SplitMode == u"copy")
+    Placer(const QByteArray& destination, const SplitSettings& settings, SplitObserver* observer)
+        : destination_(destination),
+          observer_(observer),
+          copy_(settings.SplitMode == PlacementMode::Copy)
     {
         if (settings.dryRun)
             check_.emplace(copy_);
@@ -89,8 +91,8 @@ public:
                 bytes = Put(sourcePath, target, bytes);
             }
         }
-        if (settings_.observer)
-            settings_.observer->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
+        if (observer_)
+            observer_->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
     }
 
 private:
@@ -103,7 +105,7 @@ private:
     }
 
     const QByteArray& destination_;
-    const SplitSettings& settings_;
+    SplitObserver* const observer_;
     const bool copy_;
     std::optional<platform::PlacementCheck> check_;  // in a dry run
     QString folderName_;
@@ -128,10 +130,10 @@ QString DateFolderPath(const QString& format, const QString& formatted)
 }  // namespace
 
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings)
+                 const SplitSettings& settings, SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 total = 0;
     for (const QByteArray& name : list.names) {
@@ -152,10 +154,10 @@ void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64
 }
 
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings)
+                   const SplitSettings& settings, SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 count = 0;
     for (const QByteArray& name : list.names) {
@@ -170,10 +172,10 @@ void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint
 }
 
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings)
+                 const SplitSettings& settings, SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
     for (const QByteArray& name : list.names) {
         const QByteArray path = list.PathOf(name);
@@ -197,5 +199,21 @@ void SplitByDate(const QByteArray& source, const QByteArray& destination,
                 DateFolderPath(settings.DateFolderFormat, formatter.Render(time));
             placer.Place(path, name, folderName, facts.size);
         });
+    }
+}
+
+void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer)
+{
+    switch (type) {
+    case SplitType::BySize:
+        SplitBySize(source, destination, limit, settings, observer);
+        return;
+    case SplitType::ByAmount:
+        SplitByAmount(source, destination, limit, settings, observer);
+        return;
+    case SplitType::ByDate:
+        SplitByDate(source, destination, settings, observer);
+        return;
     }
 }

@@ -11,6 +11,8 @@
 #include <QtGlobal>
 
 enum class DateKind { Created, Modified, Accessed };
+enum class PlacementMode { Copy, Move };
+enum class SplitType { BySize, ByAmount, ByDate };
 
 // Receives each placement of a run as it happens. Calls are cheap enough for every file; an
 // observer that shows progress decides itself how often to redraw.
@@ -23,19 +25,22 @@ public:
 };
 
 struct SplitSettings {
-    // Exactly "copy" copies; every other value moves.
-    QString SplitMode = QStringLiteral("copy");
+    PlacementMode SplitMode = PlacementMode::Copy;
     QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
     DateKind dateKind = DateKind::Modified;
     // Decide every placement as a real run would, but touch nothing; stop with the error that the
     // real run would meet first, as far as it can be foreseen without writing.
     bool dryRun = false;
-    SplitObserver* observer = nullptr;
 };
 
+// `observer`, where given, hears of every placement.
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings);
+                 const SplitSettings& settings, SplitObserver* observer = nullptr);
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings);
+                   const SplitSettings& settings, SplitObserver* observer = nullptr);
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings);
+                 const SplitSettings& settings, SplitObserver* observer = nullptr);
+
+// The split of `type`, the one entry of every front end; a date split takes no `limit`.
+void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer = nullptr);

@@ -173,7 +173,8 @@ TEST_F(CliRun, AnErrorNamesItsFile)
 {
     const std::vector<QByteArray> args{"split", "--by", "amount", source_, dest_};
     ASSERT_EQ(RunCli(args).exitCode, 0);
-    const QByteArray exists = "plarion-cli: " + source_ + "/a.txt: The specified file already exists.\n";
+    const QByteArray exists =
+        "plarion-cli: " + source_ + "/a.txt: The specified file already exists.\n";
     const Result again = RunCli(args);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, exists);
@@ -208,13 +209,12 @@ TEST_F(CliRun, NamesAreCarriedAsBytes)
     const Result nul = RunCli({"split", "--by", "amount", "--dry-run", "--null", source, dest});
     EXPECT_EQ(nul.exitCode, 0) << nul.err.toStdString();
     EXPECT_EQ(nul.out, source + "/caf\xC3\xA9" + '\0' + dest + "/1/caf\xC3\xA9" + '\0' + source +
-                           "/caf\xE9" + '\0' + dest + "/1/caf\xE9" + '\0' + source +
-                           "/two\nlines" + '\0' + dest + "/1/two\nlines" + '\0');
+                           "/caf\xE9" + '\0' + dest + "/1/caf\xE9" + '\0' + source + "/two\nlines" +
+                           '\0' + dest + "/1/two\nlines" + '\0');
 
     const Result run = RunCli({"split", "--by", "amount", source, dest});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Entries(dest + "/1"),
-              QByteArrayList({"caf\xC3\xA9", "caf\xE9", "two\nlines"}));
+    EXPECT_EQ(Entries(dest + "/1"), QByteArrayList({"caf\xC3\xA9", "caf\xE9", "two\nlines"}));
     EXPECT_EQ(ReadFile(dest + "/1/caf\xE9"), QByteArray("caf\xE9"));
 
     const Result again = RunCli({"split", "--by", "amount", source, dest});
@@ -249,9 +249,9 @@ TEST_F(CliRun, APlanThatCannotBeWrittenFails)
 TEST_F(CliRun, InTheCLocaleASlashInTheFormatNestsFolders)
 {
     SetTimes(source_ + "/a.txt", 1672755720, 0, 1672755720, 0);  // 3 January 2023
-    const Result r = RunCli({"split", "--by", "date", "--format", "yyyy/mm", "--dry-run",
-                             source_ + "/", dest_},
-                            {"LC_ALL=C", "TZ=UTC"});
+    const Result r =
+        RunCli({"split", "--by", "date", "--format", "yyyy/mm", "--dry-run", source_ + "/", dest_},
+               {"LC_ALL=C", "TZ=UTC"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(source_ + "/a.txt -> " + dest_ + "/2023/01/a.txt\n"))
         << r.out.toStdString();

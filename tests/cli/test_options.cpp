@@ -1,6 +1,6 @@
-#include "app/error.h"
-#include "app/text.h"
 #include "cli/options.h"
+#include "core/error.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
 {
     const CliOptions size = ParseCommandLine(Args({"split", "--by", "size", "in", "out"}));
     EXPECT_EQ(size.action, CliOptions::Action::Split);
-    EXPECT_EQ(size.by, SplitBy::Size);
+    EXPECT_EQ(size.by, SplitType::BySize);
     EXPECT_EQ(size.limit, 1073741824);
-    EXPECT_EQ(size.settings.SplitMode, QStringLiteral("copy"));
+    EXPECT_EQ(size.settings.SplitMode, PlacementMode::Copy);
     EXPECT_FALSE(size.settings.dryRun);
     EXPECT_FALSE(size.nullSeparated);
     EXPECT_EQ(size.source, QByteArray("in"));
@@ -78,10 +78,10 @@ TEST(CommandLine, ReadsEveryOption)
     const CliOptions o =
         ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
                                "--mode", "move", "--dry-run", "--null", "--quiet", "in", "out"}));
-    EXPECT_EQ(o.by, SplitBy::Date);
+    EXPECT_EQ(o.by, SplitType::ByDate);
     EXPECT_TRUE(o.settings.DateFolderFormat.isEmpty());
     EXPECT_EQ(o.settings.dateKind, DateKind::Accessed);
-    EXPECT_EQ(o.settings.SplitMode, QStringLiteral("move"));
+    EXPECT_EQ(o.settings.SplitMode, PlacementMode::Move);
     EXPECT_TRUE(o.settings.dryRun);
     EXPECT_TRUE(o.quiet);
     EXPECT_TRUE(o.nullSeparated);
@@ -119,40 +119,6 @@ TEST(CommandLine, ABadLimitIsAUsageErrorWithTheNumberMessage)
     }
 }
 
-// ---- Arguments are bytes ----
-
-class ArgumentBytesCase : public testing::TestWithParam<const char*> {};
-
-TEST_P(ArgumentBytesCase, SurviveTheCommandLineExactly)
-{
-    const QByteArray bytes(GetParam());
-    char* argv[] = {const_cast<char*>("plarion-cli"), const_cast<char*>("split"),
-                    const_cast<char*>("--by"),        const_cast<char*>("size"),
-                    const_cast<char*>(GetParam()),    const_cast<char*>(GetParam())};
-    const QStringList arguments = ArgumentsFrom(6, argv);
-    ASSERT_EQ(arguments.size(), 6);
-    EXPECT_EQ(ArgumentBytes(arguments[4]), bytes);
-    const CliOptions options = ParseCommandLine(arguments);
-    EXPECT_EQ(options.source, bytes);
-    EXPECT_EQ(options.destination, bytes);
-    // Valid UTF-8 reads as its text.
-    char32_t code = 0;
-    bool valid = true;
-    for (const char* p = bytes.constData(); p < bytes.constEnd();) {
-        const int length = Utf8SequenceAt(p, bytes.constEnd(), code);
-        valid = valid && length > 0;
-        p += length > 0 ? length : 1;
-    }
-    if (valid)
-        EXPECT_EQ(arguments[4], QString::fromUtf8(bytes));
-}
-
-INSTANTIATE_TEST_SUITE_P(Bytes, ArgumentBytesCase,
-                         testing::Values("plain", "\xC3\x84rger \xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                                         "stray\xFF", "caf\xE9", "\x80", "\xC0\x80",
-                                         "\xED\xA0\x80\xED\xB2\x80", "\xF0\x9F\x98",
-                                         "\xEF\xBF\xBD", "\xED\xB2\x80-a\xFF-b"));
-
 INSTANTIATE_TEST_SUITE_P(
     Lines, UsageErrors,
     testing::Values(
@@ -172,5 +138,52 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadLimit", {"split", "--by", "size", "--limit", "12a", "a", "b"}},
         UsageCase{"NullWithoutDryRun", {"split", "--by", "size", "-0", "a", "b"}}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Arguments are bytes ----
+
+struct BytesCase {
+    const char* label;
+    const char* bytes;
+};
+
+class ArgumentBytesCase : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(ArgumentBytesCase, SurviveTheCommandLineExactly)
+{
+    const char* given = GetParam().bytes;
+    const QByteArray bytes(given);
+    char* argv[] = {const_cast<char*>("plarion-cli"), const_cast<char*>("split"),
+                    const_cast<char*>("--by"),        const_cast<char*>("size"),
+                    const_cast<char*>(given),         const_cast<char*>(given)};
+    const QStringList arguments = ArgumentsFrom(6, argv);
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(ArgumentBytes(arguments[4]), bytes);
+    const CliOptions options = ParseCommandLine(arguments);
+    EXPECT_EQ(options.source, bytes);
+    EXPECT_EQ(options.destination, bytes);
+    // Valid UTF-8 reads as its text.
+    char32_t code = 0;
+    bool valid = true;
+    for (const char* p = bytes.constData(); p < bytes.constEnd();) {
+        const int length = Utf8SequenceAt(p, bytes.constEnd(), code);
+        valid = valid && length > 0;
+        p += length > 0 ? length : 1;
+    }
+    if (valid) {
+        EXPECT_EQ(arguments[4], QString::fromUtf8(bytes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ArgumentBytesCase,
+    testing::Values(BytesCase{"Plain", "plain"}, BytesCase{"Utf8", "\xC3\x84rger \xE6\x97\xA5"},
+                    BytesCase{"Supplementary", "\xF0\x9F\x98\x80"},
+                    BytesCase{"StrayFF", "stray\xFF"}, BytesCase{"Latin1", "caf\xE9"},
+                    BytesCase{"LoneContinuation", "\x80"}, BytesCase{"OverlongNul", "\xC0\x80"},
+                    BytesCase{"EncodedSurrogates", "\xED\xA0\x80\xED\xB2\x80"},
+                    BytesCase{"CutShort", "\xF0\x9F\x98"},
+                    BytesCase{"ReplacementCharacter", "\xEF\xBF\xBD"},
+                    BytesCase{"Mixed", "\xED\xB2\x80-a\xFF-b"}),
+    [](const testing::TestParamInfo<BytesCase>& p) { return std::string(p.param.label); });
 
 }  // namespace

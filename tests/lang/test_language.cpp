@@ -1,7 +1,7 @@
 #include "lang/language.h"
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -421,8 +421,7 @@ TEST(LoadLanguageTest, FilesLargerThanAnyRealOneCountAsUnreadable)
         SCOPED_TRACE(size);
         LanguageFolder folder;
         folder.Add(kGerman);
-        MakeLargeFile(folder.Languages() + u"/LanguageCodes.csv"_s, size,
-                      "1031,German.lang.txt\n");
+        MakeLargeFile(folder.Languages() + u"/LanguageCodes.csv"_s, size, "1031,German.lang.txt\n");
         LoadLanguageFrom(folder.ExecutableFolder(), 1031, {});
         EXPECT_EQ(CurrentLanguageFile(), u""_s);
 
@@ -432,8 +431,9 @@ TEST(LoadLanguageTest, FilesLargerThanAnyRealOneCountAsUnreadable)
             LoadLanguageFrom(folder.ExecutableFolder(), 1036, u"French.lang.txt"_s);
             FAIL() << "no error";
         } catch (const Error& error) {
-            EXPECT_EQ(error.text(),
-                      u"The file \"%1\" cannot be read: it is larger than 4194304 bytes"_s.arg(path));
+            EXPECT_EQ(
+                error.text(),
+                u"The file \"%1\" cannot be read: it is larger than 4194304 bytes"_s.arg(path));
         }
         EXPECT_EQ(CurrentLanguageFile(), path);
         EXPECT_TRUE(LanguageLines().isEmpty());

@@ -3,7 +3,7 @@
 // Helpers of the file-operation tests: real files in temporary folders, read back with plain
 // system calls, and tmpfs mounts for the faults (root only).
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files_linux_internal.h"
 
 #include <QByteArray>
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <ftw.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -266,8 +266,8 @@ inline const char* ChangeName(Change change)
     return names[int(change)];
 }
 
-// What the source at `path` holds after `change`, made to a file that held `before`; the "<unreadable>"
-// of ReadFile for a deleted one.
+// What the source at `path` holds after `change`, made to a file that held `before`; the
+// "<unreadable>" of ReadFile for a deleted one.
 inline QByteArray ChangedContent(Change change, const QByteArray& before)
 {
     switch (change) {
@@ -311,8 +311,7 @@ inline void ChangeSource(Change change, const Path& path, const QByteArray& befo
 // source holds what the change left, and that the target holds nothing (the change came before
 // publishing) or the whole file as it was (after).
 inline void ExpectChangeCaught(const std::function<void()>& place, const Path& source,
-                               const Path& target, Change change,
-                               platform::detail::CopyStage stage)
+                               const Path& target, Change change, platform::detail::CopyStage stage)
 {
     using platform::detail::CopyStage;
     const QByteArray content = Pattern(300000, 7);

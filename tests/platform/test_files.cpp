@@ -224,17 +224,19 @@ TEST_F(Files, ListingCarriesNamesThatAreNotUtf8AsTheyAre)
     // character it would turn into; Latin-1 and UTF-8 forms of one word) stay apart, and stray
     // bytes come after every character, each by its own value.
     const std::vector<Path> expected = {
-        Path("caf\xC3\xA9"),           // U+00E9
-        Path("caf\xE9"),                // stray 0xE9
-        Path("x\xEF\xBF\xBD"),         // U+FFFD
-        Path("x\x80"),                  // stray bytes, by value
-        Path("x\xC0\x80"),             // an overlong NUL: two stray bytes
-        Path("x\xED\xA0\x80"),         // an encoded surrogate: three stray bytes
-        Path("x\xFF"),                  // a name that is the start of another comes first
-        Path("X\xFF" "a"),             // 'X' ties 'x' and is kept for the tie
-        Path("x\xFF" "b"),             // 'a' before 'b' outranks the tie
-        Path("\xF0\x9F\x98\x80"),      // U+1F600, compared as its surrogates D83D DE00
-        Path("\xF0\x9F\x98"),          // cut short: three stray bytes
+        Path("caf\xC3\xA9"),    // U+00E9
+        Path("caf\xE9"),        // stray 0xE9
+        Path("x\xEF\xBF\xBD"),  // U+FFFD
+        Path("x\x80"),          // stray bytes, by value
+        Path("x\xC0\x80"),      // an overlong NUL: two stray bytes
+        Path("x\xED\xA0\x80"),  // an encoded surrogate: three stray bytes
+        Path("x\xFF"),          // a name that is the start of another comes first
+        Path("X\xFF"
+             "a"),  // 'X' ties 'x' and is kept for the tie
+        Path("x\xFF"
+             "b"),                 // 'a' before 'b' outranks the tie
+        Path("\xF0\x9F\x98\x80"),  // U+1F600, compared as its surrogates D83D DE00
+        Path("\xF0\x9F\x98"),      // cut short: three stray bytes
     };
     const Path folder = In("bytes");
     ASSERT_TRUE(MakePath(folder));
@@ -249,9 +251,9 @@ TEST_F(Files, ListingCarriesNamesThatAreNotUtf8AsTheyAre)
 TEST(ListingOrder, IsAStrictTotalOrderOverBytes)
 {
     // Every pair of distinct names is ordered one way only, equal names neither way.
-    const std::vector<Path> names = {Path("a"), Path("A"), Path("a\xFF"), Path("a\xFE"),
-                                     Path("\xC3\xA4"), Path("\xC3\x84"), Path("\xE4"),
-                                     Path("\xC3"), Path("\xFF\xFF"), Path("\xFF")};
+    const std::vector<Path> names = {
+        Path("a"),        Path("A"),    Path("a\xFF"), Path("a\xFE"),    Path("\xC3\xA4"),
+        Path("\xC3\x84"), Path("\xE4"), Path("\xC3"),  Path("\xFF\xFF"), Path("\xFF")};
     for (const Path& a : names)
         for (const Path& b : names) {
             const bool ab = platform::ListedBefore(a, b);
@@ -494,8 +496,8 @@ TEST_P(CopyWays, KeepContentModeAndModificationTime)
     options.transfer = c.transfer;
     qint64 copied = -1;
     EXPECT_EQ(ErrorOf([&] {
-                  copied = platform::detail::CopyNoReplace(In("Ärger.bin").constData(), target,
-                                                           options);
+                  copied =
+                      platform::detail::CopyNoReplace(In("Ärger.bin").constData(), target, options);
               }),
               Q("(no error)"));
     EXPECT_EQ(target, before);  // restored
@@ -521,10 +523,9 @@ TEST_P(CopyWays, RefuseATargetThatExistsAndLeaveIt)
     options.publish = c.publish;
     options.transfer = c.transfer;
     QByteArray target = In("dest/a");
-    EXPECT_EQ(ErrorOf([&] {
-                  platform::detail::CopyNoReplace(In("a").constData(), target, options);
-              }),
-              kExists);
+    EXPECT_EQ(
+        ErrorOf([&] { platform::detail::CopyNoReplace(In("a").constData(), target, options); }),
+        kExists);
     EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("already there"));
     EXPECT_EQ(StatOf(In("dest/a")).st_mode & 07777, 0600u);
     EXPECT_EQ(Entries(In("dest")), QByteArrayList{Path("a")});
@@ -589,7 +590,8 @@ TEST_F(Files, CopyRefusesAnyEntryAtTheTarget)
     struct stat st;
     ASSERT_TRUE(Lstat(In("dest/dangling"), st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Entries(In("dest")), QByteArrayList({Path("big"), Path("dangling"), Path("folder"), Path("small")}));
+    EXPECT_EQ(Entries(In("dest")),
+              QByteArrayList({Path("big"), Path("dangling"), Path("folder"), Path("small")}));
 }
 
 TEST_F(Files, CopyFailures)
@@ -797,7 +799,7 @@ std::string ChangeCaseName(const ChangeCase& c)
                                              "MoveLinkUnlink"};
     return std::string(placements[int(c.placement)]) + "_" + ChangeName(c.change) + "_" +
            (c.stage == platform::detail::CopyStage::DataCopied ? "BeforePublishing"
-                                                                : "BeforeDeleting");
+                                                               : "BeforeDeleting");
 }
 
 void PrintTo(const ChangeCase& c, std::ostream* os)
@@ -865,7 +867,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedSource, testing::ValuesIn(AllChangeCases(
 // ---- Sparse files ----
 
 // A sparse file of `size` bytes with data only at `extents` (offset, bytes of a pattern).
-QByteArray MakeSparse(const Path& path, qint64 size, const std::vector<std::pair<qint64, int>>& extents)
+QByteArray MakeSparse(const Path& path, qint64 size,
+                      const std::vector<std::pair<qint64, int>>& extents)
 {
     QByteArray content(size, '\0');
     const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

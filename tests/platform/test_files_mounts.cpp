@@ -83,8 +83,9 @@ TEST_F(AcrossFileSystems, MoveRefusesATargetThatExistsAndKeepsBoth)
 {
     WriteFile(Local() + Path("/a"), "new");
     WriteFile(Mount() + Path("/a"), "old");
-    EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/a")); }),
-              kExists);
+    EXPECT_EQ(
+        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/a")); }),
+        kExists);
     EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("new"));
     EXPECT_EQ(ReadFile(Mount() + Path("/a")), QByteArrayLiteral("old"));
     EXPECT_EQ(Entries(Mount()), QByteArrayList{Path("a")});
@@ -93,9 +94,10 @@ TEST_F(AcrossFileSystems, MoveRefusesATargetThatExistsAndKeepsBoth)
 TEST_F(AcrossFileSystems, MoveIntoAMissingFolderFails)
 {
     WriteFile(Local() + Path("/a"), "a");
-    EXPECT_EQ(
-        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/missing/a")); }),
-        kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] {
+                  platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/missing/a"));
+              }),
+              kPathNotFound);
     EXPECT_TRUE(Exists(Local() + Path("/a")));
 }
 
@@ -112,7 +114,8 @@ TEST_F(AcrossFileSystems, MoveOfALinkMakesTheSameLinkThere)
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
         EXPECT_FALSE(Exists(Local() + name)) << name;
     }
-    EXPECT_EQ(Enc(QFile::symLinkTarget(QFile::decodeName(Mount() + Path("/absolute")))), Local() + Path("/a"));
+    EXPECT_EQ(Enc(QFile::symLinkTarget(QFile::decodeName(Mount() + Path("/absolute")))),
+              Local() + Path("/a"));
     char text[64] = {};
     ASSERT_EQ(readlink((Mount() + Path("/relative")).constData(), text, sizeof text - 1), 1);
     EXPECT_STREQ(text, "a");
@@ -122,10 +125,11 @@ TEST_F(AcrossFileSystems, MoveOfALinkMakesTheSameLinkThere)
 TEST_F(AcrossFileSystems, MoveOfAFifoIsRefusedWithoutBlocking)
 {
     MakeFifo(Local() + Path("/fifo"));
-    EXPECT_EQ(ErrorWithin(
-                  [&] { platform::MoveFileNoReplace(Local() + Path("/fifo"), Mount() + Path("/fifo")); },
-                  Local() + Path("/fifo")),
-              kNotRegular);
+    EXPECT_EQ(
+        ErrorWithin(
+            [&] { platform::MoveFileNoReplace(Local() + Path("/fifo"), Mount() + Path("/fifo")); },
+            Local() + Path("/fifo")),
+        kNotRegular);
     EXPECT_TRUE(Exists(Local() + Path("/fifo")));
     EXPECT_TRUE(Entries(Mount()).isEmpty());
 }
@@ -134,14 +138,15 @@ TEST_F(AcrossFileSystems, AChangedSourceIsNeitherPublishedTornNorDeleted)
 {
     using platform::detail::CopyStage;
     int n = 0;
-    for (Change change : {Change::Append, Change::Truncate, Change::ReplaceByRename, Change::Delete})
+    for (Change change :
+         {Change::Append, Change::Truncate, Change::ReplaceByRename, Change::Delete})
         for (bool move : {false, true})
             for (CopyStage stage : {CopyStage::DataCopied, CopyStage::Published}) {
                 if (!move && stage == CopyStage::Published)
                     continue;  // a copy has nothing to do after publishing
-                SCOPED_TRACE(std::string(ChangeName(change)) + (move ? " move" : " copy") +
-                             (stage == CopyStage::DataCopied ? " before publishing"
-                                                             : " before deleting"));
+                SCOPED_TRACE(
+                    std::string(ChangeName(change)) + (move ? " move" : " copy") +
+                    (stage == CopyStage::DataCopied ? " before publishing" : " before deleting"));
                 const Path name = Path::number(++n);
                 const Path source = Local() + '/' + name + ".bin";
                 const Path target = Mount() + '/' + name + '/' + name + ".bin";
@@ -241,13 +246,15 @@ TEST_F(FullDisk, CopyFailsAndLeavesNothingInEveryWay)
         }
     // The space is given back: a small file still fits.
     WriteFile(Local() + Path("/small"), Pattern(100000));
-    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Path("/small"), Mount() + Path("/1/small")), 100000);
+    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Path("/small"), Mount() + Path("/1/small")),
+              100000);
 }
 
 TEST_F(FullDisk, MoveFailsAndKeepsTheSource)
 {
     EXPECT_EQ(ErrorOf([&] {
-                  platform::MoveFileNoReplace(Local() + Path("/big.bin"), Mount() + Path("/1/big.bin"));
+                  platform::MoveFileNoReplace(Local() + Path("/big.bin"),
+                                              Mount() + Path("/1/big.bin"));
               }),
               kNoSpace);
     EXPECT_EQ(ReadFile(Local() + Path("/big.bin")), Pattern(2 * 1024 * 1024));
@@ -282,8 +289,9 @@ TEST_F(ReadOnly, CopyAndMoveInFailWithTheSystemsText)
                   }),
                   kReadOnly);
     }
-    EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/1/a")); }),
-              kReadOnly);
+    EXPECT_EQ(
+        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/1/a")); }),
+        kReadOnly);
     EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("a"));
     EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
 }
@@ -298,7 +306,8 @@ TEST_F(ReadOnly, ASubFolderThatCannotBeMadeGivesPathNotFound)
 TEST_F(ReadOnly, AMoveWhoseSourceCannotBeDeletedKeepsBoth)
 {
     EXPECT_EQ(ErrorOf([&] {
-                  platform::MoveFileNoReplace(Mount() + Path("/kept.bin"), Local() + Path("/kept.bin"));
+                  platform::MoveFileNoReplace(Mount() + Path("/kept.bin"),
+                                              Local() + Path("/kept.bin"));
               }),
               kReadOnly);
     EXPECT_EQ(ReadFile(Mount() + Path("/kept.bin")), Pattern(10000));

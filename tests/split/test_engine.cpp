@@ -1,9 +1,9 @@
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/files.h"
-#include "platform/regional.h"
 #include "split/dateformat.h"
 #include "split/engine.h"
+#include "split/regional.h"
 
 #include "platform/files_testing.h"
 
@@ -131,7 +131,8 @@ QString ErrorOf(const std::function<void()>& run)
     try {
         run();
     } catch (const Error& e) {
-        return e.path().isEmpty() ? e.text() : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
+        return e.path().isEmpty() ? e.text()
+                                  : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
     }
     return {};
 }
@@ -150,7 +151,7 @@ const QString kDenied = QStringLiteral("Permission denied");
 SplitSettings Mode(const char* mode)
 {
     SplitSettings settings;
-    settings.SplitMode = QString::fromUtf8(mode);
+    settings.SplitMode = QByteArray(mode) == "copy" ? PlacementMode::Copy : PlacementMode::Move;
     return settings;
 }
 
@@ -220,9 +221,9 @@ TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
 
 TEST_F(SplitTest, EmptySourceCreatesNothing)
 {
-    for (auto run : {+[](const Path& s, const Path& d) { SplitBySize(s, d, 10, {}); },
-                     +[](const Path& s, const Path& d) { SplitByAmount(s, d, 10, {}); },
-                     +[](const Path& s, const Path& d) { SplitByDate(s, d, {}); }}) {
+    for (auto run : {+[](const Path&s, const Path&d) { SplitBySize(s, d, 10, {}); },
+                     +[](const Path&s, const Path&d) { SplitByAmount(s, d, 10, {}); },
+                     +[](const Path&s, const Path&d) { SplitByDate(s, d, {}); }}) {
         run(Source(), Destination());
         EXPECT_FALSE(Exists(Destination()));
     }
@@ -238,13 +239,6 @@ TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem)
     EXPECT_TRUE(SourceFiles().empty());
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
     EXPECT_EQ(FilesUnder(Destination() + "2"), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
-}
-
-TEST_F(SplitTest, AnyModeOtherThanExactlyCopyMoves)
-{
-    MakeFiles({1});
-    SplitByAmount(Source(), Destination(), 2, Mode("Copy"));
-    EXPECT_TRUE(SourceFiles().empty());
 }
 
 TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
@@ -271,21 +265,15 @@ TEST_F(SplitTest, NamesThatAreNotUtf8ArePlacedByEveryStrategyUnderTheirOwnBytes)
     ASSERT_TRUE(mkdir(source.constData(), 0755) == 0);
     for (const Path& name : names)
         WriteFile(source + '/' + name, name);
-    const std::vector<std::pair<const char*, std::function<void(const Path&, const SplitSettings&)>>>
-        runs = {
-            {"size", [&](const Path& d, const SplitSettings& s) { SplitBySize(source, d, 100, s); }},
-            {"amount",
-             [&](const Path& d, const SplitSettings& s) { SplitByAmount(source, d, 100, s); }},
-            {"date", [&](const Path& d, const SplitSettings& s) { SplitByDate(source, d, s); }},
-        };
+    const std::vector<std::pair<const char*, SplitType>> runs = {
+        {"size", SplitType::BySize}, {"amount", SplitType::ByAmount}, {"date", SplitType::ByDate}};
     for (const auto& [label, run] : runs) {
         SCOPED_TRACE(label);
         const Path destination = Root() + "/out\xFE" + label;
         CallbackObserver observer;
         SplitSettings settings;
         settings.DateFolderFormat = QStringLiteral("'day'");
-        settings.observer = &observer;
-        run(destination, settings);
+        SplitFolder(run, source, destination, 100, settings, &observer);
         const Tree tree = FilesUnder(destination);
         ASSERT_EQ(tree.size(), 1u);
         EXPECT_EQ(tree.begin()->second, expected);
@@ -321,10 +309,10 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
 
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
-    const std::vector<std::pair<const char*, std::function<void(const SplitSettings&)>>> runs = {
-        {"size", [&](const SplitSettings& s) { SplitBySize(Source(), Destination(), 100, s); }},
-        {"date", [&](const SplitSettings& s) { SplitByDate(Source(), Destination(), s); }},
-        {"amount", [&](const SplitSettings& s) { SplitByAmount(Source(), Destination(), 100, s); }},
+    const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
+        {"size", [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, {}, o); }},
+        {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
+        {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
     };
     for (const auto& [label, run] : runs) {
         SCOPED_TRACE(label);
@@ -335,9 +323,7 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
             unlink((Source() + "/b").constData());
             unlink(target.constData());
         };
-        SplitSettings settings;
-        settings.observer = &observer;
-        const QString error = ErrorOf([&] { run(settings); });
+        const QString error = ErrorOf([&] { run(&observer); });
         if (QByteArray(label) == "amount") {
             EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
             EXPECT_EQ(observer.placed.size(), 1u);
@@ -361,13 +347,11 @@ TEST_F(SplitTest, ALookUpThatFailsOtherwiseStopsTheRun)
             if (unlink((Source() + "/b").constData()) == 0)
                 MakeLink("b", Source() + "/b");
         };
-        SplitSettings settings;
-        settings.observer = &observer;
         EXPECT_EQ(ErrorOf([&] {
                       if (QByteArray(label) == "size")
-                          SplitBySize(Source(), Destination() + label, 100, settings);
+                          SplitBySize(Source(), Destination() + label, 100, {}, &observer);
                       else
-                          SplitByDate(Source(), Destination() + label, settings);
+                          SplitByDate(Source(), Destination() + label, {}, &observer);
                   }),
                   At(QStringLiteral("Too many levels of symbolic links"), Source() + "/b"));
         EXPECT_EQ(observer.placed.size(), 1u);
@@ -382,9 +366,9 @@ TEST_F(SplitTest, ASourceFolderThatCanBeListedButNotSearchedStopsEveryStrategy)
     ASSERT_EQ(chmod(Root().constData(), 0777), 0);
     ASSERT_EQ(chmod(Source().constData(), 0644), 0);
     const QString outcome = AsUnprivileged([&] {
-        return ErrorOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) +
-               u'|' + ErrorOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) +
-               u'|' + ErrorOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
+        return ErrorOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) + u'|' +
+               ErrorOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) + u'|' +
+               ErrorOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
     });
     chmod(Source().constData(), 0755);
     const QString denied = At(kDenied, Source() + "/a");
@@ -402,9 +386,7 @@ TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
             unlink(target.constData());
             rmdir(target.left(target.lastIndexOf('/')).constData());
         };
-        SplitSettings settings = Mode(mode);
-        settings.observer = &observer;
-        SplitByAmount(Source(), Destination(), 5, settings);
+        SplitByAmount(Source(), Destination(), 5, Mode(mode), &observer);
         EXPECT_EQ(observer.placed.size(), 3u);
         EXPECT_FALSE(Exists(Destination() + "/1"));
     }
@@ -435,9 +417,7 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven)
 {
     MakeFiles({1});
     CallbackObserver observer;
-    SplitSettings settings;
-    settings.observer = &observer;
-    SplitByAmount(Source() + '/', Destination() + '/', 1, settings);
+    SplitByAmount(Source() + '/', Destination() + '/', 1, {}, &observer);
     ASSERT_EQ(observer.placed.size(), 1u);
     EXPECT_EQ(observer.started, 1);
     EXPECT_EQ(observer.placed[0].first, Source() + "/a");
@@ -458,9 +438,8 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
     CallbackObserver observer;
     SplitSettings settings = Mode("move");
     settings.dryRun = true;
-    settings.observer = &observer;
     const QByteArrayList before = Snapshot(Root());
-    SplitBySize(Source(), Destination(), 100, settings);
+    SplitBySize(Source(), Destination(), 100, settings, &observer);
     EXPECT_EQ(Snapshot(Root()), before);
     const std::vector<std::pair<Path, Path>> expected = {
         {Source() + "/a", Destination() + "/1/a"},
@@ -498,9 +477,8 @@ QString RunDate(const Path& source, const Path& destination, const QString& form
     CallbackObserver observer;
     SplitSettings settings = Mode(copy ? "copy" : "move");
     settings.dryRun = dryRun;
-    settings.observer = &observer;
     settings.DateFolderFormat = format;
-    const QString error = ErrorOf([&] { SplitByDate(source, destination, settings); });
+    const QString error = ErrorOf([&] { SplitByDate(source, destination, settings, &observer); });
     return error + u'|' + QString::number(observer.placed.size());
 }
 
@@ -539,7 +517,9 @@ TEST_P(DryRunForesees, TheRealRunsFirstFailure)
             ASSERT_EQ(chmod(Source().constData(), 0777), 0);
         }
         c.prepare(*this);
-        const auto both = [&] { return DryThenReal(Root(), Source(), Destination(), c.format, copy); };
+        const auto both = [&] {
+            return DryThenReal(Root(), Source(), Destination(), c.format, copy);
+        };
         const QString outcome = c.unprivileged ? AsUnprivileged(both) : both();
         EXPECT_EQ(outcome, BothEnd((copy ? c.copy : c.move)(*this)));
     }
@@ -579,20 +559,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DryRunForesees,
     testing::Values(
         DryCase{"TargetTaken",
-                [](const SplitTest& t) {
-                    ASSERT_TRUE(MakePath(t.Destination() + "/day"));
-                    WriteFile(t.Destination() + "/day/b", "taken");
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    WriteFile(split.Destination() + "/day/b", "taken");
                 },
-                [](const SplitTest& t) { return FailsAt(kExists, t, "b", 1); },
-                [](const SplitTest& t) { return FailsAt(kExists, t, "b", 1); }},
+                [](const SplitTest& split) { return FailsAt(kExists, split, "b", 1); },
+                [](const SplitTest& split) { return FailsAt(kExists, split, "b", 1); }},
         DryCase{"FileWhereAFolderGoes",
-                [](const SplitTest& t) {
-                    ASSERT_TRUE(MakePath(t.Destination() + "/day"));
-                    WriteFile(t.Destination() + "/day/x", "a file");
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    WriteFile(split.Destination() + "/day/x", "a file");
                 },
                 FolderCannotBeUsed, FolderCannotBeUsed, false, QStringLiteral("'day\\x'")},
         DryCase{"DestinationIsAFile",
-                [](const SplitTest& t) { WriteFile(t.Destination(), "a file"); },
+                [](const SplitTest& split) { WriteFile(split.Destination(), "a file"); },
                 FolderCannotBeUsed, FolderCannotBeUsed},
         DryCase{"LevelLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
                 u'"' + QString(300, u'n') + u'"'},
@@ -600,26 +580,27 @@ INSTANTIATE_TEST_SUITE_P(
                 (u'"' + QString(200, u'n') + QStringLiteral("\"\\")).repeated(21)},
         // A move renames the file, which needs no reading.
         DryCase{"UnreadableSource",
-                [](const SplitTest& t) {
-                    ASSERT_EQ(chmod((t.Source() + "/a").constData(), 0), 0);
+                [](const SplitTest& split) {
+                    ASSERT_EQ(chmod((split.Source() + "/a").constData(), 0), 0);
                 },
                 DeniedAtTheFirst, Completes, true},
         DryCase{"ReadOnlyFolder",
-                [](const SplitTest& t) {
-                    ASSERT_TRUE(MakePath(t.Destination() + "/day"));
-                    ASSERT_EQ(chmod((t.Destination() + "/day").constData(), 0555), 0);
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    ASSERT_EQ(chmod((split.Destination() + "/day").constData(), 0555), 0);
                 },
                 DeniedAtTheFirst, DeniedAtTheFirst, true},
         DryCase{"FolderThatCannotBeMade",
-                [](const SplitTest& t) {
-                    ASSERT_TRUE(MakePath(t.Destination()));
-                    ASSERT_EQ(chmod(t.Destination().constData(), 0555), 0);
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination()));
+                    ASSERT_EQ(chmod(split.Destination().constData(), 0555), 0);
                 },
                 FolderCannotBeUsed, FolderCannotBeUsed, true},
         // A move takes the name out of the source folder, which needs writing there.
-        DryCase{"SourceFolderThatKeepsItsFiles",
-                [](const SplitTest& t) { ASSERT_EQ(chmod(t.Source().constData(), 0555), 0); },
-                Completes, DeniedAtTheFirst, true}),
+        DryCase{
+            "SourceFolderThatKeepsItsFiles",
+            [](const SplitTest& split) { ASSERT_EQ(chmod(split.Source().constData(), 0555), 0); },
+            Completes, DeniedAtTheFirst, true}),
     DryCaseName);
 
 class DryRunAcross : public MountedTmpfs {
@@ -786,13 +767,12 @@ TEST_F(DateSplit, DotsThatStayInsideTheDestinationAreKept)
         EXPECT_EQ(ErrorOf([&] { SplitByDate(Source(), Destination() + format, settings); }),
                   QString());
     }
-    EXPECT_EQ(FilesUnder(Root()),
-              T({{"source", {"a"}},
-                 {"dest'.'\\yyyy/2023", {"a"}},
-                 {"destyyyy\\\\mm/2023/01", {"a"}},
-                 {"dest'..x'/..x", {"a"}},
-                 {"dest'...'/...", {"a"}},
-                 {"dest'x..'\\yyyy/x../2023", {"a"}}}));
+    EXPECT_EQ(FilesUnder(Root()), T({{"source", {"a"}},
+                                     {"dest'.'\\yyyy/2023", {"a"}},
+                                     {"destyyyy\\\\mm/2023/01", {"a"}},
+                                     {"dest'..x'/..x", {"a"}},
+                                     {"dest'...'/...", {"a"}},
+                                     {"dest'x..'\\yyyy/x../2023", {"a"}}}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Text helpers: file names shown as text, UTF-8 sequences, input files read with a size cap, and
 // the text of any exception.
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 
 #include <QTemporaryDir>
 
@@ -30,25 +30,24 @@ TEST_P(Utf8Sequence, IsReadOrRefused)
     const SequenceCase& c = GetParam();
     char32_t code = 0;
     EXPECT_EQ(Utf8SequenceAt(c.bytes.constData(), c.bytes.constEnd(), code), c.length);
-    if (c.length > 0)
+    if (c.length > 0) {
         EXPECT_EQ(code, c.code);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Utf8Sequence,
-    testing::Values(SequenceCase{"Ascii", "a", 1, U'a'},
-                    SequenceCase{"TwoBytes", "\xC3\xA4", 2, U'\u00E4'},
-                    SequenceCase{"ThreeBytes", "\xE6\x97\xA5", 3, U'\u65E5'},
-                    SequenceCase{"FourBytes", "\xF0\x9F\x98\x80", 4, U'\U0001F600'},
-                    SequenceCase{"Highest", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
-                    SequenceCase{"StrayContinuation", "\x80", 0, 0},
-                    SequenceCase{"Latin1", "\xE9t\xE9", 0, 0},
-                    SequenceCase{"OverlongNul", "\xC0\x80", 0, 0},
-                    SequenceCase{"OverlongThree", "\xE0\x80\xAF", 0, 0},
-                    SequenceCase{"Surrogate", "\xED\xA0\x80", 0, 0},
-                    SequenceCase{"BeyondUnicode", "\xF4\x90\x80\x80", 0, 0},
-                    SequenceCase{"CutShort", "\xF0\x9F\x98", 0, 0},
-                    SequenceCase{"FF", "\xFF", 0, 0}),
+    testing::Values(
+        SequenceCase{"Ascii", "a", 1, U'a'}, SequenceCase{"TwoBytes", "\xC3\xA4", 2, U'\u00E4'},
+        SequenceCase{"ThreeBytes", "\xE6\x97\xA5", 3, U'\u65E5'},
+        SequenceCase{"FourBytes", "\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+        SequenceCase{"Highest", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+        SequenceCase{"StrayContinuation", "\x80", 0, 0}, SequenceCase{"Latin1", "\xE9t\xE9", 0, 0},
+        SequenceCase{"OverlongNul", "\xC0\x80", 0, 0},
+        SequenceCase{"OverlongThree", "\xE0\x80\xAF", 0, 0},
+        SequenceCase{"Surrogate", "\xED\xA0\x80", 0, 0},
+        SequenceCase{"BeyondUnicode", "\xF4\x90\x80\x80", 0, 0},
+        SequenceCase{"CutShort", "\xF0\x9F\x98", 0, 0}, SequenceCase{"FF", "\xFF", 0, 0}),
     [](const testing::TestParamInfo<SequenceCase>& p) { return std::string(p.param.label); });
 
 TEST(ShownPath, DecodesUtf8AndShowsEveryOtherByteAsHex)
