@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "app/designfont.h"
 #include "app/error.h"
 #include "app/identity.h"
 #include "app/spinedit.h"
@@ -37,16 +38,6 @@ constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
 
-QFont DesignFont(int pixels)
-{
-    QFont font;
-    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixels);
-    return font;
-}
-
 QIcon Picture(const QString& name)
 {
     return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
@@ -56,13 +47,6 @@ QIcon Picture(const QString& name)
 QIcon ThemedPicture(const QString& themeName, const QString& name)
 {
     return QIcon::fromTheme(themeName, Picture(name));
-}
-
-QString ExceptionText(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->text();
-    return QString::fromUtf8(e.what());
 }
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
@@ -238,6 +222,7 @@ TAppForm::TAppForm(platform::Desktop& desktop) : desktop_(desktop)
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CreateUpdateCheck();
     FormCreate();
 }
 

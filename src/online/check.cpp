@@ -23,13 +23,6 @@ namespace {
 const QString Section = QStringLiteral("Settings");
 constexpr int DailyContacts = 5;
 
-QString Message(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->text();
-    return QString::fromUtf8(e.what());
-}
-
 QString TypeName(const std::exception& e)
 {
     int status = 0;
@@ -78,14 +71,14 @@ QString Exchange(const CheckSetup& setup, const QStringList& lines)
         AddCheckError(QStringLiteral("HTTPS Response:\r") + e.text());
         return {};
     } catch (const std::exception& e) {
-        AddCheckError(QStringLiteral("HTTPS Response:\r") + Message(e));
+        AddCheckError(QStringLiteral("HTTPS Response:\r") + ExceptionText(e));
     }
     try {
         QString body = PostForm(QStringLiteral("http://") + path, lines, setup.timeoutMs);
         ClearCheckErrors();
         return body;
     } catch (const std::exception& e) {
-        AddCheckError(QStringLiteral("HTTP Response:\r") + Message(e));
+        AddCheckError(QStringLiteral("HTTP Response:\r") + ExceptionText(e));
         return {};
     }
 }
@@ -144,6 +137,8 @@ void RunCheck(CheckState& state, const CheckSetup& setup)
 {
     ClearCheckErrors();
     try {
+        if (setup.storeFolder.isEmpty())
+            throw Error(QStringLiteral("There is no folder for the settings"));
         state.RegSettings.emplace(setup.storeFolder + u'/' + MD5Hex(setup.appTitle) +
                                   QStringLiteral(".ini"));
     } catch (const std::exception&) {
@@ -173,7 +168,7 @@ void RunCheck(CheckState& state, const CheckSetup& setup)
         try {
             AskServer(state, setup, lastDate, lastCount);
         } catch (const std::exception& e) {
-            AddCheckError(TypeName(e) + QStringLiteral(" Error:\r") + Message(e));
+            AddCheckError(TypeName(e) + QStringLiteral(" Error:\r") + ExceptionText(e));
         }
     }
     state.CheckDone.store(true, std::memory_order_release);

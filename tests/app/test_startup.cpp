@@ -4,6 +4,7 @@
 #include "app/appform.h"
 #include "app/identity.h"
 #include "app/versioninfo.h"
+#include "localonline.h"
 #include "testdesktop.h"
 
 #include <QApplication>
@@ -134,6 +135,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
