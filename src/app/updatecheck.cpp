@@ -24,8 +24,7 @@ void TAppForm::CreateUpdateCheck()
     TimerChecker->setInterval(1000);
     connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
     TimerChecker->start();
-    connect(UpdateNotifications1, &QAction::triggered, this,
-            &TAppForm::UpdateNotifications1Click);
+    connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
 }
 
 CheckSetup TAppForm::UpdateCheckSetup()
@@ -67,7 +66,8 @@ void TAppForm::TimerCheckerTimer()
             UpdateNotifications1->setChecked(false);
     }
     if (Check->UpdateAvailable)
-        NewVer = new TNewVer(desktop_, AppProduct(), Check->ServerVersion, Check->DownloadURL, this);
+        NewVer =
+            new TNewVer(desktop_, AppProduct(), Check->ServerVersion, Check->DownloadURL, this);
 }
 
 void TAppForm::UpdateNotifications1Click()
