@@ -23,9 +23,7 @@ class TNewVer;
 struct CheckSetup;
 struct CheckState;
 
-namespace platform {
 class Desktop;
-}
 
 // Application-wide set-up that comes before the main window is made: the application title
 // "Plarion", which captions the standard error box, and the window font.
@@ -35,7 +33,7 @@ class TAppForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TAppForm(platform::Desktop& desktop);
+    explicit TAppForm(Desktop& desktop);
 
     // Start-up: identity, caption, data folder, settings.ini and the interface language. A failure
     // shows the standard error box and leaves the rest undone.
@@ -125,7 +123,7 @@ private:
     // The server's important message, in a warning box; the check's worker waits for its close.
     void ShowImportant(const QString& text);
 
-    platform::Desktop& desktop_;
+    Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
     SplitSettings Settings;
     // The folder last chosen in either picker; both start from it.

@@ -1,9 +1,9 @@
 #include "app/newversion.h"
 
 #include "app/designfont.h"
+#include "app/desktop.h"
 #include "lang/language.h"
 #include "online/webhost.h"
-#include "platform/desktop.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -42,7 +42,7 @@ QFont LabelFont(bool bold, bool underlined)
 
 }  // namespace
 
-TNewVer::TNewVer(platform::Desktop& desktop, const QString& product, const QString& version,
+TNewVer::TNewVer(Desktop& desktop, const QString& product, const QString& version,
                  const QString& downloadUrl, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowDoesNotAcceptFocus),

@@ -13,9 +13,7 @@ class QPushButton;
 class QTimer;
 class QVariantAnimation;
 
-namespace platform {
 class Desktop;
-}
 
 class TNewVer : public QWidget {
     Q_OBJECT
@@ -23,7 +21,7 @@ class TNewVer : public QWidget {
 public:
     // The notice for `version` of `product`, whose link opens `downloadUrl`. Hidden until
     // TimerStart fires; kept by `owner` until the end.
-    TNewVer(platform::Desktop& desktop, const QString& product, const QString& version,
+    TNewVer(Desktop& desktop, const QString& product, const QString& version,
             const QString& downloadUrl, QWidget* owner);
 
     void FormCreate();
@@ -64,7 +62,7 @@ private:
     // Shows the middle `share` (0 to 1) of the window's width and height.
     void Reveal(double share);
 
-    platform::Desktop& desktop_;
+    Desktop& desktop_;
     const QString product_;
     const QString version_;
     const QString downloadUrl_;

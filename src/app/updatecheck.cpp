@@ -2,14 +2,14 @@
 // result, the menu item "Update Notifications" and the important message box.
 
 #include "app/appform.h"
-#include "app/error.h"
-#include "app/identity.h"
+#include "app/desktop.h"
 #include "app/newversion.h"
+#include "core/error.h"
+#include "core/identity.h"
 #include "lang/language.h"
 #include "online/check.h"
 #include "online/webhost.h"
 #include "platform/appdata.h"
-#include "platform/desktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,6 +86,5 @@ void TAppForm::UpdateNotifications1Click()
 
 void TAppForm::ShowImportant(const QString& text)
 {
-    desktop_.ShowMessage(this, Translate(QStringLiteral("IMPORTANT")), text,
-                         platform::BoxIcon::Warning);
+    desktop_.ShowMessage(this, Translate(QStringLiteral("IMPORTANT")), text, BoxIcon::Warning);
 }

@@ -1,7 +1,7 @@
 #include "online/check.h"
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "online/checkerrors.h"
 #include "online/digest.h"
 #include "online/postform.h"

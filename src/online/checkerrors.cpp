@@ -1,6 +1,6 @@
 #include "online/checkerrors.h"
 
-#include "app/text.h"
+#include "core/text.h"
 
 Q_LOGGING_CATEGORY(OnlineLog, "plarion.online", QtWarningMsg)
 

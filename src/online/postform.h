@@ -2,7 +2,7 @@
 
 // One HTML form post to the maker's web server.
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "online/settingsstore.h"
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // message boxes, folder choosers, beeps and opened pages.
 
 #include "app/appform.h"
-#include "app/identity.h"
 #include "app/spinedit.h"
+#include "core/identity.h"
 #include "lang/language.h"
 #include "localonline.h"
 #include "testdesktop.h"
@@ -28,8 +28,6 @@
 #include <QTimer>
 
 #include <memory>
-
-using platform::BoxIcon;
 
 namespace {
 

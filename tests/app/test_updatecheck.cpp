@@ -2,8 +2,8 @@
 // by the timer, the pick-up, the menu item and the important message.
 
 #include "app/appform.h"
-#include "app/identity.h"
 #include "app/newversion.h"
+#include "core/identity.h"
 #include "lang/language.h"
 #include "online/digest.h"
 #include "online/postform.h"
@@ -161,7 +161,7 @@ private slots:
         form->UpdateNotifications1->trigger();
         QVERIFY(form->UpdateNotifications1->isChecked());
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
-        QCOMPARE(desktop->messages[0].icon, platform::BoxIcon::Error);
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
     }
 
     void importantMessageIsShownBeforeThePickUp()
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].caption, Translate(QStringLiteral("IMPORTANT")));
         QCOMPARE(desktop->messages[0].text, QStringLiteral(" Server moves on Monday "));
-        QCOMPARE(desktop->messages[0].icon, platform::BoxIcon::Warning);
+        QCOMPARE(desktop->messages[0].icon, BoxIcon::Warning);
         QVERIFY(form->UpdateNotifications1->isEnabled());
     }
 };

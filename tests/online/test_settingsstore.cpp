@@ -2,7 +2,7 @@
 
 #include "online/settingsstore.h"
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QDir>
 #include <QFile>

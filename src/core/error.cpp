@@ -1,4 +1,4 @@
-#include "app/error.h"
+#include "core/error.h"
 
 QString ExceptionText(const std::exception& e)
 {
