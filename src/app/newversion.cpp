@@ -115,7 +115,7 @@ TNewVer::TNewVer(Desktop& desktop, const QString& product, const QString& versio
 
 void TNewVer::FormCreate()
 {
-    Image1->setPixmap(QApplication::windowIcon().pixmap(48, 48));
+    Image1->setPixmap(windowIcon().pixmap(48, 48));  // the main window's, else the program's
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + screen.width() - ClientWidth - EdgeDistance, screen.y() + EdgeDistance);
     Label1->setText(Translate(QStringLiteral("UPDATE AVAILABLE")));

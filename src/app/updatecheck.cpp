@@ -39,8 +39,11 @@ CheckSetup TAppForm::UpdateCheckSetup()
     // Windows live on this thread: the worker hands the box over and waits for its close. Once
     // the program is ending, the pending call is dropped and the worker goes on.
     setup.showImportant = [form = QPointer<TAppForm>(this)](const QString& text) {
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (!application)
+            return;  // the program has ended
         QMetaObject::invokeMethod(
-            qApp,
+            application,
             [&] {
                 if (form)
                     form->ShowImportant(text);
