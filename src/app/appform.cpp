@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "app/designfont.h"
 #include "app/desktop.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
@@ -39,16 +40,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-QFont DesignFont(int pixels)
-{
-    QFont font;
-    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixels);
-    return font;
-}
 
 QIcon Picture(const QString& name)
 {
@@ -234,6 +225,7 @@ TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CreateUpdateCheck();
     FormCreate();
 }
 

@@ -5,6 +5,7 @@
 #include "app/spinedit.h"
 #include "core/identity.h"
 #include "lang/language.h"
+#include "localonline.h"
 #include "testdesktop.h"
 
 #include <QAction>
@@ -570,6 +571,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestAppForm test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "core/identity.h"
 #include "core/text.h"
 #include "platform/versioninfo.h"
+#include "localonline.h"
 #include "testdesktop.h"
 
 #include <QApplication>
@@ -140,6 +141,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
