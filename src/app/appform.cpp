@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "app/designfont.h"
 #include "app/desktop.h"
 #include "app/panelfit.h"
 #include "app/spinedit.h"
@@ -8,6 +9,7 @@
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -15,6 +17,7 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -37,18 +40,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-// Tahoma as designed, found by its family name; where the system has no Tahoma the next family
-// stands in and the panel grows to fit its texts. The others also give the glyphs Tahoma lacks
-// (Arabic, Hebrew, CJK).
-QFont DesignFont(int pixels)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The window's pictures are all our own, so that the menu and SPLIT FOLDER look alike on every
 // desktop.
@@ -178,6 +169,7 @@ TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CreateUpdateCheck();
 
     run_ = new SplitRun(this);
     connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
@@ -382,7 +374,8 @@ void TAppForm::PickFolder(QLineEdit* field)
 
 void TAppForm::Button5Click()
 {
-    if (const QString warning = SplitFolderWarning(Edit1->text(), Edit2->text());
+    if (const QString warning =
+            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
         !warning.isEmpty()) {
         ShowWarning(warning);
         return;
@@ -397,9 +390,9 @@ void TAppForm::Button5Click()
 SplitJob TAppForm::CurrentJob() const
 {
     SplitJob job;
-    // The texts go as they stand, untrimmed.
-    job.source = Edit1->text();
-    job.destination = Edit2->text();
+    // The texts go as they stand, untrimmed, as the system's file names.
+    job.source = QFile::encodeName(Edit1->text());
+    job.destination = QFile::encodeName(Edit2->text());
     job.settings = Settings;
     job.settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
                             : RadioButton2->isChecked() ? DateKind::Modified

@@ -17,7 +17,11 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class SpinEdit;
+class TNewVer;
+struct CheckSetup;
+struct CheckState;
 
 class Desktop;
 class InputBlocker;
@@ -53,6 +57,11 @@ public:
     void Button4Click();
     void Button5Click();
 
+    // The update check: the first tick starts it, a later one picks up its result.
+    void TimerCheckerTimer();
+    // Stores the choice the item's check mark shows; the action has flipped the mark already.
+    void UpdateNotifications1Click();
+
     QMenu* File1;
     QAction* Exit1;
     QMenu* Help1;
@@ -65,6 +74,9 @@ public:
     QAction* About1;
 
     QStatusBar* StatusBar1;
+    QTimer* TimerChecker;
+    // The update notice, made at most once, when the check finds an update due.
+    TNewVer* NewVer = nullptr;
 
     QLabel* Label1;
     QLineEdit* Edit1;
@@ -109,6 +121,8 @@ protected:
 
 private:
     void CreateMenu();
+    // TimerChecker, running from now on, and the menu item's handler.
+    void CreateUpdateCheck();
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
     SplitJob CurrentJob() const;
@@ -116,6 +130,9 @@ private:
     void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
     void ShowWarning(const QString& text);
     void ShowStandardError(const QString& text);
+    CheckSetup UpdateCheckSetup();
+    // The server's important message, in a warning box; the check's worker waits for its close.
+    void ShowImportant(const QString& text);
 
     Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
@@ -127,4 +144,7 @@ private:
     std::unique_ptr<InputBlocker> inputBlocker_;
     // The window was asked to close during a run: it closes when the run ends.
     bool closeRequested_ = false;
+    bool CheckerStarted = false;
+    // Shared with the check's worker, which may outlive the window.
+    std::shared_ptr<CheckState> Check;
 };

@@ -2,15 +2,16 @@
 
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/text.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
 
 namespace {
 
-QString NameOf(const QString& path)
+QString NameOf(const QByteArray& path)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return ShownPath(path.mid(path.lastIndexOf('/') + 1));
 }
 
 // Collects the run's progress on the worker and sends it on at most every 100 ms. Per file it
@@ -25,7 +26,7 @@ public:
         Send();
     }
 
-    void Placed(const QString& source, const QString&, qint64) override
+    void Placed(const QByteArray& source, const QByteArray&, qint64) override
     {
         ++progress_.placed;
         currentPath_ = source;
@@ -34,7 +35,7 @@ public:
             Send();
     }
 
-    void Copying(const QString& source, qint64 copied, qint64 size) override
+    void Copying(const QByteArray& source, qint64 copied, qint64 size) override
     {
         currentPath_ = source;
         progress_.copied = copied;
@@ -60,7 +61,7 @@ private:
 
     SplitRun& run_;
     SplitProgress progress_;
-    QString currentPath_;
+    QByteArray currentPath_;
     QElapsedTimer clock_;
     qint64 nextSend_ = 0;
 };

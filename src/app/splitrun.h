@@ -5,6 +5,7 @@
 
 #include "split/engine.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -14,8 +15,8 @@
 // What one press of SPLIT FOLDER runs, as the panel holds it.
 struct SplitJob {
     SplitType type = SplitType::BySize;
-    QString source;
-    QString destination;
+    QByteArray source;  // paths as the system names files
+    QByteArray destination;
     // Read with StrToInt64 inside the run, so that a bad limit fails like the split itself;
     // a date split reads none.
     QString limitText;

@@ -7,6 +7,7 @@
 #include "app/splitrun.h"
 #include "core/identity.h"
 #include "lang/language.h"
+#include "localonline.h"
 #include "testdesktop.h"
 
 #include <QAction>
@@ -774,6 +775,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestAppForm test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,7 +4,9 @@
 #include "app/appform.h"
 #include "app/startup.h"
 #include "core/identity.h"
+#include "core/text.h"
 #include "platform/versioninfo.h"
+#include "localonline.h"
 #include "testdesktop.h"
 
 #include <QApplication>
@@ -121,6 +123,10 @@ private slots:
             << QStringList{QStringLiteral("[Main]"), QStringLiteral("Name=Müller")} << true;
         QTest::newRow("no UTF-8: deleted, not made again")
             << QByteArray("[Main]\nName=M\xFCller\n") << QStringList() << false;
+        // Larger than any real one: as unreadable, without reading it into memory.
+        QTest::newRow("too large: deleted, not made again")
+            << QByteArray("[Main]\n").leftJustified(kMaxInputFileSize + 1, ';') << QStringList()
+            << false;
     }
 
     void settingsIni()
@@ -153,6 +159,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
