@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/text.h"
+#include "core/programdata.h"
 #include "platform/process.h"
 #include "platform/uilanguage.h"
 
@@ -116,7 +117,7 @@ QString PickLanguageFile(const QString& folder, const QStringList& fileNames,
 void Load(LanguageState& state, const QString& executableFolder, quint16 interfaceLanguage,
           QString name)
 {
-    state.languagesFolder = executableFolder + u"Languages"_s;
+    state.languagesFolder = ProgramDataPath(executableFolder, u"Languages"_s);
     if (!QFileInfo(state.languagesFolder).isDir())
         return;
     state.languageFileNames = FindLanguageFiles(state.languagesFolder);
