@@ -24,5 +24,5 @@ function(plarion_add_application_icon target svg)
     install(FILES ${svg}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${PLARION_APP_ID}.svg)
-    target_compile_definitions(${target} PRIVATE PLARION_APP_ID="${PLARION_APP_ID}")
+    target_compile_definitions(${target} PUBLIC PLARION_APP_ID="${PLARION_APP_ID}")
 endfunction()
