@@ -1,12 +1,13 @@
 #include "app/appform.h"
 
 #include "app/appicon.h"
-#include "app/error.h"
-#include "app/identity.h"
+#include "app/desktop.h"
 #include "app/spinedit.h"
+#include "app/startup.h"
+#include "core/error.h"
+#include "core/identity.h"
+#include "core/numbers.h"
 #include "lang/language.h"
-#include "platform/desktop.h"
-#include "platform/numbers.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
 
@@ -219,7 +220,7 @@ void InitApplication()
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
 
-TAppForm::TAppForm(platform::Desktop& desktop) : desktop_(desktop)
+TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
     // Fixed size: a title bar with system menu, minimise and close, no maximise.
@@ -392,12 +393,12 @@ void TAppForm::SetLanguageFile(const QString& Filename) {}
 
 void TAppForm::RadioButton6Click()
 {
-    Settings.SplitMode = QStringLiteral("copy");
+    Settings.SplitMode = PlacementMode::Copy;
 }
 
 void TAppForm::RadioButton7Click()
 {
-    Settings.SplitMode = QStringLiteral("move");
+    Settings.SplitMode = PlacementMode::Move;
 }
 
 void TAppForm::Edit3Change()
@@ -482,31 +483,31 @@ void TAppForm::RunSplit(SplitObserver& observer)
     settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
                         : RadioButton2->isChecked() ? DateKind::Modified
                                                     : DateKind::Accessed;
-    settings.observer = &observer;
     // The texts go as they stand, untrimmed.
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitBySize(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()), settings);
+        SplitFolder(SplitType::BySize, Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()),
+                    settings, &observer);
         break;
     case 1:
-        SplitByAmount(Edit1->text(), Edit2->text(), StrToInt64(SpinEdit2->text()), settings);
+        SplitFolder(SplitType::ByAmount, Edit1->text(), Edit2->text(),
+                    StrToInt64(SpinEdit2->text()), settings, &observer);
         break;
     case 2:
-        SplitByDate(Edit1->text(), Edit2->text(), settings);
+        SplitFolder(SplitType::ByDate, Edit1->text(), Edit2->text(), 0, settings, &observer);
         break;
     }
 }
 
 void TAppForm::ShowWarning(const QString& text)
 {
-    desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text,
-                         platform::BoxIcon::Warning);
+    desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text, BoxIcon::Warning);
 }
 
 void TAppForm::ShowStandardError(const QString& text)
 {
     desktop_.ShowMessage(this, QCoreApplication::applicationName(), WithFullStop(text),
-                         platform::BoxIcon::Error);
+                         BoxIcon::Error);
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)

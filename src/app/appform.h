@@ -17,9 +17,7 @@ class QStatusBar;
 class QTabWidget;
 class SpinEdit;
 
-namespace platform {
 class Desktop;
-}
 
 // Application-wide set-up that comes before the main window is made: the application title
 // "Plarion", which captions the standard error box, the application icon, and the window font.
@@ -29,7 +27,7 @@ class TAppForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TAppForm(platform::Desktop& desktop);
+    explicit TAppForm(Desktop& desktop);
 
     // Start-up: identity, caption, data folder, settings.ini and the interface language. A failure
     // shows the standard error box and leaves the rest undone.
@@ -106,7 +104,7 @@ private:
     void ShowWarning(const QString& text);
     void ShowStandardError(const QString& text);
 
-    platform::Desktop& desktop_;
+    Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
     SplitSettings Settings;
     // The folder last chosen in either picker; both start from it.

@@ -1,5 +1,5 @@
 #include "app/appform.h"
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     InitApplication();
-    platform::QtDesktop desktop;
+    QtDesktop desktop;
     TAppForm form(desktop);
     form.show();
     return application.exec();

@@ -1,8 +1,8 @@
 #include "app/spinedit.h"
 
-#include "app/error.h"
-#include "platform/desktop.h"
-#include "platform/numbers.h"
+#include "app/desktop.h"
+#include "core/error.h"
+#include "core/numbers.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,8 +35,7 @@ bool IsAccepted(QChar c)
 
 }  // namespace
 
-SpinEdit::SpinEdit(platform::Desktop& desktop, QWidget* parent)
-    : QAbstractSpinBox(parent), desktop_(desktop)
+SpinEdit::SpinEdit(Desktop& desktop, QWidget* parent) : QAbstractSpinBox(parent), desktop_(desktop)
 {
 }
 

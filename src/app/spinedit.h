@@ -7,13 +7,11 @@
 #include <QAbstractSpinBox>
 #include <QtGlobal>
 
-namespace platform {
 class Desktop;
-}
 
 class SpinEdit : public QAbstractSpinBox {
 public:
-    SpinEdit(platform::Desktop& desktop, QWidget* parent);
+    SpinEdit(Desktop& desktop, QWidget* parent);
 
     // Shows `value` in decimal.
     void setValue(qint64 value);
@@ -27,5 +25,5 @@ protected:
     QValidator::State validate(QString& input, int& pos) const override;
 
 private:
-    platform::Desktop& desktop_;
+    Desktop& desktop_;
 };

@@ -1,15 +1,14 @@
 // plarion-cli: the split engine from the command line.
 
-#include "app/error.h"
-#include "app/versioninfo.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "core/error.h"
 #include "platform/process.h"
+#include "platform/versioninfo.h"
 #include "split/folderchecks.h"
 
 #include <QCoreApplication>
 
-#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -22,22 +21,13 @@ void PrintText(std::FILE* stream, const QString& text)
     std::fputs(shown.toUtf8().append('\n').constData(), stream);
 }
 
-void RunSplit(CliOptions& options)
+void RunSplit(const CliOptions& options)
 {
-    const qint64 limit = options.by == SplitBy::Date ? 0 : ParseLimit(options.limitText);
-    CliObserver observer(options.settings.dryRun, !options.quiet && isatty(STDERR_FILENO));
-    options.settings.observer = &observer;
-    switch (options.by) {
-    case SplitBy::Size:
-        SplitBySize(options.source, options.destination, limit, options.settings);
-        break;
-    case SplitBy::Amount:
-        SplitByAmount(options.source, options.destination, limit, options.settings);
-        break;
-    case SplitBy::Date:
-        SplitByDate(options.source, options.destination, options.settings);
-        break;
-    }
+    const qint64 limit = options.by == SplitType::ByDate ? 0 : ParseLimit(options.limitText);
+    CliObserver observer(options.settings.dryRun,
+                         !options.quiet && platform::IsTerminal(fileno(stderr)));
+    SplitFolder(options.by, options.source, options.destination, limit, options.settings,
+                &observer);
 }
 
 QString VersionText()

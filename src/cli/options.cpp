@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include "app/error.h"
-#include "platform/numbers.h"
+#include "core/error.h"
+#include "core/numbers.h"
 
 #include <QCommandLineParser>
 
@@ -106,11 +106,11 @@ CliOptions ParseCommandLine(const QStringList& arguments)
 
     const QString byValue = parser.value(by);
     if (byValue == u"size")
-        options.by = SplitBy::Size;
+        options.by = SplitType::BySize;
     else if (byValue == u"amount")
-        options.by = SplitBy::Amount;
+        options.by = SplitType::ByAmount;
     else if (byValue == u"date")
-        options.by = SplitBy::Date;
+        options.by = SplitType::ByDate;
     else if (byValue.isEmpty())
         throw UsageError{QStringLiteral("Missing --by size|amount|date")};
     else
@@ -118,9 +118,9 @@ CliOptions ParseCommandLine(const QStringList& arguments)
 
     if (parser.isSet(limit))
         options.limitText = parser.value(limit);
-    else if (options.by != SplitBy::Date)
+    else if (options.by != SplitType::ByDate)
         options.limitText =
-            options.by == SplitBy::Size ? QStringLiteral("1073741824") : QStringLiteral("100");
+            options.by == SplitType::BySize ? QStringLiteral("1073741824") : QStringLiteral("100");
     if (parser.isSet(format))
         options.settings.DateFolderFormat = parser.value(format);
 
@@ -135,13 +135,16 @@ CliOptions ParseCommandLine(const QStringList& arguments)
         throw UsageError{QStringLiteral("Unknown date kind '%1'").arg(dateValue)};
 
     const QString modeValue = parser.isSet(mode) ? parser.value(mode) : QStringLiteral("copy");
-    if (modeValue != u"copy" && modeValue != u"move")
+    if (modeValue == u"copy")
+        options.settings.SplitMode = PlacementMode::Copy;
+    else if (modeValue == u"move")
+        options.settings.SplitMode = PlacementMode::Move;
+    else
         throw UsageError{QStringLiteral("Unknown mode '%1'").arg(modeValue)};
-    options.settings.SplitMode = modeValue;
 
-    if (options.by != SplitBy::Date && (parser.isSet(format) || parser.isSet(date)))
+    if (options.by != SplitType::ByDate && (parser.isSet(format) || parser.isSet(date)))
         throw UsageError{QStringLiteral("--format and --date belong to --by date")};
-    if (options.by == SplitBy::Date && parser.isSet(limit))
+    if (options.by == SplitType::ByDate && parser.isSet(limit))
         throw UsageError{QStringLiteral("--limit does not apply to --by date")};
 
     options.settings.dryRun = parser.isSet(dryRun);

@@ -7,11 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-enum class SplitBy { Size, Amount, Date };
-
 struct CliOptions {
     enum class Action { Split, Help, Version } action = Action::Split;
-    SplitBy by = SplitBy::Size;
+    SplitType by = SplitType::BySize;
     QString limitText;  // as given, or the split type's default
     SplitSettings settings;
     bool quiet = false;

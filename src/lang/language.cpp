@@ -1,18 +1,16 @@
 #include "lang/language.h"
 
-#include "app/error.h"
-#include "app/text.h"
+#include "core/error.h"
 #include "core/programdata.h"
+#include "core/published.h"
+#include "core/text.h"
+#include "lang/languageids.h"
 #include "platform/process.h"
-#include "platform/uilanguage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#include <atomic>
-#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -26,23 +24,21 @@ struct LanguageState {
     QStringList languageLines;
 };
 
-const LanguageState kNothingLoaded;
-
-// The state is built whole, then published by one store; a published state is never changed or
-// freed, so a reader on any thread sees a complete state and its references never dangle. Only
-// tests publish more than once.
-std::atomic<const LanguageState*> published{&kNothingLoaded};
+Published<LanguageState>& Store()
+{
+    static auto* const store =
+        new Published<LanguageState>;  // never freed: readers may outlive main
+    return *store;
+}
 
 const LanguageState& State()
 {
-    return *published.load(std::memory_order_acquire);
+    return Store().Get();
 }
 
 void Publish(LanguageState state)
 {
-    static auto* const states = new std::deque<LanguageState>;  // never freed, see above
-    states->push_back(std::move(state));
-    published.store(&states->back(), std::memory_order_release);
+    Store().Publish(std::move(state));
 }
 
 bool IsFile(const QString& path)
@@ -140,7 +136,7 @@ void Load(LanguageState& state, const QString& executableFolder, quint16 interfa
 
 void LoadLanguage(const QString& name)
 {
-    LoadLanguageFrom(platform::ExecutableFolder(), platform::UserInterfaceLanguage(), name);
+    LoadLanguageFrom(platform::ExecutableFolder(), UserInterfaceLanguage(), name);
 }
 
 void LoadLanguageFrom(const QString& executableFolder, quint16 interfaceLanguage,

@@ -2,7 +2,7 @@
 // means (target exists, source gone, folder missing, path too long ...), everything else the
 // system's own text.
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files.h"
 #include "platform/files_linux_internal.h"
 

@@ -3,7 +3,7 @@
 // The file operations the split engine relies on. One backend per system, chosen in CMake; every
 // failure throws Error with the text the user sees.
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QDateTime>
 #include <QString>

@@ -22,4 +22,9 @@ QString ExecutableFolder()
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
+bool IsTerminal(int fd)
+{
+    return isatty(fd) == 1;
+}
+
 }  // namespace platform

@@ -8,4 +8,7 @@ namespace platform {
 QString ExecutablePath();
 QString ExecutableFolder();
 
+// True when the open file descriptor `fd` is a terminal.
+bool IsTerminal(int fd);
+
 }  // namespace platform

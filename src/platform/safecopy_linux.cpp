@@ -8,7 +8,7 @@
 // in with renameat2(RENAME_NOREPLACE), or link() + unlink() where that flag is refused; it is
 // removed on every failure path, and only a killed run can leave it behind.
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files_linux_internal.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // The date-format language that turns a file time into a folder name ("yyyy-mm-dd", "yyyy\mm",
 // "dddd", "c" ...). A format is parsed once; rendering is a const call that can run per file.
 
-#include "platform/regional.h"
+#include "split/regional.h"
 
 #include <QDateTime>
 #include <QString>

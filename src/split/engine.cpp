@@ -1,9 +1,9 @@
 #include "split/engine.h"
 
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files.h"
-#include "platform/regional.h"
 #include "split/dateformat.h"
+#include "split/regional.h"
 
 #include <vector>
 
@@ -18,13 +18,13 @@ struct FileList {
 };
 
 // Takes the file list and tells the observer how many files the run has.
-FileList TakeFileList(const QString& source, const SplitSettings& settings)
+FileList TakeFileList(const QString& source, SplitObserver* observer)
 {
     FileList list;
     list.prefix = source.endsWith(u'/') ? source : source + u'/';
     list.names = platform::ListFileNames(source);
-    if (settings.observer)
-        settings.observer->Started(qint64(list.names.size()));
+    if (observer)
+        observer->Started(qint64(list.names.size()));
     return list;
 }
 
@@ -42,8 +42,11 @@ private:
 // Places one file in a sub-folder of the destination, as the settings say.
 class Placer {
 public:
-    Placer(const QString& destination, const SplitSettings& settings)
-        : destination_(destination), settings_(settings), copy_(settings.SplitMode == u"copy")
+    Placer(const QString& destination, const SplitSettings& settings, SplitObserver* observer)
+        : destination_(destination),
+          settings_(settings),
+          observer_(observer),
+          copy_(settings.SplitMode == PlacementMode::Copy)
     {
     }
 
@@ -76,8 +79,8 @@ public:
                 bytes = Put(sourcePath, target, bytes);
             }
         }
-        if (settings_.observer)
-            settings_.observer->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
+        if (observer_)
+            observer_->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
     }
 
 private:
@@ -91,6 +94,7 @@ private:
 
     const QString& destination_;
     const SplitSettings& settings_;
+    SplitObserver* const observer_;
     const bool copy_;
     QString folderName_;
     QString folder_;
@@ -99,10 +103,10 @@ private:
 }  // namespace
 
 void SplitBySize(const QString& source, const QString& destination, qint64 limit,
-                 const SplitSettings& settings)
+                 const SplitSettings& settings, SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 total = 0;
     for (const QString& name : list.names) {
@@ -121,10 +125,10 @@ void SplitBySize(const QString& source, const QString& destination, qint64 limit
 }
 
 void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
-                   const SplitSettings& settings)
+                   const SplitSettings& settings, SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 count = 0;
     for (const QString& name : list.names) {
@@ -137,10 +141,11 @@ void SplitByAmount(const QString& source, const QString& destination, qint64 lim
     }
 }
 
-void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings)
+void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings,
+                 SplitObserver* observer)
 {
-    const FileList list = TakeFileList(source, settings);
-    Placer placer(destination, settings);
+    const FileList list = TakeFileList(source, observer);
+    Placer placer(destination, settings, observer);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
     for (const QString& name : list.names) {
         const QString path = list.PathOf(name);
@@ -163,5 +168,21 @@ void SplitByDate(const QString& source, const QString& destination, const SplitS
         QString folderName = formatter.Render(time);
         folderName.replace(u'\\', u'/');
         placer.Place(path, name, folderName, facts.size);
+    }
+}
+
+void SplitFolder(SplitType type, const QString& source, const QString& destination, qint64 limit,
+                 const SplitSettings& settings, SplitObserver* observer)
+{
+    switch (type) {
+    case SplitType::BySize:
+        SplitBySize(source, destination, limit, settings, observer);
+        return;
+    case SplitType::ByAmount:
+        SplitByAmount(source, destination, limit, settings, observer);
+        return;
+    case SplitType::ByDate:
+        SplitByDate(source, destination, settings, observer);
+        return;
     }
 }

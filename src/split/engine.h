@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 enum class DateKind { Created, Modified, Accessed };
+enum class PlacementMode { Copy, Move };
+enum class SplitType { BySize, ByAmount, ByDate };
 
 // Receives each placement of a run as it happens. Calls are cheap enough for every file; an
 // observer that shows progress decides itself how often to redraw.
@@ -20,17 +22,21 @@ public:
 };
 
 struct SplitSettings {
-    // Exactly "copy" copies; every other value moves.
-    QString SplitMode = QStringLiteral("copy");
+    PlacementMode SplitMode = PlacementMode::Copy;
     QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
     DateKind dateKind = DateKind::Modified;
     // Decide every placement as a real run would, but touch nothing.
     bool dryRun = false;
-    SplitObserver* observer = nullptr;
 };
 
+// `observer`, where given, hears of every placement.
 void SplitBySize(const QString& source, const QString& destination, qint64 limit,
-                 const SplitSettings& settings);
+                 const SplitSettings& settings, SplitObserver* observer = nullptr);
 void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
-                   const SplitSettings& settings);
-void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings);
+                   const SplitSettings& settings, SplitObserver* observer = nullptr);
+void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings,
+                 SplitObserver* observer = nullptr);
+
+// The split of `type`, the one entry of every front end; a date split takes no `limit`.
+void SplitFolder(SplitType type, const QString& source, const QString& destination, qint64 limit,
+                 const SplitSettings& settings, SplitObserver* observer = nullptr);

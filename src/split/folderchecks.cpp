@@ -1,6 +1,6 @@
 #include "split/folderchecks.h"
 
-#include "app/text.h"
+#include "core/text.h"
 #include "platform/files.h"
 
 QString SplitFolderWarning(const QString& source, const QString& destination)

@@ -2,8 +2,8 @@
 // message boxes, folder choosers, beeps and opened pages.
 
 #include "app/appform.h"
-#include "app/identity.h"
 #include "app/spinedit.h"
+#include "core/identity.h"
 #include "lang/language.h"
 #include "testdesktop.h"
 
@@ -27,8 +27,6 @@
 #include <QTimer>
 
 #include <memory>
-
-using platform::BoxIcon;
 
 namespace {
 

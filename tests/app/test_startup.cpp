@@ -2,8 +2,9 @@
 // window made in a program without version information (this test program carries none).
 
 #include "app/appform.h"
-#include "app/identity.h"
-#include "app/versioninfo.h"
+#include "app/startup.h"
+#include "core/identity.h"
+#include "platform/versioninfo.h"
 #include "testdesktop.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ private slots:
         QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
         const TestDesktop::Message& box = desktop.messages[0];
         QCOMPARE(box.caption, QStringLiteral("Plarion"));
-        QCOMPARE(box.icon, platform::BoxIcon::Error);
+        QCOMPARE(box.icon, BoxIcon::Error);
         QVERIFY2(box.text.startsWith(QStringLiteral("System Error.  Code: ")),
                  qPrintable(box.text));
         QVERIFY(box.text.endsWith(u'.'));

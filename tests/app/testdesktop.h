@@ -2,22 +2,21 @@
 
 // A desktop that records what the windows ask of it, in order, instead of showing anything.
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-struct TestDesktop final : platform::Desktop {
+struct TestDesktop final : Desktop {
     struct Message {
         QString caption;
         QString text;
-        platform::BoxIcon icon;
+        BoxIcon icon;
     };
 
-    void ShowMessage(QWidget*, const QString& caption, const QString& text,
-                     platform::BoxIcon icon) override
+    void ShowMessage(QWidget*, const QString& caption, const QString& text, BoxIcon icon) override
     {
         events << QStringLiteral("message");
         messages.push_back({caption, text, icon});

@@ -1,5 +1,5 @@
-#include "app/error.h"
 #include "cli/options.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,9 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
 {
     const CliOptions size = ParseCommandLine(Args({"split", "--by", "size", "in", "out"}));
     EXPECT_EQ(size.action, CliOptions::Action::Split);
-    EXPECT_EQ(size.by, SplitBy::Size);
+    EXPECT_EQ(size.by, SplitType::BySize);
     EXPECT_EQ(size.limitText, QStringLiteral("1073741824"));
-    EXPECT_EQ(size.settings.SplitMode, QStringLiteral("copy"));
+    EXPECT_EQ(size.settings.SplitMode, PlacementMode::Copy);
     EXPECT_FALSE(size.settings.dryRun);
     EXPECT_EQ(size.source, QStringLiteral("in"));
     EXPECT_EQ(size.destination, QStringLiteral("out"));
@@ -77,10 +77,10 @@ TEST(CommandLine, ReadsEveryOption)
     const CliOptions o =
         ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
                                "--mode", "move", "--dry-run", "--quiet", "in", "out"}));
-    EXPECT_EQ(o.by, SplitBy::Date);
+    EXPECT_EQ(o.by, SplitType::ByDate);
     EXPECT_TRUE(o.settings.DateFolderFormat.isEmpty());
     EXPECT_EQ(o.settings.dateKind, DateKind::Accessed);
-    EXPECT_EQ(o.settings.SplitMode, QStringLiteral("move"));
+    EXPECT_EQ(o.settings.SplitMode, PlacementMode::Move);
     EXPECT_TRUE(o.settings.dryRun);
     EXPECT_TRUE(o.quiet);
 

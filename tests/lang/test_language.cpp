@@ -1,6 +1,6 @@
 #include "lang/language.h"
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "lang/language.h"
 
+#include "lang/languageids.h"
 #include "platform/process.h"
-#include "platform/uilanguage.h"
 
 #include <QSet>
 
@@ -151,8 +151,7 @@ TEST_P(ShippedPickTest, PicksLanguageOfLocale)
 {
     const QString locale = QString::fromUtf16(GetParam().locale);
     const QString language = QString::fromUtf16(GetParam().language);
-    LoadLanguageFrom(platform::ExecutableFolder(),
-                     platform::LanguageIdentifierFor(QStringList{locale}), {});
+    LoadLanguageFrom(platform::ExecutableFolder(), LanguageIdentifierFor(QStringList{locale}), {});
     EXPECT_EQ(CurrentLanguage(), language);
     EXPECT_EQ(LanguageLines().isEmpty(), language.isEmpty());
 }

@@ -3,7 +3,7 @@
 // Helpers of the file-operation tests: real files in temporary folders, read back with plain
 // system calls, and tmpfs mounts for the faults (root only).
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/regional.h"
 #include "split/dateformat.h"
+#include "split/regional.h"
 
 #include <gtest/gtest.h>
 

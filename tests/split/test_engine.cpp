@@ -1,8 +1,8 @@
-#include "app/error.h"
+#include "core/error.h"
 #include "platform/files.h"
-#include "platform/regional.h"
 #include "split/dateformat.h"
 #include "split/engine.h"
+#include "split/regional.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace {
+
+QString ModeName(PlacementMode mode)
+{
+    return mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move");
+}
 
 using Tree = std::map<QString, std::set<QString>>;  // folder (relative) -> file names
 
@@ -170,19 +175,10 @@ TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem)
     EXPECT_EQ(QDir(Source()).entryList(QDir::Files).size(), 3);
 
     SplitSettings move;
-    move.SplitMode = QStringLiteral("move");
+    move.SplitMode = PlacementMode::Move;
     SplitByAmount(Source(), Destination() + QStringLiteral("2"), 2, move);
     EXPECT_TRUE(QDir(Source()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
-}
-
-TEST_F(SplitTest, AnyModeOtherThanExactlyCopyMoves)
-{
-    MakeFiles({1});
-    SplitSettings settings;
-    settings.SplitMode = QStringLiteral("Copy");
-    SplitByAmount(Source(), Destination(), 2, settings);
-    EXPECT_TRUE(QDir(Source()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
@@ -200,11 +196,11 @@ TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
 // is already there, in either mode; what was placed before stays.
 TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
 {
-    for (const char* mode : {"copy", "move"}) {
-        SCOPED_TRACE(mode);
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(ModeName(mode).toStdString());
         SplitSettings settings;
-        settings.SplitMode = QString::fromUtf8(mode);
-        const QString destination = Destination() + QString::fromUtf8(mode);
+        settings.SplitMode = mode;
+        const QString destination = Destination() + ModeName(mode);
         MakeFiles({1, 1, 1});
         SplitByAmount(Source(), destination, 2, settings);
         MakeFile(QStringLiteral("0"), 1);  // lists first, new to the destination
@@ -220,10 +216,10 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
 
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
-    const std::vector<std::pair<const char*, std::function<void(const SplitSettings&)>>> runs = {
-        {"size", [&](const SplitSettings& s) { SplitBySize(Source(), Destination(), 100, s); }},
-        {"date", [&](const SplitSettings& s) { SplitByDate(Source(), Destination(), s); }},
-        {"amount", [&](const SplitSettings& s) { SplitByAmount(Source(), Destination(), 100, s); }},
+    const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
+        {"size", [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, {}, o); }},
+        {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
+        {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
     };
     for (const auto& [label, run] : runs) {
         SCOPED_TRACE(label);
@@ -233,9 +229,7 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
         observer.onPlaced = [&](const QString&, const QString&) {
             QFile::remove(Source() + QStringLiteral("/b"));
         };
-        SplitSettings settings;
-        settings.observer = &observer;
-        const QString error = ErrorOf([&] { run(settings); });
+        const QString error = ErrorOf([&] { run(&observer); });
         if (QByteArray(label) == "amount") {
             EXPECT_EQ(error, QStringLiteral("The specified file was not found"));
             EXPECT_EQ(observer.placed.size(), 1u);
@@ -248,8 +242,8 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
 
 TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
 {
-    for (const char* mode : {"copy", "move"}) {
-        SCOPED_TRACE(mode);
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(ModeName(mode).toStdString());
         QDir(Destination()).removeRecursively();
         MakeFiles({1, 1, 1});
         CallbackObserver observer;
@@ -258,9 +252,8 @@ TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
             QDir().rmdir(QFileInfo(target).path());
         };
         SplitSettings settings;
-        settings.SplitMode = QString::fromUtf8(mode);
-        settings.observer = &observer;
-        SplitByAmount(Source(), Destination(), 5, settings);
+        settings.SplitMode = mode;
+        SplitByAmount(Source(), Destination(), 5, settings, &observer);
         EXPECT_EQ(observer.placed.size(), 3u);
         EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral("/1")));
     }
@@ -271,12 +264,12 @@ TEST_F(SplitTest, AFileInThePlaceOfAFolderStopsTheRun)
     MakeFiles({1});
     ASSERT_TRUE(QDir().mkpath(Destination()));
     MakeFile(QStringLiteral("1"), 1, Destination());
-    for (const char* mode : {"copy", "move"}) {
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SplitSettings settings;
-        settings.SplitMode = QString::fromUtf8(mode);
+        settings.SplitMode = mode;
         EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings); }),
                   QStringLiteral("The specified path was not found"))
-            << mode;
+            << ModeName(mode).toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(Source() + QStringLiteral("/a")));
 }
@@ -293,9 +286,7 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven)
 {
     MakeFiles({1});
     CallbackObserver observer;
-    SplitSettings settings;
-    settings.observer = &observer;
-    SplitByAmount(Source() + u'/', Destination() + u'/', 1, settings);
+    SplitByAmount(Source() + u'/', Destination() + u'/', 1, {}, &observer);
     ASSERT_EQ(observer.placed.size(), 1u);
     EXPECT_EQ(observer.started, 1);
     EXPECT_EQ(observer.placed[0].first, Source() + QStringLiteral("/a"));
@@ -314,9 +305,8 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
     CallbackObserver observer;
     SplitSettings settings;
     settings.dryRun = true;
-    settings.SplitMode = QStringLiteral("move");
-    settings.observer = &observer;
-    SplitBySize(Source(), Destination(), 100, settings);
+    settings.SplitMode = PlacementMode::Move;
+    SplitBySize(Source(), Destination(), 100, settings, &observer);
     EXPECT_FALSE(QFileInfo::exists(Destination()));
     EXPECT_EQ(QDir(Source()).entryList(QDir::Files).size(), 3);
     const std::vector<std::pair<QString, QString>> expected = {
@@ -335,8 +325,7 @@ TEST_F(SplitTest, DryRunStopsWhereARealRunWould)
     CallbackObserver observer;
     SplitSettings settings;
     settings.dryRun = true;
-    settings.observer = &observer;
-    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings); }),
+    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings, &observer); }),
               QStringLiteral("The specified file already exists"));
     EXPECT_EQ(observer.placed.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral("/1/a")));

@@ -1,12 +1,10 @@
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
-
-namespace platform {
 
 void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
                             BoxIcon icon)
@@ -41,5 +39,3 @@ void QtDesktop::OpenUrl(const QString& url)
 {
     QDesktopServices::openUrl(QUrl(url));
 }
-
-}  // namespace platform

@@ -1,6 +1,6 @@
-#include "app/versioninfo.h"
+#include "platform/versioninfo.h"
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QFile>
 #include <QStringList>

@@ -9,8 +9,6 @@
 
 #include <optional>
 
-namespace platform {
-
 // English (United States): the built-in language, also taken for C, POSIX and any language the
 // identifier table does not know.
 inline constexpr quint16 kEnglishUnitedStates = 1033;
@@ -26,5 +24,3 @@ quint16 LanguageIdentifierFor(const QStringList& uiLanguages);
 
 // The identifier of the user's interface languages (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG).
 quint16 UserInterfaceLanguage();
-
-}  // namespace platform

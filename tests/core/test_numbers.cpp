@@ -1,5 +1,5 @@
-#include "app/error.h"
-#include "platform/numbers.h"
+#include "core/error.h"
+#include "core/numbers.h"
 
 #include <gtest/gtest.h>
 

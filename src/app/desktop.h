@@ -7,8 +7,6 @@
 
 class QWidget;
 
-namespace platform {
-
 enum class BoxIcon { Warning, Error };
 
 class Desktop {
@@ -33,5 +31,3 @@ public:
     void Beep() override;
     void OpenUrl(const QString& url) override;
 };
-
-}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/uilanguage.h"
+#include "lang/languageids.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ class LanguageIdentifierTest : public testing::TestWithParam<LocaleCase> {};
 TEST_P(LanguageIdentifierTest, MapsLocaleName)
 {
     const LocaleCase& c = GetParam();
-    EXPECT_EQ(platform::LanguageIdentifierFor(QString::fromUtf16(c.name)), c.id);
+    EXPECT_EQ(LanguageIdentifierFor(QString::fromUtf16(c.name)), c.id);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LanguageIdentifierListTest, TakesFirstEntryWithAnIdentifier)
 {
-    EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"pt-BR"_s, u"de"_s}), 1046);
-    EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"eo"_s, u"eo-001"_s, u"fr"_s}), 1036);
+    EXPECT_EQ(LanguageIdentifierFor(QStringList{u"pt-BR"_s, u"de"_s}), 1046);
+    EXPECT_EQ(LanguageIdentifierFor(QStringList{u"eo"_s, u"eo-001"_s, u"fr"_s}), 1036);
 }
 
 TEST(LanguageIdentifierListTest, FallsBackToEnglishUnitedStates)
 {
-    EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{u"eo"_s, u"sr-RS"_s}), 1033);
-    EXPECT_EQ(platform::LanguageIdentifierFor(QStringList{}), 1033);
+    EXPECT_EQ(LanguageIdentifierFor(QStringList{u"eo"_s, u"sr-RS"_s}), 1033);
+    EXPECT_EQ(LanguageIdentifierFor(QStringList{}), 1033);
 }
 
 }  // namespace

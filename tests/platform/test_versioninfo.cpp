@@ -1,7 +1,7 @@
-#include "app/error.h"
-#include "app/versionblock.h"
-#include "app/versioninfo.h"
+#include "core/error.h"
 #include "platform/process.h"
+#include "platform/versionblock.h"
+#include "platform/versioninfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -422,8 +422,8 @@ TEST(OwnVersionInfo, ReadsTheProgramsIdentity)
     EXPECT_EQ(data.ProductName, QStringLiteral("Plarion"));
     EXPECT_EQ(data.FileVersion, QStringLiteral("1.0.0.0"));
     EXPECT_EQ(data.ProductVersion, QStringLiteral("1.0.0.0"));
-    EXPECT_EQ(data.InternalName, QStringLiteral("test-app"));
-    EXPECT_EQ(data.OriginalFileName, QStringLiteral("test-app"));
+    EXPECT_EQ(data.InternalName, QStringLiteral("test-platform"));
+    EXPECT_EQ(data.OriginalFileName, QStringLiteral("test-platform"));
     EXPECT_EQ(data.PrivateBuild, QString());
     EXPECT_EQ(data.SpecialBuild, QString());
     const quint32 version = GetFileVersion(self);

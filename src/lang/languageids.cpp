@@ -1,8 +1,6 @@
-#include "platform/uilanguage.h"
+#include "lang/languageids.h"
 
 #include <QLocale>
-
-namespace platform {
 
 namespace {
 
@@ -233,5 +231,3 @@ quint16 UserInterfaceLanguage()
 {
     return LanguageIdentifierFor(QLocale::system().uiLanguages());
 }
-
-}  // namespace platform

@@ -1,6 +1,6 @@
-#include "app/text.h"
+#include "core/text.h"
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <QFile>
 

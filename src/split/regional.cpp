@@ -1,4 +1,4 @@
-#include "platform/regional.h"
+#include "split/regional.h"
 
 #include <algorithm>
 #include <vector>

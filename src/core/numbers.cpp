@@ -1,6 +1,6 @@
-#include "platform/numbers.h"
+#include "core/numbers.h"
 
-#include "app/error.h"
+#include "core/error.h"
 
 #include <limits>
 
