@@ -1,5 +1,6 @@
 #include "app/appform.h"
 
+#include "app/appicon.h"
 #include "app/designfont.h"
 #include "app/desktop.h"
 #include "app/spinedit.h"
@@ -196,6 +197,9 @@ Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, 
 void InitApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Lets the desktop match the windows with the program's desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
     // Debian's Wine fonts carry a Tahoma that fontconfig does not list. Its bold face draws as
     // thin as the regular one at these sizes, so bold is left to the emboldened regular face.
     if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
