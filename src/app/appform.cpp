@@ -1,11 +1,14 @@
 #include "app/appform.h"
 
-#include "app/desktop.h"
+#include "about/aboutbox.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "desktop/pictures.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -37,27 +40,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-QFont DesignFont(int pixels)
-{
-    QFont font;
-    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QIcon Picture(const QString& name)
-{
-    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
-}
-
-// A picture of the desktop's icon theme where it has one, else our own.
-QIcon ThemedPicture(const QString& themeName, const QString& name)
-{
-    return QIcon::fromTheme(themeName, Picture(name));
-}
 
 QString ExceptionText(const std::exception& e)
 {
@@ -270,6 +252,7 @@ void TAppForm::CreateMenu()
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
                               QStringLiteral("&About..."));
+    connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
         {Exit1, "Exit1"},
@@ -383,6 +366,12 @@ void TAppForm::Exit1Click()
 void TAppForm::Help2Click()
 {
     desktop_.OpenUrl(OnlineHelpUrl(AppProduct()));
+}
+
+void TAppForm::About1Click()
+{
+    // The box frees itself when closed.
+    (new TAboutBox(desktop_, platform::ExecutableFolder(), this))->exec();
 }
 
 void TAppForm::SetLanguageFile(const QString& Filename) {}

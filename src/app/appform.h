@@ -35,6 +35,7 @@ public:
 
     void Exit1Click();
     void Help2Click();
+    void About1Click();
     // The language dialog hands over its choice here; it is not kept.
     void SetLanguageFile(const QString& Filename);
 

@@ -5,7 +5,7 @@
 #include "app/spinedit.h"
 #include "core/identity.h"
 #include "lang/language.h"
-#include "testdesktop.h"
+#include "desktop/testdesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -543,6 +544,24 @@ private slots:
         Paste(form->SpinEdit1, text);
         QTest::keyClick(form->SpinEdit1, Qt::Key(key));
         QCOMPARE(form->SpinEdit1->text(), stepped);
+    }
+
+    // About opens the box modally over the main window; closing frees it.
+    void aboutOpensTheBoxModally()
+    {
+        QPointer<QWidget> box;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            box = QApplication::activeModalWidget();
+            if (box) {
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        form->About1->trigger();
+        QCOMPARE(title, QStringLiteral("About Plarion"));
+        QTRY_VERIFY(box.isNull());
+        QVERIFY(desktop->events.isEmpty());
     }
 
     void closeBoxEndsTheProgram()

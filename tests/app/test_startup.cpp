@@ -4,8 +4,8 @@
 #include "app/appform.h"
 #include "app/startup.h"
 #include "core/identity.h"
+#include "desktop/testdesktop.h"
 #include "platform/versioninfo.h"
-#include "testdesktop.h"
 
 #include <QApplication>
 #include <QDir>
