@@ -5,6 +5,7 @@
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/pictures.h"
+#include "desktop/placement.h"
 #include "lang/language.h"
 
 #include <QApplication>
@@ -49,14 +50,6 @@ protected:
 private:
     std::function<void()> onClick_;
 };
-
-template <class Widget>
-Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 // White on black, as the panel and its buttons are drawn whatever the desktop's colours.
 void WhiteOnBlack(QWidget* widget)
@@ -140,17 +133,12 @@ void TAboutBox::CreateControls()
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->setToolTip(QStringLiteral("http://") + WebHost + u'/');
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Credits1 = PopupMenu1->addAction(QString());
-    Howtouninstall1 = PopupMenu1->addAction(QString());
-    LicensePrivacyPolicy1 = PopupMenu1->addAction(QString());
-    Credits1->setObjectName(QStringLiteral("Credits1"));
-    Howtouninstall1->setObjectName(QStringLiteral("Howtouninstall1"));
-    LicensePrivacyPolicy1->setObjectName(QStringLiteral("LicensePrivacyPolicy1"));
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    Credits1 = Named(PopupMenu1->addAction(QString()), "Credits1");
+    Howtouninstall1 = Named(PopupMenu1->addAction(QString()), "Howtouninstall1");
+    LicensePrivacyPolicy1 = Named(PopupMenu1->addAction(QString()), "LicensePrivacyPolicy1");
 
-    tmTimer = new QTimer(this);
-    tmTimer->setObjectName(QStringLiteral("tmTimer"));
+    tmTimer = Named(new QTimer(this), "tmTimer");
 
     connect(BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);

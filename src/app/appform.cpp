@@ -8,7 +8,9 @@
 #include "core/numbers.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
+#include "desktop/inputblocker.h"
 #include "desktop/pictures.h"
+#include "desktop/placement.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -89,21 +91,6 @@ protected:
     }
 };
 
-// Swallows the user's clicks and keys while a run lasts, so that nothing done meanwhile starts a
-// second run or changes a setting, neither during the run nor, queued, after it.
-class InputBlocker final : public QObject {
-public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBlocker() override
-    {
-        QCoreApplication::processEvents();  // what arrived during the run is swallowed too
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
-};
-
 // Keeps the window painted during a run and shows its progress in the status bar. Per file it
 // only reads the clock; the bar is redrawn at most every 100 ms.
 class RunProgress final : public SplitObserver {
@@ -156,13 +143,6 @@ private:
     qint64 placed_ = 0;
 };
 
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
     auto* label = Named(new QLabel(text, parent), name);
@@ -178,13 +158,6 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int to
     button->move(left, top);
     button->adjustSize();
     return button;
-}
-
-template <class Widget>
-Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return Named(widget, name);
 }
 
 }  // namespace
