@@ -1,6 +1,7 @@
 #include "app/appform.h"
 
 #include "about/aboutbox.h"
+#include "app/feedbackform.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
 #include "core/error.h"
@@ -42,13 +43,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-QString ExceptionText(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->text();
-    return QString::fromUtf8(e.what());
-}
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
 // button; the picture's Disabled variant shows while the button is disabled.
@@ -194,6 +188,7 @@ TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CreateUpdateCheck();
     FormCreate();
 }
 
@@ -225,6 +220,7 @@ void TAppForm::CreateMenu()
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
                               QStringLiteral("&About..."));
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
@@ -339,6 +335,12 @@ void TAppForm::Exit1Click()
 void TAppForm::Help2Click()
 {
     desktop_.OpenUrl(OnlineHelpUrl(AppProduct()));
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    // The dialog frees itself when closed.
+    (new TFeedbackForm(desktop_, this))->exec();
 }
 
 void TAppForm::About1Click()

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -15,7 +17,11 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class SpinEdit;
+class TNewVer;
+struct CheckSetup;
+struct CheckState;
 
 class Desktop;
 
@@ -35,6 +41,7 @@ public:
 
     void Exit1Click();
     void Help2Click();
+    void SendFeedback1Click();
     void About1Click();
     // The language dialog hands over its choice here; it is not kept.
     void SetLanguageFile(const QString& Filename);
@@ -50,6 +57,11 @@ public:
     void Button4Click();
     void Button5Click();
 
+    // The update check: the first tick starts it, a later one picks up its result.
+    void TimerCheckerTimer();
+    // Stores the choice the item's check mark shows; the action has flipped the mark already.
+    void UpdateNotifications1Click();
+
     QMenu* File1;
     QAction* Exit1;
     QMenu* Help1;
@@ -62,6 +74,9 @@ public:
     QAction* About1;
 
     QStatusBar* StatusBar1;
+    QTimer* TimerChecker;
+    // The update notice, made at most once, when the check finds an update due.
+    TNewVer* NewVer = nullptr;
 
     QLabel* Label1;
     QLineEdit* Edit1;
@@ -99,11 +114,16 @@ protected:
 
 private:
     void CreateMenu();
+    // TimerChecker, running from now on, and the menu item's handler.
+    void CreateUpdateCheck();
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
     void RunSplit(SplitObserver& observer);
     void ShowWarning(const QString& text);
     void ShowStandardError(const QString& text);
+    CheckSetup UpdateCheckSetup();
+    // The server's important message, in a warning box; the check's worker waits for its close.
+    void ShowImportant(const QString& text);
 
     Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
@@ -111,4 +131,7 @@ private:
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
     bool busy_ = false;
+    bool CheckerStarted = false;
+    // Shared with the check's worker, which may outlive the window.
+    std::shared_ptr<CheckState> Check;
 };

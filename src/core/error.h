@@ -18,6 +18,9 @@ private:
     QByteArray utf8_;
 };
 
+// The user-facing text of any exception: an Error's text, else what() read as UTF-8.
+QString ExceptionText(const std::exception& e);
+
 // The error box adds a full stop to a message that ends in a letter or digit (any character whose
 // code is above that of the full stop), but not to one ending in a full stop, blank or line break.
 QString WithFullStop(const QString& text);

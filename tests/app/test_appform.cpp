@@ -4,8 +4,9 @@
 #include "app/appform.h"
 #include "app/spinedit.h"
 #include "core/identity.h"
-#include "lang/language.h"
 #include "desktop/testdesktop.h"
+#include "lang/language.h"
+#include "localonline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -546,21 +547,33 @@ private slots:
         QCOMPARE(form->SpinEdit1->text(), stepped);
     }
 
-    // About opens the box modally over the main window; closing frees it.
-    void aboutOpensTheBoxModally()
+    // Send Feedback and About open their dialogs modally over the main window; closing frees them.
+    void dialogsOpenModally_data()
     {
-        QPointer<QWidget> box;
-        QString title;
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("feedback") << QStringLiteral("SendFeedback1")
+                                  << QStringLiteral("Plarion feedback");
+        QTest::newRow("about") << QStringLiteral("About1") << QStringLiteral("About Plarion");
+    }
+
+    void dialogsOpenModally()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QPointer<QWidget> dialog;
+        QString shownTitle;
         QTimer::singleShot(0, [&] {
-            box = QApplication::activeModalWidget();
-            if (box) {
-                title = box->windowTitle();
-                box->close();
+            dialog = QApplication::activeModalWidget();
+            if (dialog) {
+                shownTitle = dialog->windowTitle();
+                QCOMPARE(dialog->parentWidget(), form.get());
+                dialog->close();
             }
         });
-        form->About1->trigger();
-        QCOMPARE(title, QStringLiteral("About Plarion"));
-        QTRY_VERIFY(box.isNull());
+        form->findChild<QAction*>(item)->trigger();
+        QCOMPARE(shownTitle, title);
+        QTRY_VERIFY(dialog.isNull());
         QVERIFY(desktop->events.isEmpty());
     }
 
@@ -589,6 +602,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestAppForm test;
     return QTest::qExec(&test, argc, argv);
 }

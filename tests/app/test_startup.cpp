@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
+#include "localonline.h"
 #include "platform/versioninfo.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
+    const QTemporaryDir config;
+    KeepUpdateCheckLocal(config.path());
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }

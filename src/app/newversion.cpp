@@ -1,0 +1,246 @@
+#include "app/newversion.h"
+
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "lang/language.h"
+#include "online/webhost.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int ClientWidth = 320;
+constexpr int ClientHeight = 68;
+constexpr int EdgeDistance = 5;
+constexpr int AnimationMs = 100;
+
+template <class Widget>
+Widget* Placed(Widget* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QFont LabelFont(bool bold, bool underlined)
+{
+    QFont font = DesignFont(13);
+    font.setBold(bold);
+    font.setUnderline(underlined);
+    return font;
+}
+
+}  // namespace
+
+TNewVer::TNewVer(Desktop& desktop, const QString& product, const QString& version,
+                 const QString& downloadUrl, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowDoesNotAcceptFocus),
+      desktop_(desktop),
+      product_(product),
+      version_(version),
+      downloadUrl_(downloadUrl)
+{
+    setObjectName(QStringLiteral("NewVer"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(ClientWidth, ClientHeight);
+    setFont(DesignFont(11));
+    setCursor(Qt::ArrowCursor);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    Panel1 = Placed(new QFrame(this), "Panel1", 0, 0, ClientWidth, ClientHeight);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Image1 = Placed(new QLabel(Panel1), "Image1", 4, 4, 60, 60);
+    Image1->setAlignment(Qt::AlignCenter);
+    Panel2 = Placed(new QWidget(Panel1), "Panel2", 66, 1, 230, 66);
+    // Presses on the link area reach neither Panel1 nor the window: they do not drag.
+    Panel2->setAttribute(Qt::WA_NoMousePropagation);
+    Label1 = Placed(new QLabel(Panel2), "Label1", 3, 3, 224, 16);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(LabelFont(true, false));
+    Label2 = Placed(new QLabel(Panel2), "Label2", 3, 22, 224, 41);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setWordWrap(true);
+    Label2->setFont(LabelFont(false, true));
+    Label2->setCursor(Qt::PointingHandCursor);
+    Panel3 = Placed(new QWidget(Panel1), "Panel3", ClientWidth - 1 - 22, 1, 22, 66);
+    Button1 = Placed(new QPushButton(Panel3), "Button1", 0, 0, 22, 22);
+    Button1->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                      style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    Button1->setCursor(Qt::PointingHandCursor);
+    Button1->setFocusPolicy(Qt::NoFocus);
+    connect(Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
+
+    for (QObject* surface : {static_cast<QObject*>(this), static_cast<QObject*>(Panel1),
+                             static_cast<QObject*>(Image1), static_cast<QObject*>(Label1),
+                             static_cast<QObject*>(Panel3), static_cast<QObject*>(Label2)})
+        surface->installEventFilter(this);
+
+    const auto timer = [this](const char* name, int interval, void (TNewVer::*handler)()) {
+        auto* created = new QTimer(this);
+        created->setObjectName(QLatin1String(name));
+        created->setInterval(interval);
+        connect(created, &QTimer::timeout, this, handler);
+        created->start();
+        return created;
+    };
+    TimerStart = timer("TimerStart", 1, &TNewVer::TimerStartTimer);
+    TimerClose = timer("TimerClose", 1000, &TNewVer::TimerCloseTimer);
+    TimerLink = timer("TimerLink", 100, &TNewVer::TimerLinkTimer);
+
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(AnimationMs);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { Reveal(value.toDouble()); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] {
+        if (animation_->endValue().toDouble() == 0.0)
+            close();
+        Reveal(1.0);
+    });
+
+    FormCreate();
+}
+
+void TNewVer::FormCreate()
+{
+    Image1->setPixmap(windowIcon().pixmap(48, 48));  // the main window's, else the program's
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + screen.width() - ClientWidth - EdgeDistance, screen.y() + EdgeDistance);
+    Label1->setText(Translate(QStringLiteral("UPDATE AVAILABLE")));
+    Label2->setText(Translate(QStringLiteral("Click to download")) + u' ' + product_ + u' ' +
+                    version_);
+}
+
+void TNewVer::TimerStartTimer()
+{
+    TimerStart->stop();
+    Animate(true);
+}
+
+void TNewVer::TimerCloseTimer()
+{
+    if (--NoticeTicksLeft != 0)
+        return;
+    TimerClose->stop();
+    Animate(false);
+}
+
+void TNewVer::TimerLinkTimer()
+{
+    const bool over = Label2->rect().contains(Label2->mapFromGlobal(QCursor::pos()));
+    QPalette colours = Label2->palette();
+    colours.setColor(QPalette::WindowText, QApplication::palette().color(
+                                               over ? QPalette::Highlight : QPalette::WindowText));
+    Label2->setPalette(colours);
+}
+
+void TNewVer::Label2Click()
+{
+    desktop_.OpenUrl(NoticeAddress(downloadUrl_));
+    close();
+}
+
+void TNewVer::Button1Click()
+{
+    close();
+}
+
+void TNewVer::FormMouseDown(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    dragging = true;
+    const QPoint point = event->globalPosition().toPoint();
+    dx = point.x();
+    dy = point.y();
+}
+
+void TNewVer::FormMouseMove(QMouseEvent* event)
+{
+    if (!dragging)
+        return;
+    const QPoint point = event->globalPosition().toPoint();
+    move(x() + point.x() - dx, y() + point.y() - dy);
+    dx = point.x();
+    dy = point.y();
+}
+
+void TNewVer::FormMouseUp(QMouseEvent*)
+{
+    dragging = false;
+}
+
+void TNewVer::changeEvent(QEvent* event)
+{
+    // The notice asks the window system not to activate it; where it was all the same, the
+    // keyboard goes back to the main window.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
+        parentWidget()->activateWindow();
+    QWidget::changeEvent(event);
+}
+
+bool TNewVer::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == Label2) {
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+            Label2->rect().contains(mouse->position().toPoint()))
+            Label2Click();
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress)
+        FormMouseDown(mouse);
+    else if (type == QEvent::MouseMove)
+        FormMouseMove(mouse);
+    else
+        FormMouseUp(mouse);
+    return true;  // handled here, not again by the surface's parent
+}
+
+void TNewVer::Animate(bool opening)
+{
+    animation_->stop();
+    full_ = QRect(pos(), QSize(ClientWidth, ClientHeight));
+    animation_->setStartValue(opening ? 0.0 : 1.0);
+    animation_->setEndValue(opening ? 1.0 : 0.0);
+    if (opening) {
+        Reveal(0.0);
+        show();
+    }
+    animation_->start();
+}
+
+void TNewVer::Reveal(double share)
+{
+    const QSize size(qMax(1, qRound(full_.width() * share)),
+                     qMax(1, qRound(full_.height() * share)));
+    const QPoint offset((full_.width() - size.width()) / 2, (full_.height() - size.height()) / 2);
+    // The window shrinks around its centre while its content stays where it was on the screen.
+    setGeometry(QRect(full_.topLeft() + offset, size));
+    Panel1->move(-offset);
+}
+
+QString NoticeAddress(const QString& downloadUrl)
+{
+    const QUrl url(downloadUrl);
+    if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
+        !url.host().isEmpty())
+        return downloadUrl;
+    return QStringLiteral("http://") + ServerHost();
+}

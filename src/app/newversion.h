@@ -1,0 +1,76 @@
+#pragma once
+
+// The update notice: a small window at the top-right corner of the screen, above all others, that
+// tells of a new version, opens its download page from its link and hides itself after eleven
+// seconds. It never takes the keyboard focus.
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+class QTimer;
+class QVariantAnimation;
+
+class Desktop;
+
+class TNewVer : public QWidget {
+    Q_OBJECT
+
+public:
+    // The notice for `version` of `product`, whose link opens `downloadUrl`. Hidden until
+    // TimerStart fires; kept by `owner` until the end.
+    TNewVer(Desktop& desktop, const QString& product, const QString& version,
+            const QString& downloadUrl, QWidget* owner);
+
+    void FormCreate();
+    void TimerStartTimer();
+    void TimerCloseTimer();
+    void TimerLinkTimer();
+    void Label2Click();
+    void Button1Click();
+    void FormMouseDown(QMouseEvent* event);
+    void FormMouseMove(QMouseEvent* event);
+    void FormMouseUp(QMouseEvent* event);
+
+    bool dragging = false;
+    int dx = 0;  // the pointer's screen position at the last drag event
+    int dy = 0;
+    // Seconds until the notice hides itself; counts on after an early close, to no effect.
+    qint64 NoticeTicksLeft = 11;
+
+    QFrame* Panel1;
+    QLabel* Image1;
+    QWidget* Panel2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QWidget* Panel3;
+    QPushButton* Button1;
+    QTimer* TimerStart;
+    QTimer* TimerClose;
+    QTimer* TimerLink;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Reveals the window from its centre outwards, or hides it towards its centre, in 100 ms.
+    // Rendered here: the window system may have no window animation.
+    void Animate(bool opening);
+    // Shows the middle `share` (0 to 1) of the window's width and height.
+    void Reveal(double share);
+
+    Desktop& desktop_;
+    const QString product_;
+    const QString version_;
+    const QString downloadUrl_;
+    QVariantAnimation* animation_;
+    QRect full_;  // the window's place when the animation began
+};
+
+// The address the notice's link opens: `downloadUrl` when it is an absolute http or https address,
+// else the maker's home page. The download address comes from the network: a file, a local path
+// or another scheme is never opened.
+QString NoticeAddress(const QString& downloadUrl);

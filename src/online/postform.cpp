@@ -1,0 +1,156 @@
+#include "online/postform.h"
+
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+QString CaFile;
+
+// libcurl's global set-up is not safe to run beside other threads; a function-local static runs
+// it once, at the first post, whichever thread makes it.
+void InitCurlOnce()
+{
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK)
+        throw Error(QString::fromUtf8(curl_easy_strerror(init)));
+}
+
+// The form encoding: each line's name (before the first "=") and value percent-encoded from
+// UTF-8, a space as "+", letters, digits and "-._~*" as they are; pairs joined by "&".
+QByteArray FormBody(const QStringList& lines)
+{
+    const auto encode = [](const QString& text) {
+        return text.toUtf8().toPercentEncoding(" *").replace(' ', '+');
+    };
+    QByteArrayList pairs;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = equals < 0 ? line : line.first(equals);
+        const QString value = equals < 0 ? QString() : line.sliced(equals + 1);
+        pairs << encode(name) + '=' + encode(value);
+    }
+    return pairs.join('&');
+}
+
+// The charset parameter of a Content-Type value, or empty.
+QByteArray Charset(const char* contentType)
+{
+    if (!contentType)
+        return {};
+    for (QByteArray parameter : QByteArray(contentType).split(';')) {
+        parameter = parameter.trimmed();
+        if (parameter.toLower().startsWith("charset=")) {
+            QByteArray name = parameter.sliced(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.sliced(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+// The body decoded by the declared character set, UTF-8 when none is declared.
+QString DecodeBody(const QByteArray& body, const QByteArray& charset)
+{
+    QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
+    if (!decoder.isValid())
+        throw Error(QStringLiteral("The server's answer is in an unknown character set: %1")
+                        .arg(QString::fromLatin1(charset)));
+    return decoder(body);
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+bool IsCertificateRefusal(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+}  // namespace
+
+QString PostForm(const QString& address, const QStringList& lines, int timeoutMs)
+{
+    InitCurlOnce();
+    const bool https = address.startsWith(QStringLiteral("https://"));
+    const EasyHandle curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw Error(QStringLiteral("The connection cannot be prepared"));
+
+    HeaderList headers(nullptr, curl_slist_free_all);
+    const auto addHeader = [&](const char* header) {
+        curl_slist* list = curl_slist_append(headers.get(), header);
+        if (!list)
+            throw Error(QStringLiteral("The request cannot be prepared"));
+        headers.release();
+        headers.reset(list);
+    };
+    if (https) {
+        addHeader("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        addHeader("Connection: close");
+    } else {
+        addHeader("Content-Type: application/x-www-form-urlencoded");
+    }
+    addHeader("Expect:");  // the whole form goes at once, without waiting for a go-ahead
+
+    const QByteArray url = address.toUtf8();
+    const QByteArray body = FormBody(lines);
+    const QByteArray caFile = CaFile.toLocal8Bit();
+    QByteArray answer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* const handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    // libcurl has no time-out for the answer alone: the whole exchange gets both time-outs.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 2L * timeoutMs);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        const QString reason =
+            QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        if (IsCertificateRefusal(result))
+            throw RefusedCertificate(reason);
+        throw Error(reason);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (!https && (status < 200 || status > 299))
+        throw Error(QStringLiteral("The server answered with HTTP status %1").arg(status));
+    const char* contentType = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
+    return DecodeBody(answer, Charset(contentType));
+}
+
+void SetCaFileForTesting(const QString& path)
+{
+    CaFile = path;
+}

@@ -1,0 +1,379 @@
+// The update check's run, against a real local server and a real settings file.
+
+#include "online/check.h"
+#include "online/checkerrors.h"
+#include "online/digest.h"
+#include "online/postform.h"
+#include "online/scramble.h"
+#include "online/systemidentity.h"
+#include "testserver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Tls = TestServer::Tls;
+
+const QString Today = QStringLiteral("17.12.26");
+const QString Yesterday = QStringLiteral("16.12.26");
+const QString Title = QStringLiteral("KESTRIX - Plarion");
+const QByteArray NewerAnswer =
+    "<version>2.0</version>\r\n<url>https://example.org/get</url>\r\n<a></a>\r\n\r\n\r\n"
+    "<important></important>";
+
+// The fields of a form body as name and value, in order.
+QList<std::pair<QString, QString>> Fields(QByteArray body)
+{
+    body.replace('+', "%20");
+    return QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded);
+}
+
+class CheckTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<TestServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        server->Reset();
+        SetCaFileForTesting(server->CaFile());
+        setup_.appTitle = Title;
+        setup_.appVersion = QStringLiteral("1.1");
+        setup_.host = server->Host();
+        setup_.storeFolder = dir_.filePath(QStringLiteral("config/KESTRIX/Plarion"));
+        setup_.today = Today;
+        setup_.timeoutMs = 2000;
+        setup_.showImportant = [this](const QString& text) {
+            EXPECT_FALSE(state_.CheckDone.load());
+            shown_ << text;
+        };
+    }
+    void TearDown() override { SetCaFileForTesting(QString()); }
+
+    static void Answer(const QByteArray& body)
+    {
+        TestServer::Answer answer;
+        answer.body = body;
+        server->SetAnswer(answer);
+    }
+
+    SettingsStore Store() const
+    {
+        return SettingsStore(setup_.storeFolder + u'/' + MD5Hex(Title) + QStringLiteral(".ini"));
+    }
+    QString Stored(const char* name) const
+    {
+        return Store().ReadString(QStringLiteral("Settings"), QString::fromLatin1(name),
+                                  QStringLiteral("(missing)"));
+    }
+    void Store(const char* name, const QString& value) const
+    {
+        Store().WriteString(QStringLiteral("Settings"), QString::fromLatin1(name), value);
+    }
+
+    void Run()
+    {
+        RunCheck(state_, setup_);
+        EXPECT_TRUE(state_.CheckDone.load());
+    }
+
+    static inline std::unique_ptr<TestServer> server;
+    QTemporaryDir dir_;
+    CheckSetup setup_;
+    CheckState state_;
+    QStringList shown_;
+};
+
+TEST_F(CheckTest, FirstRunEverAsksAndRaisesTheNotice)
+{
+    Answer(NewerAnswer);
+    Run();
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].scheme, QStringLiteral("https"));
+    EXPECT_EQ(requests[0].path, QStringLiteral("/php/check2.php"));
+    const auto fields = Fields(requests[0].body);
+    const QList<std::pair<QString, QString>> expected = {
+        {QStringLiteral("cmd"), QStringLiteral("check")},
+        {QStringLiteral("appname"), Title},
+        {QStringLiteral("version"), QStringLiteral("1.1")},
+        {QStringLiteral("os"), OsDescription()},
+        {QStringLiteral("local"), LocaleCode()},
+        {QStringLiteral("guid"), GetMachineGuid()},
+        {QStringLiteral("howmany"), QStringLiteral("1")},
+    };
+    EXPECT_EQ(fields, expected);
+
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_TRUE(state_.UpdateAvailable);
+    EXPECT_EQ(state_.ShowUpdateSetting, 1);
+    EXPECT_EQ(state_.LaunchCount, 1);
+    EXPECT_EQ(state_.ServerVersion, QStringLiteral("2.0"));
+    EXPECT_EQ(state_.DownloadURL, QStringLiteral("https://example.org/get"));
+    EXPECT_EQ(Stored("HowMany"), QStringLiteral("1"));
+    EXPECT_EQ(Stored("InstalledVersion"), QStringLiteral("1.1"));
+    EXPECT_EQ(Stored("LastUpdateCheck"), Today);
+    EXPECT_EQ(Stored("LastUpdateCheckCount"), QStringLiteral("1"));
+    EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("2.0"));
+    EXPECT_EQ(Stored("CurrentURL"),
+              ScrambleHex(QStringLiteral("https://example.org/get"), ScrambleSeed));
+    EXPECT_EQ(Stored("ShowUpdate"), QStringLiteral("(missing)"));
+    EXPECT_TRUE(shown_.isEmpty());
+    EXPECT_FALSE(CheckErrorFlag());
+}
+
+TEST_F(CheckTest, LaunchesAreCountedPerVersion)
+{
+    Store("InstalledVersion", QStringLiteral("1.1"));
+    Store("HowMany", QStringLiteral("7"));
+    Run();
+    EXPECT_EQ(Fields(server->Requests().at(0).body).last().second, QStringLiteral("8"));
+
+    server->Reset();
+    Store("InstalledVersion", QStringLiteral("1.0"));  // an upgrade
+    CheckState again;
+    RunCheck(again, setup_);
+    EXPECT_EQ(again.LaunchCount, 1);
+    EXPECT_EQ(Fields(server->Requests().at(0).body).last(),
+              std::make_pair(QStringLiteral("howmany"), QStringLiteral("1")));
+    EXPECT_EQ(Stored("HowMany"), QStringLiteral("1"));
+    EXPECT_EQ(Stored("InstalledVersion"), QStringLiteral("1.1"));
+}
+
+struct DayCase {
+    const char* label;
+    bool today;  // the stored date is today's, else yesterday's
+    int storedCount;
+    bool contacted;
+    int newCount;
+    bool notice;
+};
+
+class CheckDailyCount : public CheckTest, public testing::WithParamInterface<DayCase> {};
+
+TEST_P(CheckDailyCount, AtMostFiveAnsweredContactsADay)
+{
+    const DayCase& c = GetParam();
+    Answer(NewerAnswer);
+    Store("LastUpdateCheck", c.today ? Today : Yesterday);
+    Store("LastUpdateCheckCount", QString::number(c.storedCount));
+    Run();
+    EXPECT_EQ(server->Requests().size(), c.contacted ? 1u : 0u);
+    EXPECT_EQ(Stored("LastUpdateCheckCount"), QString::number(c.newCount));
+    EXPECT_EQ(Stored("LastUpdateCheck"), c.contacted || c.today ? Today : Yesterday);
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_EQ(state_.UpdateAvailable, c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, CheckDailyCount,
+                         testing::Values(DayCase{"Third", true, 2, true, 3, true},
+                                         DayCase{"Fourth", true, 3, true, 4, true},
+                                         DayCase{"FifthRaisesNone", true, 4, true, 5, false},
+                                         DayCase{"SixthIsNotMade", true, 5, false, 5, false},
+                                         DayCase{"NewDay", false, 5, true, 1, true},
+                                         DayCase{"NewDayAfterMany", false, 9, true, 1, true}),
+                         [](const testing::TestParamInfo<DayCase>& param) {
+                             return param.param.label;
+                         });
+
+struct ShowUpdateCase {
+    const char* label;
+    const char* stored;
+    int setting;
+    bool contacted;
+    bool notice;
+};
+
+class CheckShowUpdate : public CheckTest, public testing::WithParamInterface<ShowUpdateCase> {};
+
+TEST_P(CheckShowUpdate, Setting)
+{
+    const ShowUpdateCase& c = GetParam();
+    Answer(NewerAnswer);
+    Store("ShowUpdate", QString::fromLatin1(c.stored));
+    Run();
+    EXPECT_EQ(state_.ShowUpdateSetting, c.setting);
+    EXPECT_EQ(server->Requests().size(), c.contacted ? 1u : 0u);
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_EQ(state_.UpdateAvailable, c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CheckShowUpdate,
+    testing::Values(ShowUpdateCase{"Off", "0", 0, false, false},
+                    ShowUpdateCase{"On", "1", 1, true, true},
+                    ShowUpdateCase{"TextReadsAsOn", "abc", 1, true, true},
+                    ShowUpdateCase{"TwoAsksButNeverTells", "2", 2, true, false}),
+    [](const testing::TestParamInfo<ShowUpdateCase>& param) { return param.param.label; });
+
+TEST_F(CheckTest, OnlyAnotherNumericVersionRaisesTheNotice)
+{
+    Answer("<version>1.1</version>");
+    Run();
+    EXPECT_FALSE(state_.UpdateAvailable);
+
+    Answer("<version>2.0a</version>");
+    CheckState lettered;
+    RunCheck(lettered, setup_);
+    EXPECT_FALSE(lettered.UpdateAvailable);
+    EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("2.0a"));
+}
+
+TEST_F(CheckTest, ErrorAnswerStoresNothing)
+{
+    Answer("ERROR: unknown application\r\n<version>2.0</version>");
+    Run();
+    EXPECT_FALSE(state_.CheckConfirmed);
+    EXPECT_FALSE(state_.UpdateAvailable);
+    EXPECT_EQ(state_.ServerVersion, QString());
+    EXPECT_EQ(Stored("LastUpdateCheck"), QStringLiteral("(missing)"));
+    EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("(missing)"));
+    EXPECT_EQ(CheckErrorText(), QStringLiteral("INVALIDSERVERRESPONSE"));
+}
+
+TEST_F(CheckTest, EmptyAnswerCountsTheContactOnly)
+{
+    Answer("");
+    Run();
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_FALSE(state_.UpdateAvailable);
+    EXPECT_EQ(Stored("LastUpdateCheckCount"), QStringLiteral("1"));
+    EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("(missing)"));
+    EXPECT_EQ(Stored("CurrentURL"), QStringLiteral("(missing)"));
+}
+
+TEST_F(CheckTest, StoredAddressStaysUnlessTheAnswerNamesOne)
+{
+    Store("CurrentURL", ScrambleHex(QStringLiteral("https://example.org/old"), ScrambleSeed));
+    Answer("<version>2.0</version>");
+    Run();
+    EXPECT_EQ(state_.DownloadURL, QStringLiteral("https://example.org/old"));
+
+    Answer("<version>2.0</version>\n<url></url>");
+    CheckState emptied;
+    RunCheck(emptied, setup_);
+    EXPECT_EQ(emptied.DownloadURL, QString());
+    EXPECT_EQ(Stored("CurrentURL"), QString());
+}
+
+TEST_F(CheckTest, ImportantMessageIsShownUntrimmedBeforeTheRunEnds)
+{
+    Answer(
+        "<version>1.1</version>\r\n<url></url>\r\n\r\n\r\n\r\n<important>  Please update  "
+        "</important>");
+    Run();
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("  Please update  ")});
+
+    Answer("<version>1.1</version>\n\n\n\n\n<important> \t </important>");
+    shown_.clear();
+    CheckState blank;
+    RunCheck(blank, setup_);
+    EXPECT_TRUE(shown_.isEmpty());
+}
+
+TEST_F(CheckTest, HttpAnswersWhenHttpsFails)
+{
+    server->SetTls(Tls::Absent);
+    Answer(NewerAnswer);
+    Run();
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].scheme, QStringLiteral("http"));
+    EXPECT_EQ(Fields(requests[0].body).size(), 7);
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_TRUE(state_.UpdateAvailable);
+    EXPECT_FALSE(CheckErrorFlag());  // the HTTPS failure was cleared by the HTTP answer
+}
+
+// A refused certificate may be someone in the middle: nothing goes out in the clear.
+TEST_F(CheckTest, RefusedCertificateIsNotFollowedByHttp)
+{
+    for (const bool wrongHost : {false, true}) {
+        server->Reset();
+        SetCaFileForTesting(wrongHost ? server->CaFile() : QString());
+        if (wrongHost)
+            server->SetTls(Tls::WrongHost);
+        Answer(NewerAnswer);
+        CheckState state;
+        RunCheck(state, setup_);
+        EXPECT_TRUE(server->Requests().empty());
+        EXPECT_TRUE(state.CheckDone.load());
+        EXPECT_FALSE(state.CheckConfirmed);
+        EXPECT_FALSE(state.UpdateAvailable);
+        EXPECT_TRUE(CheckErrorText().startsWith(QStringLiteral("HTTPS Response:\r")));
+        EXPECT_FALSE(CheckErrorText().contains(QStringLiteral("HTTP Response:")));
+        EXPECT_EQ(Stored("LastUpdateCheck"), QStringLiteral("(missing)"));
+    }
+}
+
+TEST_F(CheckTest, BothPostsFailing)
+{
+    setup_.host = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
+    Run();
+    EXPECT_FALSE(state_.CheckConfirmed);
+    EXPECT_TRUE(CheckErrorText().startsWith(QStringLiteral("HTTPS Response:\r")));
+    EXPECT_TRUE(CheckErrorText().contains(QStringLiteral("\r\rHTTP Response:\r")));
+    EXPECT_EQ(Stored("HowMany"), QStringLiteral("1"));
+}
+
+TEST_F(CheckTest, AServerThatNeverAnswersEndsTheRunAfterTheTimeOuts)
+{
+    TestServer::Answer answer;
+    answer.delayMs = 30000;
+    server->SetAnswer(answer);
+    setup_.timeoutMs = 100;
+    Run();
+    EXPECT_FALSE(state_.CheckConfirmed);
+    EXPECT_TRUE(CheckErrorText().contains(QStringLiteral("HTTP Response:")));
+}
+
+TEST_F(CheckTest, AStoreThatCannotOpenNeverHoldsUpTheRun)
+{
+    QFile blocker(dir_.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folders should go
+    blocker.close();
+    Answer(NewerAnswer);
+    Run();
+    EXPECT_EQ(CheckErrorText(), QStringLiteral("Error: Registry open problem!"));
+    EXPECT_FALSE(state_.RegSettings);
+    EXPECT_FALSE(state_.CheckConfirmed);  // the note keeps the HTTPS answer from being read
+    EXPECT_THROW(ShowUpdateOff(state_), Error);
+
+    // Over the HTTP fallback the answer is read all the same, with nothing stored.
+    server->SetTls(Tls::Absent);
+    CheckState fallback;
+    RunCheck(fallback, setup_);
+    EXPECT_TRUE(fallback.CheckDone.load());
+    EXPECT_TRUE(fallback.CheckConfirmed);
+    EXPECT_TRUE(fallback.UpdateAvailable);
+}
+
+TEST_F(CheckTest, MenuToggleStoresTheSetting)
+{
+    Run();
+    ShowUpdateOff(state_);
+    EXPECT_EQ(Stored("ShowUpdate"), QStringLiteral("0"));
+    ShowUpdateOn(state_);
+    EXPECT_EQ(Stored("ShowUpdate"), QStringLiteral("1"));
+}
+
+TEST_F(CheckTest, WorkerRunsOnItsOwnThread)
+{
+    Answer(NewerAnswer);
+    auto state = std::make_shared<CheckState>();
+    TChecker::Start(state, setup_);
+    for (int i = 0; i < 1000 && !state->CheckDone.load(std::memory_order_acquire); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(state->CheckDone.load(std::memory_order_acquire));
+    EXPECT_TRUE(state->UpdateAvailable);
+}
+
+}  // namespace

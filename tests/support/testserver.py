@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""A web server for the tests, on one loopback port that speaks HTTPS and plain HTTP alike.
+
+Started by tests/support/testserver.cpp with a folder for its certificates as its argument: a
+test certificate authority and two server certificates signed by it (one for 127.0.0.1 and
+localhost, one for another name), made with openssl, valid for two days and made anew after one,
+so that the servers of many test programs share them. It prints one JSON line {"port", "ca"} and
+then takes commands on standard input, one JSON object a line, answering each with one JSON line:
+
+  {"cmd": "answer", "scheme": "any"|"https"|"http", "status": 200, "body": "<base64>",
+   "content_type": "...", "gzip": false, "delay_ms": 0}   canned answer for every path
+  {"cmd": "tls", "mode": "normal"|"absent"|"wrong-host"|"silent"}
+  {"cmd": "requests"}   the requests recorded so far, oldest first
+  {"cmd": "reset"}      no requests, default answers, normal TLS
+
+It ends when standard input closes.
+"""
+
+import base64
+import fcntl
+import gzip
+import http.server
+import json
+import os
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+lock = threading.Lock()
+state = {}
+
+
+def reset():
+    with lock:
+        state["requests"] = []
+        state["tls"] = "normal"
+        default = {"status": 200, "body": b"", "content_type": "text/html; charset=utf-8",
+                   "gzip": False, "delay_ms": 0}
+        state["answers"] = {"https": dict(default), "http": dict(default)}
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def make_certificates(folder):
+    """A CA, and two server certificates signed by it: one for this host, one for another."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "lock"), "w") as lock_file:
+        fcntl.flock(lock_file, fcntl.LOCK_EX)
+        made = os.path.join(folder, "made")
+        if not os.path.exists(made) or time.time() - os.path.getmtime(made) > 86400:
+            write_certificates(folder)
+            open(made, "w").close()
+    contexts = {}
+    for name in ("good", "other"):
+        contexts[name] = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        contexts[name].load_cert_chain(os.path.join(folder, name + ".pem"),
+                                       os.path.join(folder, name + ".key"))
+    return os.path.join(folder, "ca.pem"), contexts
+
+
+def write_certificates(folder):
+    ca_key, ca_cert = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes", "-keyout", ca_key, "-out", ca_cert, "-days", "2", "-subj",
+            "/CN=Plarion Test CA")
+    for name, alt in (("good", "IP:127.0.0.1,DNS:localhost"), ("other", "DNS:other.invalid")):
+        key, csr, cert = (os.path.join(folder, name + suffix) for suffix in (".key", ".csr", ".pem"))
+        ext = os.path.join(folder, name + ".ext")
+        with open(ext, "w") as f:
+            f.write("subjectAltName=" + alt + "\n")
+        openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", key, "-out", csr, "-subj", "/CN=" + name)
+        openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
+                "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", ext)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def __init__(self, request, address, server, scheme):
+        self.scheme = scheme
+        super().__init__(request, address, server)
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        self.answer()
+
+    def do_GET(self):
+        self.answer()
+
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length)
+        with lock:
+            state["requests"].append({
+                "scheme": self.scheme, "method": self.command, "path": self.path,
+                "headers": {k.lower(): v for k, v in self.headers.items()},
+                "body": base64.b64encode(body).decode()})
+            answer = dict(state["answers"][self.scheme])
+        time.sleep(answer["delay_ms"] / 1000)
+        payload = answer["body"]
+        self.send_response(answer["status"])
+        if answer["content_type"]:
+            self.send_header("Content-Type", answer["content_type"])
+        if answer["gzip"]:
+            payload = gzip.compress(payload)
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+    def __init__(self, contexts):
+        self.contexts = contexts
+        super().__init__(("127.0.0.1", 0), None)
+
+    def finish_request(self, request, address):
+        with lock:
+            mode = state["tls"]
+        scheme = "http"
+        request.settimeout(5)
+        try:
+            first = request.recv(1, socket.MSG_PEEK)
+        except OSError:
+            return
+        if first == b"\x16" and mode != "absent":  # a TLS handshake begins
+            if mode == "silent":
+                time.sleep(60)
+                return
+            context = self.contexts["other" if mode == "wrong-host" else "good"]
+            try:
+                request = context.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError):
+                return
+            scheme = "https"
+        try:
+            Handler(request, address, self, scheme)
+        except OSError:
+            pass
+
+    def handle_error(self, request, address):
+        pass
+
+
+def main():
+    ca, contexts = make_certificates(sys.argv[1])
+    reset()
+    server = Server(contexts)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(json.dumps({"port": server.server_address[1], "ca": ca}), flush=True)
+    for line in iter(sys.stdin.readline, ""):
+        command = json.loads(line)
+        reply = {"ok": True}
+        with lock:
+            if command["cmd"] == "answer":
+                answer = {"status": command["status"], "body": base64.b64decode(command["body"]),
+                          "content_type": command["content_type"], "gzip": command["gzip"],
+                          "delay_ms": command["delay_ms"]}
+                for scheme in (("https", "http") if command["scheme"] == "any"
+                               else (command["scheme"],)):
+                    state["answers"][scheme] = dict(answer)
+            elif command["cmd"] == "tls":
+                state["tls"] = command["mode"]
+            elif command["cmd"] == "requests":
+                reply["requests"] = state["requests"]
+        if command["cmd"] == "reset":
+            reset()
+        print(json.dumps(reply), flush=True)
+
+
+if __name__ == "__main__":
+    main()
