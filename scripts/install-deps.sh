@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, test, benchmark and screenshot Plarion.
+# Installs every Debian package needed to build, test, benchmark, screenshot and package Plarion.
 # Run as root (or through sudo) on Debian 12. Safe to run again: apt-get skips what is there.
 set -euo pipefail
 
@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux
+  librsvg2-bin
+  desktop-file-utils appstream groff-base file dpkg-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "about/menubelow.h"
 #include "core/identity.h"
+#include "core/programdata.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/pictures.h"
@@ -205,7 +206,7 @@ void TAboutBox::Howtouninstall1Click()
 
 void TAboutBox::LicensePrivacyPolicy1Click()
 {
-    const QString license = programFolder_ + QStringLiteral("license.txt");
+    const QString license = ProgramDataPath(programFolder_, QStringLiteral("license.txt"));
     if (QFileInfo::exists(license))
         desktop_.OpenFile(license);
     else

@@ -21,7 +21,8 @@ class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    // `programFolder` (ending in "/") is where license.txt is looked for.
+    // `programFolder` is the program's folder (ending in "/"); license.txt is looked for beside
+    // the program or in its installed data folder.
     TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* parent = nullptr);
 
     void FormCreate();

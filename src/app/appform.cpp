@@ -1,6 +1,7 @@
 #include "app/appform.h"
 
 #include "about/aboutbox.h"
+#include "app/appicon.h"
 #include "app/feedbackform.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
@@ -159,6 +160,9 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int to
 void InitApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Lets the desktop match the windows with the program's desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
     // Debian's Wine fonts carry a Tahoma that fontconfig does not list. Its bold face draws as
     // thin as the regular one at these sizes, so bold is left to the emboldened regular face.
     if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))

@@ -26,7 +26,7 @@ struct CheckState;
 class Desktop;
 
 // Application-wide set-up that comes before the main window is made: the application title
-// "Plarion", which captions the standard error box, and the window font.
+// "Plarion", which captions the standard error box, the application icon, and the window font.
 void InitApplication();
 
 class TAppForm : public QMainWindow {
