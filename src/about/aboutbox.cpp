@@ -262,7 +262,8 @@ void TAboutBox::SetupCanvas()
 void TAboutBox::tmTimerTimer()
 {
     AnimationStep(SharedRain(), matrix, outCanvas, RainRandom());
-    update();
+    // The rain shows only around the panel, which need not be drawn again.
+    update(QRegion(rect()) - Panel1->geometry());
 }
 
 void TAboutBox::paintEvent(QPaintEvent* event)

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStaticText>
+
+#include <vector>
 
 namespace {
 
@@ -20,16 +23,20 @@ QRect Cell(int column, int row)
     return QRect(column * CharWidth, row * CharHeight, CharWidth, CharHeight);
 }
 
-// Draws `c` in `colour` over the cell's black background; the glyph stays inside its cell.
-void DrawCell(QPainter& painter, int column, int row, QChar c, const QColor& colour)
+// Draws `glyph` in `colour` over the cell's black background. The rain's glyphs fit in a cell.
+void DrawCell(QPainter& painter, int column, int row, const QStaticText& glyph,
+              const QColor& colour)
 {
     const QRect cell = Cell(column, row);
     painter.fillRect(cell, Qt::black);
     painter.setPen(colour);
-    painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop, QString(c));
+    painter.drawStaticText(cell.topLeft(), glyph);
 }
 
-void DrawDropChar(TDrop& drop, QChar c, const RainGrid& grid, QPainter& painter)
+// Draws character `c`, laid out as `glyph`, as the drop's head and, in the trail colour, in the
+// cell above it; erases the cell 40 rows behind.
+void DrawDropChar(TDrop& drop, QChar c, const QStaticText& glyph, const RainGrid& grid,
+                  QPainter& painter)
 {
     drop.lastChar = c;
     const int cycle = grid.matrixHeight + 1;
@@ -38,9 +45,10 @@ void DrawDropChar(TDrop& drop, QChar c, const RainGrid& grid, QPainter& painter)
         erased += cycle;
     painter.fillRect(Cell(drop.column, erased), Qt::black);
     const DropColours colours = ColoursOf(drop.brightness);
+    // The trail shows the character just stored as the drop's last: the head's own.
     if (drop.row > 0)
-        DrawCell(painter, drop.column, drop.row - 1, drop.lastChar, colours.trail);
-    DrawCell(painter, drop.column, drop.row, c, colours.head);
+        DrawCell(painter, drop.column, drop.row - 1, glyph, colours.trail);
+    DrawCell(painter, drop.column, drop.row, glyph, colours.head);
 }
 
 // A random number 0 .. n - 1; 0 when n is 0 (a grid less than one cell high).
@@ -100,11 +108,18 @@ void AddDrop(RainState& rain, const RainGrid& grid, QRandomGenerator& random)
 void AnimationStep(RainState& rain, const RainGrid& grid, QImage& surface, QRandomGenerator& random)
 {
     QPainter painter(&surface);
-    painter.setFont(RainFont());
+    const QFont font = RainFont();
+    painter.setFont(font);
+    // Each character is laid out once per tick rather than at every drawing.
+    std::vector<QStaticText> glyphs;
+    for (const QChar c : rain.RainChars) {
+        glyphs.emplace_back(QString(c));
+        glyphs.back().prepare(QTransform(), font);
+    }
     for (int i = 0; i < rain.DropCount; ++i) {
         TDrop& drop = rain.Drops[i];
-        const QChar c = rain.RainChars.at(RandomBelow(random, rain.RainCharCount));
-        DrawDropChar(drop, c, grid, painter);
+        const int pick = RandomBelow(random, rain.RainCharCount);
+        DrawDropChar(drop, rain.RainChars.at(pick), glyphs[pick], grid, painter);
         if (rain.FrameCount % drop.interval == 0) {
             ++drop.row;
             if (drop.row > grid.matrixHeight + 1) {
