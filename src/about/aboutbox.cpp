@@ -7,6 +7,7 @@
 #include "desktop/desktop.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "desktop/windowdrag.h"
 #include "lang/language.h"
 
 #include <QApplication>
@@ -150,10 +151,11 @@ void TAboutBox::CreateControls()
     connect(tmTimer, &QTimer::timeout, this, &TAboutBox::tmTimerTimer);
 
     // The window is moved by dragging its body: the panel, the logo, the icon and the product.
+    drag = new WindowDrag(this);
     for (QWidget* surface :
          {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
           static_cast<QWidget*>(Label2), static_cast<QWidget*>(Image2)})
-        surface->installEventFilter(this);
+        drag->Watch(surface);
 }
 
 void TAboutBox::FormCreate()
@@ -275,33 +277,4 @@ void TAboutBox::paintEvent(QPaintEvent* event)
 void TAboutBox::resizeEvent(QResizeEvent* event)
 {
     SetupCanvas();
-}
-
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton) {
-            dragging = true;
-            const QPoint at = mouse->globalPosition().toPoint();
-            dx = at.x();
-            dy = at.y();
-        }
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragging) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            move(pos() + at - QPoint(dx, dy));
-            dx = at.x();
-            dy = at.y();
-        }
-        return true;
-    case QEvent::MouseButtonRelease:
-        dragging = false;
-        return true;
-    default:
-        return false;
-    }
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 
 class Desktop;
+class WindowDrag;
 class QAction;
 class QFrame;
 class QLabel;
@@ -63,8 +64,10 @@ public:
     int bitmapWidth = 0;
     int bitmapHeight = 0;
 
+    // Moves the window when it is dragged by its body.
+    WindowDrag* drag;
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -73,9 +76,4 @@ private:
 
     Desktop& desktop_;
     const QString programFolder_;
-    // A drag of the window by its body is in progress; dx, dy is the pointer's last screen
-    // position.
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
 };

@@ -6,6 +6,7 @@
 #include "about/menubelow.h"
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
+#include "desktop/windowdrag.h"
 #include "lang/language.h"
 
 #include <QApplication>
@@ -275,6 +276,7 @@ private slots:
         QCOMPARE(box->pos(), moves ? start + QPoint(30, 20) : start);
         // Let go outside the control, so that a button does not take it as a click.
         QTest::mouseRelease(widget, Qt::MouseButton(button), {}, QPoint(-5, -5));
+        QVERIFY(!box->drag->dragging());
     }
 
     void mouseUpOfAnyButtonEndsTheDrag()
@@ -283,6 +285,7 @@ private slots:
         const QPoint start = box->pos();
         QTest::mousePress(box->Label2, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(box->Label2, Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(!box->drag->dragging());
         QTest::mouseMove(box->Label2, QPoint(50, 30));
         QCOMPARE(box->pos(), start);
     }
