@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/inputblocker.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,11 +101,11 @@ public:
         Show(QStringLiteral("Splitting: 0 of %1 files placed").arg(total_));
     }
 
-    void Placed(const QString& source, const QString&, qint64) override
+    void Placed(const QByteArray& source, const QByteArray&, qint64) override
     {
         ++placed_;
         if (clock_.elapsed() >= nextShow_) {
-            const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+            const QString name = ShownPath(source.mid(source.lastIndexOf('/') + 1));
             Show(QStringLiteral("Splitting: %1 of %2 files placed - %3")
                      .arg(placed_)
                      .arg(total_)
@@ -412,7 +414,8 @@ void TAppForm::PickFolder(QLineEdit* field)
 
 void TAppForm::Button5Click()
 {
-    if (const QString warning = SplitFolderWarning(Edit1->text(), Edit2->text());
+    if (const QString warning =
+            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
         !warning.isEmpty()) {
         ShowWarning(warning);
         return;
@@ -447,18 +450,20 @@ void TAppForm::RunSplit(SplitObserver& observer)
     settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
                         : RadioButton2->isChecked() ? DateKind::Modified
                                                     : DateKind::Accessed;
-    // The texts go as they stand, untrimmed.
+    // The texts go as they stand, untrimmed, as the system's file names.
+    const QByteArray source = QFile::encodeName(Edit1->text());
+    const QByteArray destination = QFile::encodeName(Edit2->text());
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitFolder(SplitType::BySize, Edit1->text(), Edit2->text(), StrToInt64(SpinEdit1->text()),
-                    settings, &observer);
+        SplitFolder(SplitType::BySize, source, destination, StrToInt64(SpinEdit1->text()), settings,
+                    &observer);
         break;
     case 1:
-        SplitFolder(SplitType::ByAmount, Edit1->text(), Edit2->text(),
-                    StrToInt64(SpinEdit2->text()), settings, &observer);
+        SplitFolder(SplitType::ByAmount, source, destination, StrToInt64(SpinEdit2->text()),
+                    settings, &observer);
         break;
     case 2:
-        SplitFolder(SplitType::ByDate, Edit1->text(), Edit2->text(), 0, settings, &observer);
+        SplitFolder(SplitType::ByDate, source, destination, 0, settings, &observer);
         break;
     }
 }

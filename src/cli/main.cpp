@@ -9,25 +9,41 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-void PrintText(std::FILE* stream, const QString& text)
+// A message on stderr, GNU style, after the program's name; parts joined by carriage returns go
+// on lines of their own.
+void Complain(const QString& text)
 {
-    // Messages join their parts with carriage returns; a terminal wants line breaks.
-    QString shown = text;
+    QString shown = QStringLiteral("plarion-cli: ") + text;
     shown.replace(u'\r', u'\n');
-    std::fputs(shown.toUtf8().append('\n').constData(), stream);
+    std::fputs(shown.toUtf8().append('\n').constData(), stderr);
+}
+
+void PrintOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        throw OutputError{errno};
 }
 
 void RunSplit(const CliOptions& options)
 {
-    const qint64 limit = options.by == SplitType::ByDate ? 0 : ParseLimit(options.limitText);
-    CliObserver observer(options.settings.dryRun,
-                         !options.quiet && platform::IsTerminal(fileno(stderr)));
-    SplitFolder(options.by, options.source, options.destination, limit, options.settings,
+    const PlanForm plan = !options.settings.dryRun ? PlanForm::None
+                          : options.nullSeparated  ? PlanForm::NulFields
+                                                   : PlanForm::Lines;
+    // A dry run copies nothing, so it has no speed to show.
+    CliObserver observer(
+        plan, platform::IsTerminal(fileno(stdout)),
+        !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
+    SplitFolder(options.by, options.source, options.destination, options.limit, options.settings,
                 &observer);
+    observer.Finish();
 }
 
 QString VersionText()
@@ -35,7 +51,7 @@ QString VersionText()
     TEXEVersionData data;
     ReadVersionInfo(platform::ExecutablePath(), data);
     const quint32 version = GetFileVersion(platform::ExecutablePath());
-    return QStringLiteral("plarion-cli %1.%2 (%3 %4)")
+    return QStringLiteral("plarion-cli %1.%2 (%3 %4)\n")
         .arg(version >> 16)
         .arg(version & 0xFFFF)
         .arg(data.CompanyName, data.ProductName);
@@ -48,32 +64,38 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     CliOptions options;
     try {
-        options = ParseCommandLine(app.arguments());
+        options = ParseCommandLine(ArgumentsFrom(argc, argv));
     } catch (const UsageError& e) {
-        PrintText(stderr, e.text);
-        PrintText(stderr, QStringLiteral("Try 'plarion-cli --help'."));
+        Complain(WithFullStop(e.text));
+        std::fputs("Try 'plarion-cli --help' for more information.\n", stderr);
         return 2;
     }
     try {
         switch (options.action) {
         case CliOptions::Action::Help:
-            std::fputs(UsageText().toUtf8().constData(), stdout);
+            PrintOut(UsageText());
             return 0;
         case CliOptions::Action::Version:
-            PrintText(stdout, VersionText());
+            PrintOut(VersionText());
             return 0;
         case CliOptions::Action::Split:
             if (const QString warning = SplitFolderWarning(options.source, options.destination);
                 !warning.isEmpty()) {
-                PrintText(stderr, warning);  // a warning, so no full stop is added
+                Complain(warning);  // a warning, so no full stop is added
                 return 1;
             }
             RunSplit(options);
             return 0;
         }
+    } catch (const OutputError& e) {
+        Complain(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(e.err)));
     } catch (const Error& e) {
         std::fflush(stdout);
-        PrintText(stderr, WithFullStop(e.text()));
+        const QString text = WithFullStop(e.text());
+        Complain(e.path().isEmpty() ? text : TerminalText(e.path()) + QStringLiteral(": ") + text);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        Complain(WithFullStop(ExceptionText(e)));
     }
     return 1;
 }

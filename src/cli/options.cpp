@@ -2,9 +2,11 @@
 
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/text.h"
 
 #include <QCommandLineParser>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -14,7 +16,56 @@ constexpr struct {
     int shift;
 } kUnits[] = {{u'K', 10}, {u'M', 20}, {u'G', 30}, {u'T', 40}};
 
+constexpr char16_t kEscapedByte = 0xDC00;
+
 }  // namespace
+
+QStringList ArgumentsFrom(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const char* p = argv[i];
+        const char* const end = p + std::strlen(p);
+        QString argument;
+        while (p < end) {
+            char32_t code = 0;
+            const int length = Utf8SequenceAt(p, end, code);
+            if (length == 0) {
+                argument += QChar(char16_t(kEscapedByte + static_cast<unsigned char>(*p++)));
+                continue;
+            }
+            if (QChar::requiresSurrogates(code)) {
+                argument += QChar(QChar::highSurrogate(code));
+                argument += QChar(QChar::lowSurrogate(code));
+            } else {
+                argument += QChar(char16_t(code));
+            }
+            p += length;
+        }
+        arguments.append(argument);
+    }
+    return arguments;
+}
+
+QByteArray ArgumentBytes(const QString& argument)
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= argument.size(); ++i) {
+        // Lone low surrogates U+DC80 to U+DCFF stand for bytes; the text between them is UTF-8.
+        const bool escaped = i < argument.size() && argument[i].isLowSurrogate() &&
+                             (i == 0 || !argument[i - 1].isHighSurrogate()) &&
+                             argument[i].unicode() >= kEscapedByte + 0x80 &&
+                             argument[i].unicode() <= kEscapedByte + 0xFF;
+        if (!escaped && i < argument.size())
+            continue;
+        bytes += QStringView(argument).sliced(from, i - from).toUtf8();
+        if (escaped)
+            bytes += char(argument[i].unicode() - kEscapedByte);
+        from = i + 1;
+    }
+    return bytes;
+}
 
 qint64 ParseLimit(const QString& text)
 {
@@ -42,7 +93,7 @@ QString UsageText()
     return QStringLiteral(
         "Usage: plarion-cli split --by size|amount|date [--limit N] [--format FMT]\n"
         "                         [--date created|modified|accessed] [--mode copy|move]\n"
-        "                         [--dry-run] [--quiet] SOURCE DEST\n"
+        "                         [--dry-run [-0]] [--quiet] SOURCE DEST\n"
         "       plarion-cli --help | --version\n"
         "\n"
         "Splits the files in the top level of SOURCE into sub-folders of DEST, never\n"
@@ -53,12 +104,20 @@ QString UsageText()
         "  --by date      one folder per date, named by --format (default yyyy-mm-dd)\n"
         "  --limit N      decimal or hexadecimal ($FF, 0xFF) number, optionally with\n"
         "                 KB, MB, GB or TB (powers of 1024)\n"
-        "  --format FMT   date folder name format; \\ or / nest folders (yyyy\\mm)\n"
+        "  --format FMT   date folder name format; \\ nests folders (yyyy\\mm), as does a\n"
+        "                 quoted '/'; a bare / is the regional date separator and nests\n"
+        "                 only where that is / (en_US, and C or POSIX, taken as en_US)\n"
         "  --date KIND    the file time of a date split: created, modified (default)\n"
         "                 or accessed\n"
         "  --mode MODE    copy (default) or move\n"
-        "  --dry-run      print every placement as SOURCE -> TARGET, touch nothing\n"
+        "  --dry-run      print every placement as SOURCE -> TARGET, touch nothing;\n"
+        "                 stop where the real run would\n"
+        "  -0, --null     with --dry-run: print each placement as SOURCE, a NUL byte,\n"
+        "                 TARGET and a NUL byte, for xargs -0 and the like\n"
         "  --quiet        no progress line\n"
+        "\n"
+        "The plan gives the names' exact bytes when it goes to a file or a pipe; on a\n"
+        "terminal, control characters and bytes that are not UTF-8 are shown as \\xHH.\n"
         "\n"
         "Exit status: 0 done, 1 the split stopped on an error, 2 usage error.\n");
 }
@@ -76,7 +135,8 @@ CliOptions ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption mode(QStringLiteral("mode"), {}, QStringLiteral("mode"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
-    parser.addOptions({help, version, by, limit, format, date, mode, dryRun, quiet});
+    const QCommandLineOption null(QStringList{QStringLiteral("0"), QStringLiteral("null")});
+    parser.addOptions({help, version, by, limit, format, date, mode, dryRun, quiet, null});
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
 
@@ -95,8 +155,8 @@ CliOptions ParseCommandLine(const QStringList& arguments)
         throw UsageError{QStringLiteral("Missing command: split")};
     if (positional.size() != 3)
         throw UsageError{QStringLiteral("Expected SOURCE and DEST after split")};
-    options.source = positional[1];
-    options.destination = positional[2];
+    options.source = ArgumentBytes(positional[1]);
+    options.destination = ArgumentBytes(positional[2]);
 
     // An option given twice is a mistake worth telling, not a silent "last one wins".
     for (const QCommandLineOption* o : {&by, &limit, &format, &date, &mode}) {
@@ -116,11 +176,15 @@ CliOptions ParseCommandLine(const QStringList& arguments)
     else
         throw UsageError{QStringLiteral("Unknown split type '%1'").arg(byValue)};
 
-    if (parser.isSet(limit))
-        options.limitText = parser.value(limit);
-    else if (options.by != SplitType::ByDate)
-        options.limitText =
-            options.by == SplitType::BySize ? QStringLiteral("1073741824") : QStringLiteral("100");
+    if (parser.isSet(limit)) {
+        try {
+            options.limit = ParseLimit(parser.value(limit));
+        } catch (const Error& e) {
+            throw UsageError{e.text()};
+        }
+    } else if (options.by != SplitType::ByDate) {
+        options.limit = options.by == SplitType::BySize ? 1073741824 : 100;
+    }
     if (parser.isSet(format))
         options.settings.DateFolderFormat = parser.value(format);
 
@@ -149,5 +213,8 @@ CliOptions ParseCommandLine(const QStringList& arguments)
 
     options.settings.dryRun = parser.isSet(dryRun);
     options.quiet = parser.isSet(quiet);
+    options.nullSeparated = parser.isSet(null);
+    if (options.nullSeparated && !options.settings.dryRun)
+        throw UsageError{QStringLiteral("-0 and --null belong to --dry-run")};
     return options;
 }

@@ -4,17 +4,20 @@
 
 #include "split/engine.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 struct CliOptions {
     enum class Action { Split, Help, Version } action = Action::Split;
     SplitType by = SplitType::BySize;
-    QString limitText;  // as given, or the split type's default
+    qint64 limit = 0;  // as given, or the split type's default; 0 for a date split
     SplitSettings settings;
     bool quiet = false;
-    QString source;
-    QString destination;
+    // The dry run's plan as SOURCE NUL TARGET NUL, for scripts (names may hold line breaks).
+    bool nullSeparated = false;
+    QByteArray source;  // exactly the bytes given
+    QByteArray destination;
 };
 
 // A command line that cannot be understood; the text says why.
@@ -22,7 +25,13 @@ struct UsageError {
     QString text;
 };
 
-// Throws UsageError.
+// The program's arguments as text that keeps every byte: valid UTF-8 is decoded, and each other
+// byte becomes the lone surrogate U+DC80 to U+DCFF, which no decoded text holds.
+QStringList ArgumentsFrom(int argc, char** argv);
+// The bytes of an argument made by ArgumentsFrom.
+QByteArray ArgumentBytes(const QString& argument);
+
+// Throws UsageError, a bad --limit included.
 CliOptions ParseCommandLine(const QStringList& arguments);
 
 // The limit field's number forms, plus the units KB, MB, GB and TB (powers of 1024). Throws Error

@@ -1,6 +1,8 @@
 #include "cli/progress.h"
 
-#include <QByteArray>
+#include "core/text.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -24,19 +26,60 @@ QByteArray MinutesSeconds(qint64 seconds)
            QByteArray::number(seconds % 60).rightJustified(2, '0');
 }
 
+QString Hex(unsigned byte)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return QStringLiteral("\\x") + QLatin1Char(kHex[byte >> 4]) + QLatin1Char(kHex[byte & 15]);
+}
+
+void Write(const QByteArray& bytes)
+{
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        throw OutputError{errno};
+}
+
 }  // namespace
 
-CliObserver::CliObserver(bool printPlacements, bool showProgress)
-    : printPlacements_(printPlacements), showProgress_(showProgress)
+QString TerminalText(const QByteArray& path)
 {
-    // A dry run over a huge folder prints a line per file: buffer generously.
-    if (printPlacements_)
+    const QString shown = ShownPath(path);
+    QString text;
+    text.reserve(shown.size());
+    for (const QChar c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            text += Hex(u);
+        else if (u >= 0x80 && u <= 0x9F)  // C1 controls, as their UTF-8 bytes
+            text += Hex(0xC2) + Hex(u);
+        else
+            text += c;
+    }
+    return text;
+}
+
+QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
+                      bool terminal)
+{
+    if (form == PlanForm::NulFields)
+        return source + '\0' + target + '\0';
+    if (terminal)
+        return (TerminalText(source) + QStringLiteral(" -> ") + TerminalText(target)).toUtf8() +
+               '\n';
+    return source + " -> " + target + '\n';
+}
+
+CliObserver::CliObserver(PlanForm plan, bool planToTerminal, bool showProgress)
+    : plan_(plan), planToTerminal_(planToTerminal), showProgress_(showProgress)
+{
+    // A plan for a file or a pipe may be huge: buffer generously. On a terminal each placement
+    // shows as it is made.
+    if (plan_ != PlanForm::None && !planToTerminal_)
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 }
 
 CliObserver::~CliObserver()
 {
-    Finish();
+    ClearProgress();
 }
 
 void CliObserver::Started(qint64 fileCount)
@@ -46,14 +89,14 @@ void CliObserver::Started(qint64 fileCount)
     nextDraw_ = start_ + kFirstDraw;
 }
 
-void CliObserver::Placed(const QString& source, const QString& target, qint64 bytes)
+void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qint64 bytes)
 {
     ++done_;
     bytes_ += bytes;
-    if (printPlacements_) {
-        const QByteArray line = (source + QStringLiteral(" -> ") + target).toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fputc('\n', stdout);
+    if (plan_ != PlanForm::None) {
+        Write(PlanRecord(source, target, plan_, planToTerminal_));
+        if (planToTerminal_ && std::fflush(stdout) != 0)
+            throw OutputError{errno};
     }
     if (showProgress_) {
         const auto now = Clock::now();
@@ -78,11 +121,17 @@ void CliObserver::DrawProgress(Clock::time_point now)
     drawn_ = true;
 }
 
-void CliObserver::Finish()
+void CliObserver::ClearProgress()
 {
     if (drawn_) {
         std::fputs("\r\x1b[K", stderr);
         drawn_ = false;
     }
-    std::fflush(stdout);
+}
+
+void CliObserver::Finish()
+{
+    ClearProgress();
+    if (std::fflush(stdout) != 0)
+        throw OutputError{errno};
 }

@@ -1,28 +1,56 @@
 #pragma once
 
-// What plarion-cli shows while a split runs: the dry run's placement lines on stdout, and a
-// progress line on stderr for runs longer than about half a second.
+// What plarion-cli shows while a split runs: the dry run's plan on stdout, and a progress line on
+// stderr for real runs longer than about half a second.
 
 #include "split/engine.h"
+
+#include <QByteArray>
 
 #include <chrono>
 #include <cstdio>
 
+// How the dry run's plan is written.
+enum class PlanForm {
+    None,       // a real run: no plan
+    Lines,      // SOURCE -> TARGET, one placement a line
+    NulFields,  // SOURCE NUL TARGET NUL
+};
+
+// Standard output could not be written; the run stops. Not an Error, which would be taken for a
+// failure of the file being placed.
+struct OutputError {
+    int err;
+};
+
+// A path as shown on a terminal: bytes that are not UTF-8, and control characters, as "\xHH", so
+// that no name can break a line or speak to the terminal.
+QString TerminalText(const QByteArray& path);
+
+// One placement of the plan: on a terminal the names as TerminalText shows them, else their exact
+// bytes.
+QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
+                      bool terminal);
+
 class CliObserver : public SplitObserver {
 public:
-    CliObserver(bool printPlacements, bool showProgress);
+    // `planToTerminal`: stdout is a terminal. `showProgress`: draw the progress line on stderr.
+    CliObserver(PlanForm plan, bool planToTerminal, bool showProgress);
     ~CliObserver() override;
 
     void Started(qint64 fileCount) override;
-    void Placed(const QString& source, const QString& target, qint64 bytes) override;
-    // Clears the progress line, if one is shown.
+    void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
+    // Clears the progress line, if one is shown, and writes out the plan; throws OutputError when
+    // standard output cannot take it.
     void Finish();
 
 private:
     using Clock = std::chrono::steady_clock;
     void DrawProgress(Clock::time_point now);
+    void ClearProgress();
 
-    const bool printPlacements_;
+    const PlanForm plan_;
+    const bool planToTerminal_;
     const bool showProgress_;
     qint64 total_ = 0;
     qint64 done_ = 0;

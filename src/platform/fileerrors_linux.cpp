@@ -3,6 +3,7 @@
 // system's own text.
 
 #include "core/error.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/files_linux_internal.h"
 
@@ -66,6 +67,15 @@ void ThrowSystemError(int err, PathRole role)
     default:
         throw Error(SystemErrorText(err));
     }
+}
+
+void ThrowChanged(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const QByteArray name(slash == nullptr ? path : slash + 1);
+    throw Error(QStringLiteral("The file \"%1\" changed while it was being copied or moved, and "
+                               "was left in place")
+                    .arg(ShownPath(name)));
 }
 
 }  // namespace platform::detail

@@ -1,14 +1,16 @@
 #pragma once
 
 // The file operations the split engine relies on. One backend per system, chosen in CMake; every
-// failure throws Error with the text the user sees.
+// failure throws Error with the text the user sees. Paths are bytes, exactly as the system names
+// files: a name that is not valid UTF-8 is carried as it is, never decoded and encoded again.
 
 #include "core/error.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -22,11 +24,16 @@ public:
 
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
-// (FIFOs, sockets, devices) and links that lead nowhere are left out. The names come in the order
-// the system the program was made for lists a folder: compared without regard to letter case
-// (each character upper-cased, then compared by code), ties by plain code order.
+// (FIFOs, sockets, devices) and links that lead nowhere are left out; an entry that cannot be
+// looked at (no permission, an I/O error) ends the listing with its error. The names come in the
+// order the system the program was made for lists a folder: compared without regard to letter
+// case (each UTF-16 code unit upper-cased, then compared by code), ties by plain code order; each
+// byte that is not part of valid UTF-8 counts as a code of its own above every character.
 // Throws "The specified path was not found" when the folder is not there.
-std::vector<QString> ListFileNames(const QString& folder);
+std::vector<QByteArray> ListFileNames(const QByteArray& folder);
+
+// True when `a` comes before `b` in that order.
+bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
 struct FileFacts {
     qint64 size = 0;
@@ -34,31 +41,58 @@ struct FileFacts {
 };
 
 // Size and last-write time of the file at `path` (links followed); false when it is no longer
-// there.
-bool LookUpFile(const QString& path, FileFacts& facts);
+// there (the look-up finds nothing at the path, or a level of it is no folder). Any other
+// failure (no permission, a loop of links, an I/O error) throws with its own text.
+bool LookUpFile(const QByteArray& path, FileFacts& facts);
 
 // Creation (birth) and last-access time in local time, links followed. When the time cannot be
-// read the result is the zero time, 30 December 1899 00:00.
-QDateTime CreationTime(const QString& path);
-QDateTime LastAccessTime(const QString& path);
+// read (the file system keeps no birth time, say) the result is the zero time, 30 December 1899
+// 00:00; so is a time beyond what a QDateTime holds.
+QDateTime CreationTime(const QByteArray& path);
+QDateTime LastAccessTime(const QByteArray& path);
 QDateTime ZeroTime();
 
 // True when a folder exists at `path` (links followed).
-bool DirectoryExists(const QString& path);
-// True when anything (a link too, even a dangling one) is at `path`.
-bool PathExists(const QString& path);
+bool DirectoryExists(const QByteArray& path);
 
 // Creates `path` and every missing level above it. Throws when the folder cannot be made.
-void CreateDirectory(const QString& path);
+void CreateDirectory(const QByteArray& path);
 
 // Copies `source` to `target` and never replaces anything at `target`: the copy appears there
-// whole, with the source's modification time and permission bits, or not at all.
-// Returns the number of bytes copied. Throws MissingFolder when the target's folder is not there.
-qint64 CopyFileNoReplace(const QString& source, const QString& target);
+// whole, with the source's modification time and permission bits, or not at all. Holes of a
+// sparse source stay holes. A source that changes while it is copied (grows, shrinks, is
+// replaced or deleted) is not published: "The file ... changed while it was being copied or
+// moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
+// is not there.
+qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target);
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
-// file is copied safely, made durable, then the source is deleted (both stay when that fails).
-// Throws MissingFolder when the target's folder is not there.
-void MoveFileNoReplace(const QString& source, const QString& target);
+// file is copied as above, made durable, checked once more to be the file that was copied and
+// unchanged, and only then deleted (both stay when anything fails). Throws MissingFolder when the
+// target's folder is not there.
+void MoveFileNoReplace(const QByteArray& source, const QByteArray& target);
+
+// What a dry run foresees of its placements, without writing anything: for each one the failure
+// that the real placement would meet first, thrown with the same text. It checks that the source
+// can be opened for reading (copies, and moves to another file system) and, for a move, that its
+// folder lets it go; that the target's folder, or the deepest level of it that is there, is a
+// folder that can be written and searched, and that no level is a file; that every level to be
+// made and the whole target path fit the system's limits; and that the target name is free.
+class PlacementCheck {
+public:
+    explicit PlacementCheck(bool copy) : copy_(copy) {}
+
+    // `target` is `folder` + "/" + the file's name.
+    void Check(const QByteArray& source, const QByteArray& folder, const QByteArray& target);
+
+private:
+    void LookAtFolder(const QByteArray& folder);
+
+    const bool copy_;
+    QByteArray folder_;                   // the folder last looked at
+    std::optional<Error> folderFailure_;  // what placing a file there would fail with
+    bool folderExists_ = false;
+    quint64 device_ = 0;  // of the folder, or of its deepest existing level
+};
 
 }  // namespace platform

@@ -1,16 +1,19 @@
 // The file operations of the split engine on Linux: listing, look-up, file times, folders. The safe
-// copy and move are in safecopy_linux.cpp, the error texts in fileerrors_linux.cpp.
+// copy and move are in safecopy_linux.cpp, the dry run's checks in placementcheck_linux.cpp, the
+// error texts in fileerrors_linux.cpp.
 
 #include "platform/files.h"
 
+#include "core/text.h"
 #include "platform/files_linux_internal.h"
 
-#include <QFile>
+#include <QChar>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,20 +24,16 @@ namespace platform {
 
 namespace detail {
 
-bool TryEncodePath(const QString& path, QByteArray& encoded)
+bool IsSystemPath(const QByteArray& path)
 {
-    // Qt takes file names on Linux as UTF-8 whatever the locale says (QFile::encodeName does the
-    // same); the direct conversion saves a converter set-up per path on the hot path of a run.
-    encoded = path.toUtf8();
-    return std::memchr(encoded.constData(), 0, size_t(encoded.size())) == nullptr;
+    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;
 }
 
-QByteArray EncodePath(const QString& path)
+const char* SystemPath(const QByteArray& path)
 {
-    QByteArray encoded;
-    if (!TryEncodePath(path, encoded))
+    if (!IsSystemPath(path))
         Throw(Condition::InvalidCharacters);
-    return encoded;
+    return path.constData();
 }
 
 }  // namespace detail
@@ -43,43 +42,65 @@ using namespace detail;
 
 namespace {
 
-// The listing order of the system the program was made for: each UTF-16 code unit upper-cased
-// (QChar::toUpper, surrogates unchanged), compared by code; names equal that way by plain code.
-inline char32_t UpperUnit(char16_t c)
-{
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? char32_t(c - 0x20) : char32_t(c);
-    return QChar::toUpper(char32_t(c));
-}
+// A byte that is not part of valid UTF-8 compares as this plus its value: above every UTF-16 code
+// unit, and different for each byte, so that the order loses nothing.
+constexpr char32_t kStrayByte = 0x10000;
 
-bool ListedBefore(const QString& a, const QString& b)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(a.utf16());
-    const char16_t* q = reinterpret_cast<const char16_t*>(b.utf16());
-    const qsizetype common = std::min(a.size(), b.size());
-    int tie = 0;  // plain order of the first code unit that differs only in letter case
-    for (qsizetype i = 0; i < common; ++i) {
-        if (p[i] == q[i])
-            continue;
-        const char32_t x = UpperUnit(p[i]);
-        const char32_t y = UpperUnit(q[i]);
-        if (x != y)
-            return x < y;
-        if (tie == 0)
-            tie = p[i] < q[i] ? -1 : 1;
+// The units a name is compared by, one after the other: the UTF-16 code units of its characters
+// (decoded from UTF-8) and its stray bytes; 0 after the end, which no name holds.
+class ListingUnits {
+public:
+    explicit ListingUnits(const QByteArray& name)
+        : p_(name.constData()), end_(name.constData() + name.size())
+    {
     }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return tie < 0;
+
+    char32_t Next()
+    {
+        if (low_ != 0)
+            return std::exchange(low_, 0);
+        if (p_ == end_)
+            return 0;
+        const auto byte = static_cast<unsigned char>(*p_);
+        if (byte < 0x80) {
+            ++p_;
+            return byte;
+        }
+        char32_t code = 0;
+        const int length = Utf8SequenceAt(p_, end_, code);
+        if (length == 0) {
+            ++p_;
+            return kStrayByte + byte;
+        }
+        p_ += length;
+        if (!QChar::requiresSurrogates(code))
+            return code;
+        low_ = QChar::lowSurrogate(code);
+        return QChar::highSurrogate(code);
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    char32_t low_ = 0;
+};
+
+// The listing order of the system the program was made for: each UTF-16 code unit upper-cased
+// (QChar::toUpper, surrogates and stray bytes unchanged), compared by code.
+inline char32_t UpperUnit(char32_t u)
+{
+    if (u < 0x80)
+        return (u >= U'a' && u <= U'z') ? u - 0x20 : u;
+    return u < kStrayByte ? QChar::toUpper(u) : u;
 }
 
-// Sorts the names into listing order. Comparing the strings themselves costs a cache miss or two
-// per comparison on a large folder; so each name gets a key of its first upper-cased code units
-// after the prefix that all names share, packed into integers that compare in the same order,
-// and only names whose keys are equal are compared in full.
-void SortForListing(std::vector<QString>& names)
+// Sorts the names into listing order. Comparing the names themselves costs a cache miss or two
+// per comparison on a large folder; so each name gets a key of its first upper-cased units after
+// the prefix that all names share, packed into integers that compare in the same order, and only
+// names whose keys are equal are compared in full.
+void SortForListing(std::vector<QByteArray>& names)
 {
-    constexpr int kWords = 3;  // 12 code units
+    constexpr int kWords = 3;  // 12 units
     struct Entry {
         quint64 key[kWords];
         quint32 index;
@@ -90,30 +111,37 @@ void SortForListing(std::vector<QString>& names)
         return;
     }
 
-    // The length of the upper-cased prefix common to all names.
-    qsizetype shared = names[0].size();
+    // The number of units of the upper-cased prefix common to all names.
+    size_t shared = std::numeric_limits<size_t>::max();
     for (size_t i = 1; i < count && shared > 0; ++i) {
-        const QString& a = names[0];
-        const QString& b = names[i];
-        qsizetype n = std::min(shared, b.size());
-        qsizetype k = 0;
-        while (k < n && (a[k] == b[k] || UpperUnit(a[k].unicode()) == UpperUnit(b[k].unicode())))
-            ++k;
+        ListingUnits a(names[0]);
+        ListingUnits b(names[i]);
+        size_t k = 0;
+        for (; k < shared; ++k) {
+            const char32_t x = a.Next();
+            const char32_t y = b.Next();
+            if (x == 0 || y == 0 || (x != y && UpperUnit(x) != UpperUnit(y)))
+                break;
+        }
         shared = k;
     }
 
     std::vector<Entry> entries(count);
     for (size_t i = 0; i < count; ++i) {
-        const char16_t* p = reinterpret_cast<const char16_t*>(names[i].utf16());
-        const qsizetype size = names[i].size();
+        ListingUnits units(names[i]);
+        for (size_t k = 0; k < shared; ++k)
+            units.Next();
         Entry& entry = entries[i];
-        qsizetype at = shared;
+        bool capped = false;
         for (quint64& word : entry.key) {
             word = 0;
-            for (int unit = 0; unit < 4; ++unit, ++at) {
-                // Past the end 0, which no name holds: a shorter name comes first. An upper-case
-                // form beyond 16 bits is capped; equal keys fall back to the full comparison.
-                const char32_t u = at < size ? UpperUnit(p[at]) : 0;
+            for (int unit = 0; unit < 4; ++unit) {
+                // Past the end 0: a shorter name comes first. A unit beyond 16 bits (a stray
+                // byte) fills the rest of the key with 0xFFFF, which keeps the key at or below
+                // the place of any name it comes after; equal keys fall back to the full
+                // comparison.
+                const char32_t u = capped ? 0xFFFF : UpperUnit(units.Next());
+                capped = capped || u > 0xFFFF;
                 word = (word << 16) | std::min<char32_t>(u, 0xFFFF);
             }
         }
@@ -131,7 +159,7 @@ void SortForListing(std::vector<QString>& names)
     for (size_t i = 0; i < count; ++i) {
         if (entries[i].index == i)
             continue;
-        QString held = std::move(names[i]);
+        QByteArray held = std::move(names[i]);
         size_t at = i;
         while (entries[at].index != i) {
             const size_t from = entries[at].index;
@@ -144,10 +172,17 @@ void SortForListing(std::vector<QString>& names)
     }
 }
 
+// A file time in local time; beyond the milliseconds a QDateTime counts (tmpfs keeps times up to
+// 2^62 seconds), the zero time, as for a time that cannot be read.
 QDateTime LocalTime(qint64 seconds, qint64 nanoseconds)
 {
+    constexpr qint64 kMostSeconds = std::numeric_limits<qint64>::max() / 1000 - 1;
+    if (seconds > kMostSeconds || seconds < -kMostSeconds)
+        return ZeroTime();
     // tv_nsec is never negative, so this is the floor also before 1970.
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::LocalTime);
+    const QDateTime time =
+        QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::LocalTime);
+    return time.isValid() ? time : ZeroTime();
 }
 
 class DirCloser {
@@ -161,15 +196,44 @@ private:
     DIR* dir_;
 };
 
+// The failures of a look-up that mean nothing is there: the path leads nowhere.
+bool IsAbsence(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+
 }  // namespace
 
-std::vector<QString> ListFileNames(const QString& folder)
+bool ListedBefore(const QByteArray& a, const QByteArray& b)
 {
-    const QByteArray path = EncodePath(folder);
-    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ListingUnits x(a);
+    ListingUnits y(b);
+    int tie = 0;  // plain order of the first unit that differs only in letter case
+    for (;;) {
+        const char32_t u = x.Next();
+        const char32_t v = y.Next();
+        if (u == 0 || v == 0) {
+            if (u != v)
+                return u == 0;  // a name that is the start of another comes first
+            return tie < 0;
+        }
+        if (u == v)
+            continue;
+        const char32_t upperU = UpperUnit(u);
+        const char32_t upperV = UpperUnit(v);
+        if (upperU != upperV)
+            return upperU < upperV;
+        if (tie == 0)
+            tie = u < v ? -1 : 1;
+    }
+}
+
+std::vector<QByteArray> ListFileNames(const QByteArray& folder)
+{
+    const int fd = open(SystemPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        ThrowSystemError(err == ENOENT || err == ENOTDIR ? ENOENT : err, PathRole::Target);
+        ThrowSystemError(IsAbsence(err) ? ENOENT : err, PathRole::Target);
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -179,7 +243,7 @@ std::vector<QString> ListFileNames(const QString& folder)
     }
     DirCloser closer(dir);
 
-    std::vector<QString> names;
+    std::vector<QByteArray> names;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
@@ -191,47 +255,57 @@ std::vector<QString> ListFileNames(const QString& folder)
         if (entry->d_type != DT_REG) {
             if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
                 continue;  // folders and special files
-            // A link (followed: to a regular file, not a folder, not dangling), or a file system
-            // that does not give the type in the listing.
+            // A link (followed: to a regular file, not a folder, not leading nowhere), or a file
+            // system that does not give the type in the listing.
             struct stat st;
-            if (fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            if (fstatat(fd, entry->d_name, &st, 0) != 0) {
+                const int err = errno;
+                if (IsAbsence(err) || err == ELOOP)
+                    continue;  // a link that leads nowhere, or into itself
+                try {
+                    ThrowSystemError(err, PathRole::Source);
+                } catch (Error& e) {
+                    e.SetPath(folder + '/' + entry->d_name);
+                    throw;
+                }
+            }
+            if (!S_ISREG(st.st_mode))
                 continue;
         }
-        names.push_back(QString::fromUtf8(entry->d_name));
+        names.emplace_back(entry->d_name);
     }
     SortForListing(names);
     return names;
 }
 
-bool LookUpFile(const QString& path, FileFacts& facts)
+bool LookUpFile(const QByteArray& path, FileFacts& facts)
 {
-    QByteArray encoded;
-    if (!TryEncodePath(path, encoded))
-        return false;
     struct stat st;
-    if (stat(encoded.constData(), &st) != 0)
-        return false;
+    if (stat(SystemPath(path), &st) != 0) {
+        const int err = errno;
+        if (IsAbsence(err))
+            return false;
+        ThrowSystemError(err, PathRole::Source);
+    }
     facts.size = st.st_size;
     facts.lastWrite = LocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     return true;
 }
 
-QDateTime CreationTime(const QString& path)
+QDateTime CreationTime(const QByteArray& path)
 {
-    QByteArray encoded;
     struct statx stx;
-    if (!TryEncodePath(path, encoded) ||
-        statx(AT_FDCWD, encoded.constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &stx) != 0 ||
+    if (!IsSystemPath(path) ||
+        statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &stx) != 0 ||
         (stx.stx_mask & STATX_BTIME) == 0)
         return ZeroTime();
     return LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
 }
 
-QDateTime LastAccessTime(const QString& path)
+QDateTime LastAccessTime(const QByteArray& path)
 {
-    QByteArray encoded;
     struct stat st;
-    if (!TryEncodePath(path, encoded) || stat(encoded.constData(), &st) != 0)
+    if (!IsSystemPath(path) || stat(path.constData(), &st) != 0)
         return ZeroTime();
     return LocalTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
 }
@@ -241,19 +315,10 @@ QDateTime ZeroTime()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
 }
 
-bool DirectoryExists(const QString& path)
+bool DirectoryExists(const QByteArray& path)
 {
-    QByteArray encoded;
     struct stat st;
-    return TryEncodePath(path, encoded) && stat(encoded.constData(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
-}
-
-bool PathExists(const QString& path)
-{
-    QByteArray encoded;
-    struct stat st;
-    return TryEncodePath(path, encoded) && lstat(encoded.constData(), &st) == 0;
+    return IsSystemPath(path) && stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -294,10 +359,11 @@ int MakeFolders(char* text, qsizetype length)
 
 }  // namespace
 
-void CreateDirectory(const QString& path)
+void CreateDirectory(const QByteArray& path)
 {
-    QByteArray encoded = EncodePath(path);
-    const int err = MakeFolders(encoded.data(), encoded.size());
+    QByteArray text = path;
+    SystemPath(text);
+    const int err = MakeFolders(text.data(), text.size());
     if (err == 0)
         return;
     // A sub-folder that cannot be made (access denied, a file in the way, a read-only
@@ -306,18 +372,18 @@ void CreateDirectory(const QString& path)
     Throw(err == ENAMETOOLONG ? Condition::PathTooLong : Condition::PathNotFound);
 }
 
-qint64 CopyFileNoReplace(const QString& source, const QString& target)
+qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target)
 {
-    const QByteArray from = EncodePath(source);
-    QByteArray to = EncodePath(target);
-    return CopyNoReplace(from.constData(), to, CopyOptions{});
+    QByteArray to = target;
+    SystemPath(to);
+    return CopyNoReplace(SystemPath(source), to, CopyOptions{});
 }
 
-void MoveFileNoReplace(const QString& source, const QString& target)
+void MoveFileNoReplace(const QByteArray& source, const QByteArray& target)
 {
-    const QByteArray from = EncodePath(source);
-    QByteArray to = EncodePath(target);
-    MoveNoReplace(from.constData(), to, MoveWay::Auto);
+    QByteArray to = target;
+    SystemPath(to);
+    MoveNoReplace(SystemPath(source), to, MoveWay::Auto);
 }
 
 }  // namespace platform

@@ -8,6 +8,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::detail {
 
 // ---- Error texts (fileerrors_linux.cpp) ----
@@ -41,13 +46,51 @@ QString SystemErrorText(int err);
 // target throws MissingFolder.
 [[noreturn]] void ThrowSystemError(int err, PathRole role);
 
+// "The file "<name>" changed while it was being copied or moved, and was left in place", the
+// name being the last level of `path`.
+[[noreturn]] void ThrowChanged(const char* path);
+
 // ---- Paths (files_linux.cpp) ----
 
-// The path as the system takes it (QFile::encodeName). False when it holds a NUL character,
-// which no system call can take.
-bool TryEncodePath(const QString& path, QByteArray& encoded);
-// The same, throwing "Invalid characters in path" for a NUL character.
-QByteArray EncodePath(const QString& path);
+// False when `path` holds a NUL byte, which no system call can take.
+bool IsSystemPath(const QByteArray& path);
+// `path` as a system call takes it; throws "Invalid characters in path" for a NUL byte.
+const char* SystemPath(const QByteArray& path);
+
+// ---- Sources (safecopy_linux.cpp) ----
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int Get() const { return fd_; }
+    void Reset()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    // Closes and reports what close said (NFS reports delayed write errors there).
+    int Close()
+    {
+        const int result = close(fd_);
+        fd_ = -1;
+        return result;
+    }
+    void Set(int fd) { fd_ = fd; }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens the source for reading without ever blocking (a FIFO opens at once with O_NONBLOCK) and
+// refuses what is not a regular file. With `noFollow`, a link is not opened: false is returned and
+// `st` holds the link's own lstat.
+bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st);
 
 // ---- Safe placement (safecopy_linux.cpp) ----
 
@@ -96,5 +139,14 @@ enum class MoveWay {
 };
 
 void MoveNoReplace(const char* source, QByteArray& target, MoveWay way);
+
+// ---- Test seam ----
+
+// The points of a copy at which a test may change the source, to show that the change is caught:
+// the data is copied (and durable, for a move) but not yet published; and, for a move that is no
+// plain rename, the copy (or second name) is published but the source not yet deleted.
+enum class CopyStage { DataCopied, Published };
+// Called at each of those points while set; never set outside the tests.
+extern std::function<void(CopyStage)> copyStageHook;
 
 }  // namespace platform::detail

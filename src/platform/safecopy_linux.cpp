@@ -7,6 +7,12 @@
 // has no O_TMPFILE, a named temporary file ".plarion-XXXXXX.tmp" in the target's folder is moved
 // in with renameat2(RENAME_NOREPLACE), or link() + unlink() where that flag is refused; it is
 // removed on every failure path, and only a killed run can leave it behind.
+//
+// The source is copied from the descriptor it was opened with. Before the copy is published, and
+// again before the source of a move is deleted, the source must still be the file that was opened,
+// in the state it was opened in (device, inode, size, modification and change time, from the
+// descriptor and from the path): a file that grew, shrank, was replaced or deleted meanwhile is
+// neither published nor deleted.
 
 #include "core/error.h"
 #include "platform/files_linux_internal.h"
@@ -39,34 +45,6 @@ constexpr qint64 kCheckTargetFirst = qint64(1) << 20;
 constexpr size_t kBufferSize = size_t(1) << 20;
 // The most sendfile moves in one call.
 constexpr qint64 kSendFileChunk = 0x7ffff000;
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return fd_; }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    // Closes and reports what close said (NFS reports delayed write errors there).
-    int Close()
-    {
-        const int result = close(fd_);
-        fd_ = -1;
-        return result;
-    }
-    void Set(int fd) { fd_ = fd; }
-
-private:
-    int fd_ = -1;
-};
 
 // The folder of a path given as a QByteArray, as a NUL-terminated text without a copy: the
 // separator before the name is replaced by a NUL while this object lives.
@@ -117,17 +95,10 @@ char* CopyBuffer()
 
 // Copies up to `size` bytes from the source's offset to the copy's offset; less when the source
 // ends sooner. Returns the number of bytes copied.
-qint64 CopyBytes(int source, int copy, qint64 size, Transfer how)
+qint64 CopyRun(int source, int copy, qint64 size, Transfer how)
 {
     qint64 done = 0;
-    if (size <= 0)
-        return 0;
     if (how == Transfer::Auto) {
-        // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves.
-        if (ioctl(copy, FICLONE, source) == 0)
-            return size;
-        if (!NotThisWay(errno))
-            ThrowSystemError(errno, PathRole::Target);
         while (done < size) {
             const ssize_t n =
                 copy_file_range(source, nullptr, copy, nullptr, size_t(size - done), 0);
@@ -190,6 +161,95 @@ qint64 CopyBytes(int source, int copy, qint64 size, Transfer how)
         done += n;
     }
     return done;
+}
+
+void SeekTo(int fd, qint64 offset, PathRole role)
+{
+    if (lseek(fd, off_t(offset), SEEK_SET) < 0)
+        ThrowSystemError(errno, role);
+}
+
+// Copies the data extents of a source with holes, leaving the holes unwritten, as cp does; false
+// when the file system cannot tell the extents (nothing is copied then).
+bool CopyExtents(int source, int copy, qint64 size, Transfer how)
+{
+    for (qint64 at = 0; at < size;) {
+        const off_t data = lseek(source, off_t(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;  // only a hole remains
+            if (at == 0 && (errno == EINVAL || errno == EOPNOTSUPP))
+                return false;
+            ThrowSystemError(errno, PathRole::Source);
+        }
+        if (data >= size)
+            break;
+        const off_t hole = lseek(source, data, SEEK_HOLE);
+        if (hole < 0)
+            ThrowSystemError(errno, PathRole::Source);
+        const qint64 length = std::min<qint64>(hole, size) - data;
+        SeekTo(source, data, PathRole::Source);
+        SeekTo(copy, data, PathRole::Target);
+        if (CopyRun(source, copy, length, how) < length)
+            break;  // the source got shorter: the check before publishing tells
+        at = data + length;
+    }
+    // The holes at the end.
+    if (ftruncate(copy, off_t(size)) != 0)
+        ThrowSystemError(errno, PathRole::Target);
+    return true;
+}
+
+// Copies the source's `st.st_size` bytes into the empty copy. Returns the number of bytes copied.
+qint64 CopyData(int source, int copy, const struct stat& st, Transfer how)
+{
+    const qint64 size = st.st_size;
+    if (size <= 0)
+        return 0;
+    if (how == Transfer::Auto) {
+        // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves, and
+        // holes stay holes.
+        if (ioctl(copy, FICLONE, source) == 0)
+            return size;
+        if (!NotThisWay(errno))
+            ThrowSystemError(errno, PathRole::Target);
+    }
+    // Fewer blocks than the size needs: the file has holes (or is compressed; the extents tell).
+    if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how))
+        return size;
+    return CopyRun(source, copy, size, how);
+}
+
+// Whether two looks at a file show the same file in the same state.
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The source as it was opened (`opened`): throws ThrowChanged unless both its descriptor and its
+// path (links followed unless `noFollow`) still show it in that state.
+void EnsureUnchanged(int fd, const char* path, bool noFollow, const struct stat& opened)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        ThrowSystemError(errno, PathRole::Source);
+    if (!SameState(now, opened))
+        ThrowChanged(path);
+    if (fstatat(AT_FDCWD, path, &now, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            ThrowChanged(path);  // deleted, or renamed away
+        ThrowSystemError(errno, PathRole::Source);
+    }
+    if (!SameState(now, opened))
+        ThrowChanged(path);
+}
+
+void CallHook(CopyStage stage)
+{
+    if (copyStageHook)
+        copyStageHook(stage);
 }
 
 bool HasCapability(int capability)
@@ -255,9 +315,10 @@ void PublishNamed(QByteArray& temporaryName, const QByteArray& target, bool tryR
         temporaryName.clear();
 }
 
-// Copies the open source to `target`. `st` is the source's fstat.
-qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
-                      const CopyOptions& options)
+// Copies the source, open as `source` from `sourcePath` (links followed unless `noFollow`), to
+// `target`. `st` is the source's fstat when it was opened.
+qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const struct stat& st,
+                      QByteArray& target, const CopyOptions& options)
 {
     if (st.st_size >= kCheckTargetFirst) {
         struct stat there;
@@ -297,7 +358,7 @@ qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
     }
     const int copy = pending.fd.Get();
 
-    const qint64 copied = CopyBytes(source, copy, st.st_size, options.transfer);
+    const qint64 copied = CopyData(source, copy, st, options.transfer);
 
     mode_t mode = st.st_mode & 0777;
     if (options.keepOwner && fchown(copy, st.st_uid, st.st_gid) == 0)
@@ -310,6 +371,9 @@ qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
         ThrowSystemError(errno, PathRole::Target);
     if (options.durable && fdatasync(copy) != 0)
         ThrowSystemError(errno, PathRole::Target);
+
+    CallHook(CopyStage::DataCopied);
+    EnsureUnchanged(source, sourcePath, noFollow, st);
 
     switch (publish) {
     case Publish::UnnamedProcLink: {
@@ -334,9 +398,8 @@ qint64 CopyOpenSource(int source, const struct stat& st, QByteArray& target,
     return copied;
 }
 
-// Opens the source without ever blocking (a FIFO opens at once with O_NONBLOCK) and refuses what
-// is not a regular file. With `noFollow`, a link is not opened: false is returned and `st` holds
-// the link's own lstat.
+}  // namespace
+
 bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
 {
     fd.Set(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0)));
@@ -355,6 +418,8 @@ bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
         Throw(Condition::NotRegularFile);
     return true;
 }
+
+namespace {
 
 // A rename or link that failed with `err`: ENOENT and ENOTDIR mean the source is gone, or else
 // the target's folder is missing.
@@ -390,6 +455,9 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);  // best effort
     SyncFolderOf(target);
+    struct stat now;
+    if (lstat(source, &now) != 0 || !SameState(now, st))
+        ThrowChanged(source);
     RemoveMovedSource(source);
 }
 
@@ -404,19 +472,37 @@ void MoveAcross(const char* source, QByteArray& target)
     CopyOptions options;
     options.durable = true;
     options.keepOwner = true;
-    CopyOpenSource(fd.Get(), st, target, options);
+    CopyOpenSource(fd.Get(), source, true, st, target, options);
+    CallHook(CopyStage::Published);
+    EnsureUnchanged(fd.Get(), source, true, st);
     fd.Reset();
     RemoveMovedSource(source);
 }
 
+// After link(source, target): the source's name goes only while it still names the file that was
+// linked, not one that replaced it meanwhile.
+void UnlinkLinkedSource(const char* source, const QByteArray& target)
+{
+    CallHook(CopyStage::Published);
+    struct stat linked;
+    struct stat now;
+    if (lstat(target.constData(), &linked) != 0)
+        ThrowSystemError(errno, PathRole::Target);
+    if (lstat(source, &now) != 0 || now.st_dev != linked.st_dev || now.st_ino != linked.st_ino)
+        ThrowChanged(source);
+    RemoveMovedSource(source);
+}
+
 }  // namespace
+
+std::function<void(CopyStage)> copyStageHook;
 
 qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options)
 {
     Fd fd;
     struct stat st;
     OpenSource(source, false, fd, st);
-    return CopyOpenSource(fd.Get(), st, target, options);
+    return CopyOpenSource(fd.Get(), source, false, st, target, options);
 }
 
 void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
@@ -434,7 +520,7 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
     }
     if (way == MoveWay::LinkUnlink) {
         if (link(source, target.constData()) == 0) {
-            RemoveMovedSource(source);
+            UnlinkLinkedSource(source, target);
             return;
         }
         const int err = errno;

@@ -5,24 +5,38 @@
 #include "split/dateformat.h"
 #include "split/regional.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
 
+// Runs `step`; an Error it throws is about `path`, unless it already names a path of its own.
+template <typename Step>
+auto About(const QByteArray& path, Step&& step)
+{
+    try {
+        return step();
+    } catch (Error& e) {
+        if (e.path().isEmpty())
+            e.SetPath(path);
+        throw;
+    }
+}
+
 // The source folder's files, taken once before the first placement.
 struct FileList {
-    QString prefix;  // source folder text with exactly one separator added when it has none
-    std::vector<QString> names;
+    QByteArray prefix;  // source folder with exactly one separator added when it has none
+    std::vector<QByteArray> names;
 
-    QString PathOf(const QString& name) const { return prefix + name; }
+    QByteArray PathOf(const QByteArray& name) const { return prefix + name; }
 };
 
 // Takes the file list and tells the observer how many files the run has.
-FileList TakeFileList(const QString& source, SplitObserver* observer)
+FileList TakeFileList(const QByteArray& source, SplitObserver* observer)
 {
     FileList list;
-    list.prefix = source.endsWith(u'/') ? source : source + u'/';
-    list.names = platform::ListFileNames(source);
+    list.prefix = source.endsWith('/') ? source : source + '/';
+    list.names = About(source, [&source] { return platform::ListFileNames(source); });
     if (observer)
         observer->Started(qint64(list.names.size()));
     return list;
@@ -42,32 +56,30 @@ private:
 // Places one file in a sub-folder of the destination, as the settings say.
 class Placer {
 public:
-    Placer(const QString& destination, const SplitSettings& settings, SplitObserver* observer)
+    Placer(const QByteArray& destination, const SplitSettings& settings, SplitObserver* observer)
         : destination_(destination),
-          settings_(settings),
           observer_(observer),
           copy_(settings.SplitMode == PlacementMode::Copy)
     {
+        if (settings.dryRun)
+            check_.emplace(copy_);
     }
 
     // `bytes` is the file's size where the caller looked it up, else -1.
-    void Place(const QString& sourcePath, const QString& name, const QString& folderName,
+    void Place(const QByteArray& sourcePath, const QByteArray& name, const QString& folderName,
                qint64 bytes)
     {
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
-            folder_ = destination_ + u'/' + folderName;
+            folder_ = destination_ + '/' + folderName.toUtf8();
         }
-        QString target;
+        QByteArray target;
         target.reserve(folder_.size() + 1 + name.size());
-        target.append(folder_).append(u'/').append(name);
+        target.append(folder_).append('/').append(name);
 
-        if (settings_.dryRun) {
-            if (!platform::PathExists(sourcePath))
-                throw Error(QStringLiteral("The specified file was not found"));
-            if (platform::PathExists(target))
-                throw Error(QStringLiteral("The specified file already exists"));
+        if (check_) {
+            check_->Check(sourcePath, folder_, target);
         } else {
             // The placement itself finds out whether the folder is there: a missing folder (the
             // first file of a folder, or one removed during the run) is made, then the file placed.
@@ -84,7 +96,7 @@ public:
     }
 
 private:
-    qint64 Put(const QString& sourcePath, const QString& target, qint64 bytes) const
+    qint64 Put(const QByteArray& sourcePath, const QByteArray& target, qint64 bytes) const
     {
         if (copy_)
             return platform::CopyFileNoReplace(sourcePath, target);
@@ -92,87 +104,106 @@ private:
         return bytes;
     }
 
-    const QString& destination_;
-    const SplitSettings& settings_;
+    const QByteArray& destination_;
     SplitObserver* const observer_;
     const bool copy_;
+    std::optional<platform::PlacementCheck> check_;  // in a dry run
     QString folderName_;
-    QString folder_;
+    QByteArray folder_;
 };
+
+// The folder name that `format` gave for a file, with both separators of the system the formats
+// were written for nesting folders. A level ".." would lead out of the destination: refused.
+QString DateFolderPath(const QString& format, const QString& formatted)
+{
+    QString path = formatted;
+    path.replace(u'\\', u'/');
+    for (QStringView level : QStringView(path).split(u'/')) {
+        if (level == u"..")
+            throw Error(QStringLiteral("The date folder format \"%1\" gives the folder name "
+                                       "\"%2\", which leads out of the destination folder")
+                            .arg(format, formatted));
+    }
+    return path;
+}
 
 }  // namespace
 
-void SplitBySize(const QString& source, const QString& destination, qint64 limit,
+void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
                  const SplitSettings& settings, SplitObserver* observer)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 total = 0;
-    for (const QString& name : list.names) {
-        const QString path = list.PathOf(name);
-        platform::FileFacts facts;
-        if (!platform::LookUpFile(path, facts))
-            continue;  // vanished since the listing
-        // Overflow-safe form of "total + size > limit"; sizes are never negative.
-        if (total > limit || facts.size > limit - total) {
-            counter.Advance();
-            total = 0;
-        }
-        placer.Place(path, name, counter.Text(), facts.size);
-        total += facts.size;
+    for (const QByteArray& name : list.names) {
+        const QByteArray path = list.PathOf(name);
+        About(path, [&] {
+            platform::FileFacts facts;
+            if (!platform::LookUpFile(path, facts))
+                return;  // vanished since the listing
+            // Overflow-safe form of "total + size > limit"; sizes are never negative.
+            if (total > limit || facts.size > limit - total) {
+                counter.Advance();
+                total = 0;
+            }
+            placer.Place(path, name, counter.Text(), facts.size);
+            total += facts.size;
+        });
     }
 }
 
-void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
+void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
                    const SplitSettings& settings, SplitObserver* observer)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
     FolderCounter counter;
     qint64 count = 0;
-    for (const QString& name : list.names) {
+    for (const QByteArray& name : list.names) {
         if (count >= limit) {
             counter.Advance();
             count = 0;
         }
-        placer.Place(list.PathOf(name), name, counter.Text(), -1);
+        const QByteArray path = list.PathOf(name);
+        About(path, [&] { placer.Place(path, name, counter.Text(), -1); });
         ++count;
     }
 }
 
-void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings,
-                 SplitObserver* observer)
+void SplitByDate(const QByteArray& source, const QByteArray& destination,
+                 const SplitSettings& settings, SplitObserver* observer)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
-    for (const QString& name : list.names) {
-        const QString path = list.PathOf(name);
-        platform::FileFacts facts;
-        if (!platform::LookUpFile(path, facts))
-            continue;  // vanished since the listing
-        QDateTime time;
-        switch (settings.dateKind) {
-        case DateKind::Created:
-            time = platform::CreationTime(path);
-            break;
-        case DateKind::Modified:
-            time = facts.lastWrite;
-            break;
-        case DateKind::Accessed:
-            time = platform::LastAccessTime(path);
-            break;
-        }
-        // Both separators of the system the formats were written for nest folders.
-        QString folderName = formatter.Render(time);
-        folderName.replace(u'\\', u'/');
-        placer.Place(path, name, folderName, facts.size);
+    for (const QByteArray& name : list.names) {
+        const QByteArray path = list.PathOf(name);
+        About(path, [&] {
+            platform::FileFacts facts;
+            if (!platform::LookUpFile(path, facts))
+                return;  // vanished since the listing
+            QDateTime time;
+            switch (settings.dateKind) {
+            case DateKind::Created:
+                time = platform::CreationTime(path);
+                break;
+            case DateKind::Modified:
+                time = facts.lastWrite;
+                break;
+            case DateKind::Accessed:
+                time = platform::LastAccessTime(path);
+                break;
+            }
+            const QString folderName =
+                DateFolderPath(settings.DateFolderFormat, formatter.Render(time));
+            placer.Place(path, name, folderName, facts.size);
+        });
     }
 }
 
-void SplitFolder(SplitType type, const QString& source, const QString& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer)
+void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer)
 {
     switch (type) {
     case SplitType::BySize:

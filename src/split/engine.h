@@ -2,8 +2,11 @@
 
 // The split engine: places every file of the top level of a source folder, by copying or by
 // moving, in numbered or dated sub-folders of a destination folder. The first failure ends a run
-// with an Error; what was placed before stays placed.
+// with an Error, which names the file (or folder) it is about in its path(); what was placed
+// before stays placed. Paths are bytes, as the system names files; the folder names that a date
+// format gives are text, written as UTF-8.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,25 +21,26 @@ public:
     virtual ~SplitObserver() = default;
     virtual void Started(qint64 fileCount) {}
     // `bytes` is the file's size where the run knows it (size and date splits, and copies), else 0.
-    virtual void Placed(const QString& source, const QString& target, qint64 bytes) {}
+    virtual void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) {}
 };
 
 struct SplitSettings {
     PlacementMode SplitMode = PlacementMode::Copy;
     QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
     DateKind dateKind = DateKind::Modified;
-    // Decide every placement as a real run would, but touch nothing.
+    // Decide every placement as a real run would, but touch nothing; stop with the error that the
+    // real run would meet first, as far as it can be foreseen without writing.
     bool dryRun = false;
 };
 
 // `observer`, where given, hears of every placement.
-void SplitBySize(const QString& source, const QString& destination, qint64 limit,
+void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
                  const SplitSettings& settings, SplitObserver* observer = nullptr);
-void SplitByAmount(const QString& source, const QString& destination, qint64 limit,
+void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
                    const SplitSettings& settings, SplitObserver* observer = nullptr);
-void SplitByDate(const QString& source, const QString& destination, const SplitSettings& settings,
-                 SplitObserver* observer = nullptr);
+void SplitByDate(const QByteArray& source, const QByteArray& destination,
+                 const SplitSettings& settings, SplitObserver* observer = nullptr);
 
 // The split of `type`, the one entry of every front end; a date split takes no `limit`.
-void SplitFolder(SplitType type, const QString& source, const QString& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer = nullptr);
+void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer = nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The checks made before a split: the source must be an existing folder, the destination neither
-// "[None]" nor blank. Returns the warning to show (parts joined by two carriage returns), or an
-// empty text when the run may start.
-QString SplitFolderWarning(const QString& source, const QString& destination);
+// "[None]" nor blank. Returns the warning to show (parts joined by two carriage returns, the
+// folder shown as text), or an empty text when the run may start.
+QString SplitFolderWarning(const QByteArray& source, const QByteArray& destination);

@@ -288,7 +288,14 @@ RegionalSettings RegionalSettingsFor(const QLocale& locale)
     return r;
 }
 
+QLocale RegionalLocaleFor(const QLocale& system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return system;
+}
+
 RegionalSettings CurrentRegionalSettings()
 {
-    return RegionalSettingsFor(QLocale::system());
+    return RegionalSettingsFor(RegionalLocaleFor(QLocale::system()));
 }

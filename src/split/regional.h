@@ -28,6 +28,11 @@ struct RegionalSettings {
 // language; what has no counterpart there (a time-zone field, say) is dropped.
 RegionalSettings RegionalSettingsFor(const QLocale& locale);
 
+// The locale whose values serve as the regional settings for the system locale `system`: itself,
+// except that C and POSIX (a blank as date separator, no names of their own) are taken as
+// English (United States), as the interface language takes them.
+QLocale RegionalLocaleFor(const QLocale& system);
+
 // The user's current regional settings (LC_ALL, LC_TIME, LANG as usual).
 RegionalSettings CurrentRegionalSettings();
 

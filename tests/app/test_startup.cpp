@@ -4,6 +4,7 @@
 #include "app/appform.h"
 #include "app/startup.h"
 #include "core/identity.h"
+#include "core/text.h"
 #include "desktop/testdesktop.h"
 #include "localonline.h"
 #include "platform/versioninfo.h"
@@ -104,6 +105,10 @@ private slots:
             << QStringList{QStringLiteral("[Main]"), QStringLiteral("Name=Müller")} << true;
         QTest::newRow("no UTF-8: deleted, not made again")
             << QByteArray("[Main]\nName=M\xFCller\n") << QStringList() << false;
+        // Larger than any real one: as unreadable, without reading it into memory.
+        QTest::newRow("too large: deleted, not made again")
+            << QByteArray("[Main]\n").leftJustified(kMaxInputFileSize + 1, ';') << QStringList()
+            << false;
     }
 
     void settingsIni()

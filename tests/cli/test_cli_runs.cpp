@@ -1,134 +1,271 @@
-// Runs the real plarion-cli over real folders.
+// Runs the real plarion-cli over real folders, its arguments given as bytes.
 
 #include "platform/process.h"
 
+#include "platform/files_testing.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
 namespace {
 
+using namespace filetest;
+
 struct Result {
-    int exitCode;
-    QString out;
-    QString err;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
 };
 
-Result RunCli(const QStringList& args)
+// Starts plarion-cli with `args` and the environment plus `env` ("NAME=value"), its stdout going
+// to `out` (an open file) and its stderr to a temporary file; returns its exit code and stderr.
+Result Spawn(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env, int out)
 {
-    QProcess process;
-    process.start(platform::ExecutableFolder() + QStringLiteral("plarion-cli"), args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray program = QFile::encodeName(platform::ExecutableFolder()) + "plarion-cli";
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        envp.push_back(*e);
+    for (const QByteArray& e : env)
+        envp.push_back(const_cast<char*>(e.constData()));
+    envp.push_back(nullptr);
+
+    char errPath[] = "/tmp/plarion-cli-err-XXXXXX";
+    const int err = mkstemp(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    Result result;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(err);
+    result.err = ReadFile(errPath);
+    unlink(errPath);
+    return result;
 }
+
+Result RunCli(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env = {})
+{
+    char outPath[] = "/tmp/plarion-cli-out-XXXXXX";
+    const int out = mkstemp(outPath);
+    Result result = Spawn(args, env, out);
+    close(out);
+    result.out = ReadFile(outPath);
+    unlink(outPath);
+    return result;
+}
+
+// The same with stdout on a terminal (a pseudo-terminal that passes bytes as they are).
+Result RunCliOnTerminal(const std::vector<QByteArray>& args)
+{
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    struct termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    Result result = Spawn(args, {}, slave);
+    close(slave);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0)  // EIO once the program has gone
+        result.out.append(buffer, n);
+    close(master);
+    return result;
+}
+
+const QByteArray kTryHelp = "Try 'plarion-cli --help' for more information.\n";
 
 class CliRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QDir().mkpath(source_));
-        for (const char* name : {"b.txt", "a.txt", "Ä.txt"}) {
-            QFile file(source_ + u'/' + QString::fromUtf8(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("data");
-        }
+        ASSERT_TRUE(MakePath(source_));
+        for (const char* name : {"b.txt", "a.txt", "Ä.txt"})
+            WriteFile(source_ + '/' + name, "data");
     }
 
-    QTemporaryDir dir_;
-    const QString source_ = dir_.filePath(QStringLiteral("src"));
-    const QString dest_ = dir_.filePath(QStringLiteral("out"));
+    TempDir dir_;
+    const Path source_ = dir_.path() + "/src";
+    const Path dest_ = dir_.path() + "/out";
 };
 
 TEST_F(CliRun, SplitsByAmountAndExitsZero)
 {
-    const Result r =
-        RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("amount"),
-                QStringLiteral("--limit"), QStringLiteral("2"), source_, dest_});
+    const Result r = RunCli({"split", "--by", "amount", "--limit", "2", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(QFile::exists(dest_ + QStringLiteral("/1/a.txt")));
-    EXPECT_TRUE(QFile::exists(dest_ + QStringLiteral("/1/b.txt")));
-    EXPECT_TRUE(QFile::exists(dest_ + QStringLiteral("/2/Ä.txt")));
+    EXPECT_TRUE(Exists(dest_ + "/1/a.txt"));
+    EXPECT_TRUE(Exists(dest_ + "/1/b.txt"));
+    EXPECT_TRUE(Exists(dest_ + "/2/Ä.txt"));
     EXPECT_TRUE(r.err.isEmpty());  // no progress line when stderr is no terminal
 }
 
 TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
 {
-    const Result r =
-        RunCli({QStringLiteral("split"), QStringLiteral("--by"), QStringLiteral("size"),
-                QStringLiteral("--limit"), QStringLiteral("$8"), QStringLiteral("--mode"),
-                QStringLiteral("move"), QStringLiteral("--dry-run"), source_, dest_});
+    const Result r = RunCli(
+        {"split", "--by", "size", "--limit", "$8", "--mode", "move", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, source_ + QStringLiteral("/a.txt -> ") + dest_ + QStringLiteral("/1/a.txt\n") +
-                         source_ + QStringLiteral("/b.txt -> ") + dest_ +
-                         QStringLiteral("/1/b.txt\n") + source_ + QStringLiteral("/Ä.txt -> ") +
-                         dest_ + QStringLiteral("/2/Ä.txt\n"));
-    EXPECT_FALSE(QFile::exists(dest_));
-    EXPECT_EQ(QDir(source_).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(r.out, source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " +
+                         dest_ + "/1/b.txt\n" + source_ + "/Ä.txt -> " + dest_ + "/2/Ä.txt\n");
+    EXPECT_FALSE(Exists(dest_));
+    EXPECT_EQ(Entries(source_).size(), 3);
 }
 
 TEST_F(CliRun, ErrorsGiveTheirTextAndStatus)
 {
     struct Case {
-        QStringList args;
+        std::vector<QByteArray> args;
         int exitCode;
-        QString err;
+        QByteArray err;
     };
-    const QString split = QStringLiteral("split"), by = QStringLiteral("--by");
-    const QString size = QStringLiteral("size"), limit = QStringLiteral("--limit");
     const Case cases[] = {
-        {{split, by, size, limit, QStringLiteral("12a"), source_, dest_},
-         1,
-         QStringLiteral("'12a' is not a valid integer value.\n")},
-        {{split, by, size, source_ + QStringLiteral("x"), dest_},
-         1,
-         QStringLiteral("Directory not found!\n\n") + source_ + QStringLiteral("x\n")},
-        {{split, by, size, source_, QStringLiteral("   ")},
-         1,
-         QStringLiteral("Directory error!\n\n   \n")},
-        {{split, by, size, source_, QStringLiteral("[None]")},
-         1,
-         QStringLiteral("Directory error!\n\n[None]\n")},
-        {{split, by, QStringLiteral("colour"), source_, dest_},
+        {{"split", "--by", "size", "--limit", "12a", source_, dest_},
          2,
-         QStringLiteral("Unknown split type 'colour'\nTry 'plarion-cli --help'.\n")},
+         "plarion-cli: '12a' is not a valid integer value.\n" + kTryHelp},
+        {{"split", "--by", "colour", source_, dest_},
+         2,
+         "plarion-cli: Unknown split type 'colour'\n" + kTryHelp},
+        {{"split", "--by", "size", "-0", source_, dest_},
+         2,
+         "plarion-cli: -0 and --null belong to --dry-run.\n" + kTryHelp},
+        {{"split", "--by", "size", source_ + "x", dest_},
+         1,
+         "plarion-cli: Directory not found!\n\n" + source_ + "x\n"},
+        {{"split", "--by", "size", source_, "   "}, 1, "plarion-cli: Directory error!\n\n   \n"},
+        {{"split", "--by", "size", source_, "[None]"},
+         1,
+         "plarion-cli: Directory error!\n\n[None]\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        SCOPED_TRACE(c.args[3].toStdString());
         const Result r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, c.err);
     }
-    EXPECT_FALSE(QFile::exists(dest_));
+    EXPECT_FALSE(Exists(dest_));
 }
 
-TEST_F(CliRun, ExistingTargetStopsTheRun)
+// Every error of a run names the file it is about, and the dry run stops where the real run does.
+TEST_F(CliRun, AnErrorNamesItsFile)
 {
-    const QStringList args{QStringLiteral("split"), QStringLiteral("--by"),
-                           QStringLiteral("amount"), source_, dest_};
+    const std::vector<QByteArray> args{"split", "--by", "amount", source_, dest_};
     ASSERT_EQ(RunCli(args).exitCode, 0);
+    const QByteArray exists =
+        "plarion-cli: " + source_ + "/a.txt: The specified file already exists.\n";
     const Result again = RunCli(args);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, QStringLiteral("The specified file already exists.\n"));
+    EXPECT_EQ(again.err, exists);
 
-    QStringList dry = args;
-    dry.insert(3, QStringLiteral("--dry-run"));
+    std::vector<QByteArray> dry = args;
+    dry.insert(dry.begin() + 3, "--dry-run");
     const Result dryAgain = RunCli(dry);
     EXPECT_EQ(dryAgain.exitCode, 1);
-    EXPECT_EQ(dryAgain.err, QStringLiteral("The specified file already exists.\n"));
+    EXPECT_EQ(dryAgain.err, exists);
+    EXPECT_TRUE(dryAgain.out.isEmpty());
+
+    const Result missing = RunCli({"split", "--by", "amount", source_ + "/a.txt", dest_});
+    EXPECT_EQ(missing.err, "plarion-cli: Directory not found!\n\n" + source_ + "/a.txt\n");
+}
+
+// Names, SOURCE and DEST are bytes: a name that is not UTF-8, or holds a line break, is placed,
+// planned and printed exactly as it is.
+TEST_F(CliRun, NamesAreCarriedAsBytes)
+{
+    const Path source = dir_.path() + "/in\xFF";
+    const Path dest = dir_.path() + "/out\xFE";
+    ASSERT_TRUE(mkdir(source.constData(), 0755) == 0);
+    for (const Path& name : {Path("caf\xE9"), Path("caf\xC3\xA9"), Path("two\nlines")})
+        WriteFile(source + '/' + name, name);
+
+    const Result plan = RunCli({"split", "--by", "amount", "--dry-run", source, dest});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    EXPECT_EQ(plan.out, source + "/caf\xC3\xA9 -> " + dest + "/1/caf\xC3\xA9\n" + source +
+                            "/caf\xE9 -> " + dest + "/1/caf\xE9\n" + source + "/two\nlines -> " +
+                            dest + "/1/two\nlines\n");
+
+    const Result nul = RunCli({"split", "--by", "amount", "--dry-run", "--null", source, dest});
+    EXPECT_EQ(nul.exitCode, 0) << nul.err.toStdString();
+    EXPECT_EQ(nul.out, source + "/caf\xC3\xA9" + '\0' + dest + "/1/caf\xC3\xA9" + '\0' + source +
+                           "/caf\xE9" + '\0' + dest + "/1/caf\xE9" + '\0' + source + "/two\nlines" +
+                           '\0' + dest + "/1/two\nlines" + '\0');
+
+    const Result run = RunCli({"split", "--by", "amount", source, dest});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Entries(dest + "/1"), QByteArrayList({"caf\xC3\xA9", "caf\xE9", "two\nlines"}));
+    EXPECT_EQ(ReadFile(dest + "/1/caf\xE9"), QByteArray("caf\xE9"));
+
+    const Result again = RunCli({"split", "--by", "amount", source, dest});
+    EXPECT_EQ(again.err, "plarion-cli: " + dir_.path() +
+                             "/in\\xFF/caf\xC3\xA9: The specified file already exists.\n");
+}
+
+TEST_F(CliRun, OnATerminalThePlanShowsControlCharactersAndStrayBytesEscaped)
+{
+    WriteFile(source_ + "/line\nbreak", "x");
+    WriteFile(source_ + "/\x1b[2Jclear\xFF", "x");
+    const Result r = RunCliOnTerminal({"split", "--by", "amount", "--dry-run", source_, dest_});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, source_ + "/\\x1B[2Jclear\\xFF -> " + dest_ + "/1/\\x1B[2Jclear\\xFF\n" +
+                         source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " +
+                         dest_ + "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ +
+                         "/1/line\\x0Abreak\n" + source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n");
+}
+
+TEST_F(CliRun, APlanThatCannotBeWrittenFails)
+{
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const Result r = Spawn({"split", "--by", "amount", "--dry-run", source_, dest_}, {}, full);
+    close(full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "plarion-cli: write error: No space left on device\n");
+}
+
+// In the C locale the regional values are those of English (United States), whose date separator
+// "/" nests folders.
+TEST_F(CliRun, InTheCLocaleASlashInTheFormatNestsFolders)
+{
+    SetTimes(source_ + "/a.txt", 1672755720, 0, 1672755720, 0);  // 3 January 2023
+    const Result r =
+        RunCli({"split", "--by", "date", "--format", "yyyy/mm", "--dry-run", source_ + "/", dest_},
+               {"LC_ALL=C", "TZ=UTC"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(source_ + "/a.txt -> " + dest_ + "/2023/01/a.txt\n"))
+        << r.out.toStdString();
 }
 
 TEST(CliInfo, HelpAndVersion)
 {
-    const Result help = RunCli({QStringLiteral("--help")});
+    const Result help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: plarion-cli split")));
-    const Result version = RunCli({QStringLiteral("--version")});
+    EXPECT_TRUE(help.out.startsWith("Usage: plarion-cli split"));
+    EXPECT_TRUE(help.out.contains("-0, --null"));
+    const Result version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-    EXPECT_EQ(version.out, QStringLiteral("plarion-cli 1.0 (KESTRIX Plarion)\n"));
+    EXPECT_EQ(version.out, QByteArray("plarion-cli 1.0 (KESTRIX Plarion)\n"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 #include "core/error.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,14 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
     const CliOptions size = ParseCommandLine(Args({"split", "--by", "size", "in", "out"}));
     EXPECT_EQ(size.action, CliOptions::Action::Split);
     EXPECT_EQ(size.by, SplitType::BySize);
-    EXPECT_EQ(size.limitText, QStringLiteral("1073741824"));
+    EXPECT_EQ(size.limit, 1073741824);
     EXPECT_EQ(size.settings.SplitMode, PlacementMode::Copy);
     EXPECT_FALSE(size.settings.dryRun);
-    EXPECT_EQ(size.source, QStringLiteral("in"));
-    EXPECT_EQ(size.destination, QStringLiteral("out"));
+    EXPECT_FALSE(size.nullSeparated);
+    EXPECT_EQ(size.source, QByteArray("in"));
+    EXPECT_EQ(size.destination, QByteArray("out"));
 
-    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "amount", "a", "b"})).limitText,
-              QStringLiteral("100"));
+    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "amount", "a", "b"})).limit, 100);
 
     const CliOptions date = ParseCommandLine(Args({"split", "--by", "date", "a", "b"}));
     EXPECT_EQ(date.settings.DateFolderFormat, QStringLiteral("yyyy-mm-dd"));
@@ -76,17 +77,19 @@ TEST(CommandLine, ReadsEveryOption)
 {
     const CliOptions o =
         ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
-                               "--mode", "move", "--dry-run", "--quiet", "in", "out"}));
+                               "--mode", "move", "--dry-run", "--null", "--quiet", "in", "out"}));
     EXPECT_EQ(o.by, SplitType::ByDate);
     EXPECT_TRUE(o.settings.DateFolderFormat.isEmpty());
     EXPECT_EQ(o.settings.dateKind, DateKind::Accessed);
     EXPECT_EQ(o.settings.SplitMode, PlacementMode::Move);
     EXPECT_TRUE(o.settings.dryRun);
     EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.nullSeparated);
+    EXPECT_TRUE(ParseCommandLine(Args({"split", "--by", "size", "--dry-run", "-0", "a", "b"}))
+                    .nullSeparated);
 
-    EXPECT_EQ(
-        ParseCommandLine(Args({"split", "--by", "size", "--limit", "12a", "a", "b"})).limitText,
-        QStringLiteral("12a"));  // read later, as a failed run
+    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "size", "--limit", "1KB", "a", "b"})).limit,
+              1024);
     EXPECT_EQ(ParseCommandLine(Args({"--help"})).action, CliOptions::Action::Help);
     EXPECT_EQ(ParseCommandLine(Args({"--version"})).action, CliOptions::Action::Version);
 }
@@ -106,6 +109,16 @@ TEST_P(UsageErrors, AreRefused)
     EXPECT_THROW(ParseCommandLine(args), UsageError);
 }
 
+TEST(CommandLine, ABadLimitIsAUsageErrorWithTheNumberMessage)
+{
+    try {
+        ParseCommandLine(Args({"split", "--by", "size", "--limit", "12a", "a", "b"}));
+        FAIL();
+    } catch (const UsageError& e) {
+        EXPECT_EQ(e.text, QStringLiteral("'12a' is not a valid integer value"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, UsageErrors,
     testing::Values(
@@ -121,7 +134,56 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LimitWithDate", {"split", "--by", "date", "--limit", "5", "a", "b"}},
         UsageCase{"UnknownOption", {"split", "--by", "size", "--bogus", "a", "b"}},
         UsageCase{"OptionTwice", {"split", "--by", "size", "--by", "amount", "a", "b"}},
-        UsageCase{"MissingValue", {"split", "--by"}}),
+        UsageCase{"MissingValue", {"split", "--by"}},
+        UsageCase{"BadLimit", {"split", "--by", "size", "--limit", "12a", "a", "b"}},
+        UsageCase{"NullWithoutDryRun", {"split", "--by", "size", "-0", "a", "b"}}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Arguments are bytes ----
+
+struct BytesCase {
+    const char* label;
+    const char* bytes;
+};
+
+class ArgumentBytesCase : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(ArgumentBytesCase, SurviveTheCommandLineExactly)
+{
+    const char* given = GetParam().bytes;
+    const QByteArray bytes(given);
+    char* argv[] = {const_cast<char*>("plarion-cli"), const_cast<char*>("split"),
+                    const_cast<char*>("--by"),        const_cast<char*>("size"),
+                    const_cast<char*>(given),         const_cast<char*>(given)};
+    const QStringList arguments = ArgumentsFrom(6, argv);
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(ArgumentBytes(arguments[4]), bytes);
+    const CliOptions options = ParseCommandLine(arguments);
+    EXPECT_EQ(options.source, bytes);
+    EXPECT_EQ(options.destination, bytes);
+    // Valid UTF-8 reads as its text.
+    char32_t code = 0;
+    bool valid = true;
+    for (const char* p = bytes.constData(); p < bytes.constEnd();) {
+        const int length = Utf8SequenceAt(p, bytes.constEnd(), code);
+        valid = valid && length > 0;
+        p += length > 0 ? length : 1;
+    }
+    if (valid) {
+        EXPECT_EQ(arguments[4], QString::fromUtf8(bytes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ArgumentBytesCase,
+    testing::Values(BytesCase{"Plain", "plain"}, BytesCase{"Utf8", "\xC3\x84rger \xE6\x97\xA5"},
+                    BytesCase{"Supplementary", "\xF0\x9F\x98\x80"},
+                    BytesCase{"StrayFF", "stray\xFF"}, BytesCase{"Latin1", "caf\xE9"},
+                    BytesCase{"LoneContinuation", "\x80"}, BytesCase{"OverlongNul", "\xC0\x80"},
+                    BytesCase{"EncodedSurrogates", "\xED\xA0\x80\xED\xB2\x80"},
+                    BytesCase{"CutShort", "\xF0\x9F\x98"},
+                    BytesCase{"ReplacementCharacter", "\xEF\xBF\xBD"},
+                    BytesCase{"Mixed", "\xED\xB2\x80-a\xFF-b"}),
+    [](const testing::TestParamInfo<BytesCase>& p) { return std::string(p.param.label); });
 
 }  // namespace

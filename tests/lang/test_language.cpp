@@ -1,6 +1,7 @@
 #include "lang/language.h"
 
 #include "core/error.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -415,6 +418,45 @@ TEST(LoadLanguageTest, EarlierStateStaysValid)
     EXPECT_EQ(CurrentLanguage(), u""_s);
     EXPECT_EQ(language, u"German"_s);
     EXPECT_EQ(lines, QStringList{u"{OK}German.lang.txt"_s});
+}
+
+// Makes `path` a file of `size` bytes that starts with `start`, the rest holes.
+void MakeLargeFile(const QString& path, qint64 size, const QByteArray& start)
+{
+    const int fd =
+        open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, start.constData(), size_t(start.size())), start.size());
+    ASSERT_EQ(ftruncate(fd, off_t(size)), 0);
+    close(fd);
+}
+
+// Files beyond any real one (8 GiB once drove start-up to 18 GB of memory) count as files that
+// cannot be read, without being read: the map is ignored, the language file throws.
+TEST(LoadLanguageTest, FilesLargerThanAnyRealOneCountAsUnreadable)
+{
+    for (const qint64 size : {kMaxInputFileSize + 1, qint64(8) << 30}) {
+        SCOPED_TRACE(size);
+        LanguageFolder folder;
+        folder.Add(kGerman);
+        MakeLargeFile(folder.Languages() + u"/LanguageCodes.csv"_s, size, "1031,German.lang.txt\n");
+        LoadLanguageFrom(folder.ExecutableFolder(), 1031, {});
+        EXPECT_EQ(CurrentLanguageFile(), u""_s);
+
+        const QString path = folder.Languages() + u"/French.lang.txt"_s;
+        MakeLargeFile(path, size, "{OK}Bien\n");
+        try {
+            LoadLanguageFrom(folder.ExecutableFolder(), 1036, u"French.lang.txt"_s);
+            FAIL() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(
+                error.text(),
+                u"The file \"%1\" cannot be read: it is larger than 4194304 bytes"_s.arg(path));
+        }
+        EXPECT_EQ(CurrentLanguageFile(), path);
+        EXPECT_TRUE(LanguageLines().isEmpty());
+        EXPECT_EQ(Translate(u"OK"_s), u"OK"_s);
+    }
 }
 
 // A language file that is there but cannot be read. Permissions do not stop root, so the file is

@@ -4,6 +4,7 @@
 // system calls, and tmpfs mounts for the faults (root only).
 
 #include "core/error.h"
+#include "platform/files_linux_internal.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,10 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,14 +43,57 @@ inline QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-inline QByteArray Enc(const QString& path)
+// File-system paths are bytes, as the file operations take them.
+using Path = QByteArray;
+
+inline Path Enc(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-inline void WriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644)
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
-    const int fd = open(Enc(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    remove(path);
+    return 0;
+}
+
+// Removes `path` with all it holds, names that are not UTF-8 included (QDir would miss them).
+inline void RemoveTree(const Path& path)
+{
+    nftw(path.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A temporary folder, removed with all it holds when the object goes.
+class TempDir {
+public:
+    TempDir()
+    {
+        QByteArray pattern = Enc(QDir::tempPath()) + "/plarion-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TempDir()
+    {
+        if (!path_.isEmpty())
+            RemoveTree(path_);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const Path& path() const { return path_; }
+
+private:
+    Path path_;
+};
+
+inline bool MakePath(const Path& path)
+{
+    return QDir().mkpath(QFile::decodeName(path));
+}
+
+inline void WriteFile(const Path& path, const QByteArray& content, mode_t mode = 0644)
+{
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << path.toStdString() << ": " << std::strerror(errno);
     qsizetype done = 0;
     while (done < content.size()) {
@@ -56,12 +105,25 @@ inline void WriteFile(const QString& path, const QByteArray& content, mode_t mod
     close(fd);
 }
 
-inline QByteArray ReadFile(const QString& path)
+inline QByteArray ReadFile(const Path& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
+    struct stat st;
+    QByteArray content(fstat(fd, &st) == 0 ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == content.size())
+            content.resize(done + (1 << 16));
+        const ssize_t n = read(fd, content.data() + done, size_t(content.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    close(fd);
+    content.truncate(done);
+    return content;
 }
 
 // Bytes that differ from block to block, so that a misplaced block shows.
@@ -76,41 +138,55 @@ inline QByteArray Pattern(qsizetype size, int seed = 1)
     return bytes;
 }
 
-inline bool Lstat(const QString& path, struct stat& st)
+inline bool Lstat(const Path& path, struct stat& st)
 {
-    return lstat(Enc(path).constData(), &st) == 0;
+    return lstat(path.constData(), &st) == 0;
 }
 
-inline struct stat StatOf(const QString& path)
+// True when anything (a link too, even a dangling one) is at `path`.
+inline bool Exists(const Path& path)
+{
+    struct stat st;
+    return Lstat(path, st);
+}
+
+inline struct stat StatOf(const Path& path)
 {
     struct stat st {};
-    EXPECT_EQ(stat(Enc(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(stat(path.constData(), &st), 0) << path.toStdString();
     return st;
 }
 
-inline void SetTimes(const QString& path, time_t atimeSeconds, long atimeNanos, time_t mtimeSeconds,
+inline void SetTimes(const Path& path, time_t atimeSeconds, long atimeNanos, time_t mtimeSeconds,
                      long mtimeNanos)
 {
     const struct timespec times[2] = {{atimeSeconds, atimeNanos}, {mtimeSeconds, mtimeNanos}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Enc(path).constData(), times, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0) << std::strerror(errno);
 }
 
-inline void MakeLink(const QString& text, const QString& path)
+inline void MakeLink(const Path& text, const Path& path)
 {
-    ASSERT_EQ(symlink(Enc(text).constData(), Enc(path).constData()), 0) << std::strerror(errno);
+    ASSERT_EQ(symlink(text.constData(), path.constData()), 0) << std::strerror(errno);
 }
 
-inline void MakeFifo(const QString& path)
+inline void MakeFifo(const Path& path)
 {
-    ASSERT_EQ(mkfifo(Enc(path).constData(), 0644), 0) << std::strerror(errno);
+    ASSERT_EQ(mkfifo(path.constData(), 0644), 0) << std::strerror(errno);
 }
 
-// Every entry of a folder, hidden ones included, in plain order.
-inline QStringList Entries(const QString& folder)
+// Every entry of a folder, hidden ones included, in plain byte order.
+inline QByteArrayList Entries(const Path& folder)
 {
-    QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    names.sort();
+    QByteArrayList names;
+    DIR* dir = opendir(folder.constData());
+    if (dir == nullptr)
+        return {QByteArrayLiteral("<unlistable>")};
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -127,21 +203,151 @@ inline QString ErrorOf(const std::function<void()>& f)
 
 // Runs `f` in a thread of its own; when it takes longer than `seconds` (blocked on the FIFO at
 // `fifo`), a writer opens and closes the FIFO so that the reader sees its end, and the test fails.
-inline QString ErrorWithin(const std::function<void()>& f, const QString& fifo, int seconds = 10)
+inline QString ErrorWithin(const std::function<void()>& f, const Path& fifo, int seconds = 10)
 {
     auto result = std::async(std::launch::async, [&] { return ErrorOf(f); });
     if (result.wait_for(std::chrono::seconds(seconds)) == std::future_status::timeout) {
         ADD_FAILURE() << "the operation blocked on " << fifo.toStdString();
-        const int fd = open(Enc(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             close(fd);
     }
     return result.get();
 }
 
+// Runs `f` as the unprivileged user and group 65534 ("nobody") in a child process, so that
+// permission checks apply although the tests run as root, and returns what `f` returns. Run by
+// an ordinary user, `f` runs in this process. Whatever `f` reaches must be open to that user.
+inline QString AsUnprivileged(const std::function<QString()>& f)
+{
+    if (geteuid() != 0)
+        return f();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        QByteArray out;
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            out = "<cannot drop privileges>";
+        } else {
+            try {
+                out = f().toUtf8();
+            } catch (const std::exception& e) {
+                out = QByteArray("<exception> ") + e.what();
+            }
+        }
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        _exit(0);  // no destructors: the parent's temporary folders stay
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return QString::fromUtf8(out);
+}
+
+// How a test changes a source while it is copied or moved.
+enum class Change { Append, Truncate, ReplaceByRename, Delete };
+
+inline const char* ChangeName(Change change)
+{
+    static const char* const names[] = {"Append", "Truncate", "ReplaceByRename", "Delete"};
+    return names[int(change)];
+}
+
+// What the source at `path` holds after `change`, made to a file that held `before`; the
+// "<unreadable>" of ReadFile for a deleted one.
+inline QByteArray ChangedContent(Change change, const QByteArray& before)
+{
+    switch (change) {
+    case Change::Append:
+        return before + "appended";
+    case Change::Truncate:
+        return before.left(before.size() / 2);
+    case Change::ReplaceByRename:
+        return QByteArrayLiteral("the new version");
+    case Change::Delete:
+        break;
+    }
+    return QByteArrayLiteral("<unreadable>");
+}
+
+inline void ChangeSource(Change change, const Path& path, const QByteArray& before)
+{
+    switch (change) {
+    case Change::Append: {
+        const int fd = open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(write(fd, "appended", 8), 8);
+        close(fd);
+        break;
+    }
+    case Change::Truncate:
+        ASSERT_EQ(truncate(path.constData(), before.size() / 2), 0) << std::strerror(errno);
+        break;
+    case Change::ReplaceByRename:
+        WriteFile(path + ".new", ChangedContent(change, before));
+        ASSERT_EQ(rename((path + ".new").constData(), path.constData()), 0) << std::strerror(errno);
+        break;
+    case Change::Delete:
+        ASSERT_EQ(unlink(path.constData()), 0) << std::strerror(errno);
+        break;
+    }
+}
+
+// Places `source` at `target` through `place` while the source is changed as `change` says at
+// `stage` of the copy, and checks that the run stops with the text that names the file, that the
+// source holds what the change left, and that the target holds nothing (the change came before
+// publishing) or the whole file as it was (after).
+inline void ExpectChangeCaught(const std::function<void()>& place, const Path& source,
+                               const Path& target, Change change, platform::detail::CopyStage stage)
+{
+    using platform::detail::CopyStage;
+    const QByteArray content = Pattern(300000, 7);
+    WriteFile(source, content);
+    struct HookReset {
+        ~HookReset() { platform::detail::copyStageHook = nullptr; }
+    } reset;
+    int calls = 0;
+    platform::detail::copyStageHook = [&](CopyStage at) {
+        if (at == stage && calls++ == 0)
+            ChangeSource(change, source, content);
+    };
+    const qsizetype slash = source.lastIndexOf('/');
+    EXPECT_EQ(ErrorOf(place),
+              QStringLiteral("The file \"%1\" changed while it was being copied or moved, and "
+                             "was left in place")
+                  .arg(QString::fromUtf8(source.mid(slash + 1))));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ReadFile(source), ChangedContent(change, content));
+    const Path folder = target.left(target.lastIndexOf('/'));
+    if (stage == CopyStage::DataCopied) {
+        EXPECT_EQ(Entries(folder), QByteArrayList{}) << "nothing published, no temporary file";
+    } else {
+        EXPECT_EQ(ReadFile(target), content) << "the whole file as it was when it was copied";
+        EXPECT_EQ(Entries(folder), QByteArrayList{target.mid(target.lastIndexOf('/') + 1)});
+    }
+}
+
 inline std::string S(const QString& text)
 {
     return text.toStdString();
+}
+
+inline std::string S(const QByteArray& bytes)
+{
+    return bytes.toStdString();
 }
 
 // A temporary folder with a small tmpfs mounted on it; the test is skipped when that cannot be
@@ -155,13 +361,13 @@ protected:
             why = "needs root to mount a tmpfs";
             return false;
         }
-        mountPoint_ = base_.path() + QStringLiteral("/mnt");
-        if (mkdir(Enc(mountPoint_).constData(), 0755) != 0) {
+        mountPoint_ = base_.path() + "/mnt";
+        if (mkdir(mountPoint_.constData(), 0755) != 0) {
             why = std::string("mkdir: ") + std::strerror(errno);
             return false;
         }
         const std::string options = std::string("size=") + size + ",mode=0755";
-        if (mount("tmpfs", Enc(mountPoint_).constData(), "tmpfs", 0, options.c_str()) != 0) {
+        if (mount("tmpfs", mountPoint_.constData(), "tmpfs", 0, options.c_str()) != 0) {
             why = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return false;
         }
@@ -173,26 +379,26 @@ protected:
     bool RemountReadOnly()
     {
         const std::string options = "size=" + size_;
-        return mount("tmpfs", Enc(mountPoint_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+        return mount("tmpfs", mountPoint_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
                      options.c_str()) == 0;
     }
 
     void TearDown() override
     {
-        if (mounted_ && umount2(Enc(mountPoint_).constData(), 0) != 0)
-            umount2(Enc(mountPoint_).constData(), MNT_DETACH);
+        if (mounted_ && umount2(mountPoint_.constData(), 0) != 0)
+            umount2(mountPoint_.constData(), MNT_DETACH);
         mounted_ = false;
     }
 
     // The tmpfs, and a folder on the file system of the temporary folder (another one).
-    QString Mount() const { return mountPoint_; }
-    QString Local() const { return base_.path() + QStringLiteral("/local"); }
+    Path Mount() const { return mountPoint_; }
+    Path Local() const { return base_.path() + "/local"; }
 
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(Local())); }
+    void SetUp() override { ASSERT_TRUE(MakePath(Local())); }
 
 private:
-    QTemporaryDir base_;
-    QString mountPoint_;
+    TempDir base_;
+    Path mountPoint_;
     std::string size_;
     bool mounted_ = false;
 };

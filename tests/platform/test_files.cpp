@@ -32,12 +32,13 @@ const QString kFileNotFound = QStringLiteral("The specified file was not found")
 const QString kTooLong = QStringLiteral("The specified path is too long");
 const QString kInvalid = QStringLiteral("Invalid characters in path");
 
-const QString kNul = QString(QChar(u'\0'));
+const Path kNul(1, '\0');
 
-std::vector<std::string> Std(const std::vector<QString>& names)
+template <typename Name>
+std::vector<std::string> Std(const std::vector<Name>& names)
 {
     std::vector<std::string> out;
-    for (const QString& name : names)
+    for (const Name& name : names)
         out.push_back(name.toStdString());
     return out;
 }
@@ -57,13 +58,13 @@ bool CanLinkEmptyPath()
     return (data[CAP_DAC_READ_SEARCH / 32].effective & (1u << (CAP_DAC_READ_SEARCH % 32))) != 0;
 }
 
-void MakeSocket(const QString& path)
+void MakeSocket(const Path& path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray encoded = Enc(path);
+    const QByteArray& encoded = path;
     ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
     std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
@@ -73,44 +74,43 @@ void MakeSocket(const QString& path)
 
 class Files : public testing::Test {
 protected:
-    QString In(const QString& name) const { return dir_.path() + u'/' + name; }
-    QString In(const char* name) const { return In(Q(name)); }
-    QString Root() const { return dir_.path(); }
+    Path In(const Path& name) const { return Root() + '/' + name; }
+    Path Root() const { return dir_.path(); }
 
     // The fixture tree of the listing: non-ASCII and hidden files, a sub-folder, links of every
     // kind, a FIFO and a socket.
-    void MakeTree(const QString& folder)
+    void MakeTree(const Path& folder)
     {
-        ASSERT_TRUE(QDir().mkpath(folder + Q("/folder")));
-        WriteFile(folder + Q("/folder/inner.txt"), "inner");
-        WriteFile(folder + Q("/Ärger.txt"), "ae");
-        WriteFile(folder + Q("/日本.txt"), "nihon");
-        WriteFile(folder + Q("/.hidden"), "hidden");
-        WriteFile(folder + Q("/plain.txt"), "plain");
-        MakeLink(Q("folder"), folder + Q("/link-to-folder"));
-        MakeLink(Q("plain.txt"), folder + Q("/link-to-file"));
-        MakeLink(Q("link-to-file"), folder + Q("/link-to-link"));
-        MakeLink(Q("nowhere"), folder + Q("/dangling"));
-        MakeFifo(folder + Q("/fifo"));
-        MakeLink(Q("fifo"), folder + Q("/link-to-fifo"));
-        MakeSocket(folder + Q("/socket"));
+        ASSERT_TRUE(MakePath(folder + Path("/folder")));
+        WriteFile(folder + Path("/folder/inner.txt"), "inner");
+        WriteFile(folder + Path("/Ärger.txt"), "ae");
+        WriteFile(folder + Path("/日本.txt"), "nihon");
+        WriteFile(folder + Path("/.hidden"), "hidden");
+        WriteFile(folder + Path("/plain.txt"), "plain");
+        MakeLink(Path("folder"), folder + Path("/link-to-folder"));
+        MakeLink(Path("plain.txt"), folder + Path("/link-to-file"));
+        MakeLink(Path("link-to-file"), folder + Path("/link-to-link"));
+        MakeLink(Path("nowhere"), folder + Path("/dangling"));
+        MakeFifo(folder + Path("/fifo"));
+        MakeLink(Path("fifo"), folder + Path("/link-to-fifo"));
+        MakeSocket(folder + Path("/socket"));
     }
 
 private:
-    QTemporaryDir dir_;
+    TempDir dir_;
 };
 
 // ---- Listing ----
 
 TEST_F(Files, ListingTakesRegularFilesAndLinksToThemHiddenOnesIncluded)
 {
-    const QString tree = In("tree");
+    const Path tree = In("tree");
     MakeTree(tree);
     const std::vector<std::string> expected = {
         ".hidden", "link-to-file", "link-to-link", "plain.txt", "Ärger.txt", "日本.txt",
     };
     EXPECT_EQ(Std(platform::ListFileNames(tree)), expected);
-    EXPECT_EQ(Std(platform::ListFileNames(tree + u'/')), expected);
+    EXPECT_EQ(Std(platform::ListFileNames(tree + '/')), expected);
 }
 
 TEST_F(Files, ListingComesInTheOrderOfUpperCasedCodeUnitsThenPlainCode)
@@ -142,11 +142,11 @@ TEST_F(Files, ListingComesInTheOrderOfUpperCasedCodeUnitsThenPlainCode)
         "😀.txt",      // surrogates D83D DE00, each left as it is
         "ｆ.txt",     // U+FF46 upper-cases to U+FF26
     };
-    const QString folder = In("order");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const Path folder = In("order");
+    ASSERT_TRUE(MakePath(folder));
     // Made in reverse, so that no file system returns them in order by chance of creation.
     for (auto it = expected.rbegin(); it != expected.rend(); ++it)
-        WriteFile(folder + u'/' + QString::fromStdString(*it), "");
+        WriteFile(folder + '/' + Path::fromStdString(*it), "");
     EXPECT_EQ(Std(platform::ListFileNames(folder)), expected);
 }
 
@@ -178,8 +178,8 @@ TEST_F(Files, ListingOrderHoldsForManyNamesWithLongSharedStarts)
             units.push_back(alphabet.mid(i, 1));
         }
     }
-    const QString folder = In("many");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const Path folder = In("many");
+    ASSERT_TRUE(MakePath(folder));
     std::set<QString> made;
     quint32 x = 12345;
     auto next = [&x] {
@@ -193,22 +193,22 @@ TEST_F(Files, ListingOrderHoldsForManyNamesWithLongSharedStarts)
             for (int k = 0; k < length; ++k)
                 name += units[next() % units.size()];
             if (name != Q(".") && name != Q("..") && made.insert(name).second)
-                WriteFile(folder + u'/' + name, "");
+                WriteFile(folder + '/' + name.toUtf8(), "");
         }
     }
     std::vector<QString> expected(made.begin(), made.end());
     std::sort(expected.begin(), expected.end(), ReferenceBefore);
-    const std::vector<QString> listed = platform::ListFileNames(folder);
+    const std::vector<Path> listed = platform::ListFileNames(folder);
     EXPECT_EQ(Std(listed), Std(expected));
 
     // All sharing a start longer than the keys, differing only in case at the very end.
-    const QString same = In("same");
-    ASSERT_TRUE(QDir().mkpath(same));
+    const Path same = In("same");
+    ASSERT_TRUE(MakePath(same));
     const std::vector<std::string> order = {
         "IMG_20230101_120000_A.jpg", "IMG_20230101_120000_a.jpg", "IMG_20230101_120000_a.jpG",
         "img_20230101_120000_a.jpg", "IMG_20230101_120000_ab.jpg"};
     for (const std::string& name : order)
-        WriteFile(same + u'/' + QString::fromStdString(name), "");
+        WriteFile(same + '/' + Path::fromStdString(name), "");
     std::vector<std::string> sorted = order;
     std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
         return ReferenceBefore(QString::fromStdString(a), QString::fromStdString(b));
@@ -218,9 +218,54 @@ TEST_F(Files, ListingOrderHoldsForManyNamesWithLongSharedStarts)
     EXPECT_EQ(sorted.back(), "IMG_20230101_120000_ab.jpg");
 }
 
+TEST_F(Files, ListingCarriesNamesThatAreNotUtf8AsTheyAre)
+{
+    // Linux names are bytes. Names that decode alike into text (a stray byte and the replacement
+    // character it would turn into; Latin-1 and UTF-8 forms of one word) stay apart, and stray
+    // bytes come after every character, each by its own value.
+    const std::vector<Path> expected = {
+        Path("caf\xC3\xA9"),    // U+00E9
+        Path("caf\xE9"),        // stray 0xE9
+        Path("x\xEF\xBF\xBD"),  // U+FFFD
+        Path("x\x80"),          // stray bytes, by value
+        Path("x\xC0\x80"),      // an overlong NUL: two stray bytes
+        Path("x\xED\xA0\x80"),  // an encoded surrogate: three stray bytes
+        Path("x\xFF"),          // a name that is the start of another comes first
+        Path("X\xFF"
+             "a"),  // 'X' ties 'x' and is kept for the tie
+        Path("x\xFF"
+             "b"),                 // 'a' before 'b' outranks the tie
+        Path("\xF0\x9F\x98\x80"),  // U+1F600, compared as its surrogates D83D DE00
+        Path("\xF0\x9F\x98"),      // cut short: three stray bytes
+    };
+    const Path folder = In("bytes");
+    ASSERT_TRUE(MakePath(folder));
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        WriteFile(folder + '/' + *it, *it);
+    const std::vector<Path> listed = platform::ListFileNames(folder);
+    EXPECT_EQ(listed, expected);
+    for (const Path& name : listed)
+        EXPECT_EQ(ReadFile(folder + '/' + name), name);
+}
+
+TEST(ListingOrder, IsAStrictTotalOrderOverBytes)
+{
+    // Every pair of distinct names is ordered one way only, equal names neither way.
+    const std::vector<Path> names = {
+        Path("a"),        Path("A"),    Path("a\xFF"), Path("a\xFE"),    Path("\xC3\xA4"),
+        Path("\xC3\x84"), Path("\xE4"), Path("\xC3"),  Path("\xFF\xFF"), Path("\xFF")};
+    for (const Path& a : names)
+        for (const Path& b : names) {
+            const bool ab = platform::ListedBefore(a, b);
+            const bool ba = platform::ListedBefore(b, a);
+            EXPECT_FALSE(ab && ba) << S(a) << " " << S(b);
+            EXPECT_EQ(a == b, !ab && !ba) << S(a) << " " << S(b);
+        }
+}
+
 TEST_F(Files, ListingOfAnEmptyFolderIsEmpty)
 {
-    ASSERT_TRUE(QDir().mkpath(In("empty")));
+    ASSERT_TRUE(MakePath(In("empty")));
     EXPECT_TRUE(platform::ListFileNames(In("empty")).empty());
 }
 
@@ -237,10 +282,10 @@ TEST_F(Files, ListingOfAFolderWithoutReadAccessFails)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root ignores permission bits";
-    ASSERT_TRUE(QDir().mkpath(In("locked")));
-    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0311), 0);
+    ASSERT_TRUE(MakePath(In("locked")));
+    ASSERT_EQ(chmod(In("locked").constData(), 0311), 0);
     EXPECT_EQ(ErrorOf([&] { platform::ListFileNames(In("locked")); }), Q("Permission denied"));
-    chmod(Enc(In("locked")).constData(), 0755);
+    chmod(In("locked").constData(), 0755);
 }
 
 // ---- Look-up and times ----
@@ -249,7 +294,7 @@ TEST_F(Files, LookUpGivesSizeAndLastWriteTimeFollowingLinks)
 {
     WriteFile(In("a.bin"), Pattern(12345));
     SetTimes(In("a.bin"), 1600000000, 0, 1672755720, 123456789);
-    MakeLink(Q("a.bin"), In("link"));
+    MakeLink(Path("a.bin"), In("link"));
 
     for (const char* name : {"a.bin", "link"}) {
         platform::FileFacts facts;
@@ -261,14 +306,50 @@ TEST_F(Files, LookUpGivesSizeAndLastWriteTimeFollowingLinks)
     }
 }
 
-TEST_F(Files, LookUpOfAFileThatIsGoneFails)
+TEST_F(Files, LookUpCallsOnlyAbsenceVanishedAndStopsOnEveryOtherFailure)
 {
-    platform::FileFacts facts;
-    MakeLink(Q("nowhere"), In("dangling"));
-    EXPECT_FALSE(platform::LookUpFile(In("missing"), facts));
-    EXPECT_FALSE(platform::LookUpFile(In("missing/below"), facts));
-    EXPECT_FALSE(platform::LookUpFile(In("dangling"), facts));
-    EXPECT_FALSE(platform::LookUpFile(In("a") + kNul, facts));
+    WriteFile(In("file"), "x");
+    MakeLink(Path("nowhere"), In("dangling"));
+    MakeLink(Path("loop"), In("loop"));
+    struct Case {
+        Path path;
+        QString outcome;  // "vanished", or the error
+    };
+    for (const Case& c : {
+             Case{In("missing"), Q("vanished")},
+             Case{In("missing/below"), Q("vanished")},
+             Case{In("file/below"), Q("vanished")},  // ENOTDIR
+             Case{In("dangling"), Q("vanished")},
+             Case{In("loop"), Q("Too many levels of symbolic links")},
+             Case{In(Path(300, 'n')), kTooLong},
+             Case{In("a") + kNul, kInvalid},
+         }) {
+        platform::FileFacts facts;
+        EXPECT_EQ(ErrorOf([&] {
+                      if (!platform::LookUpFile(c.path, facts))
+                          throw Error(Q("vanished"));
+                  }),
+                  c.outcome)
+            << S(c.path);
+    }
+}
+
+TEST_F(Files, LookUpInAFolderThatCanBeListedButNotSearchedIsRefused)
+{
+    // Mode 644: the names can be read, the files not reached. A permission error is no absence.
+    ASSERT_EQ(chmod(Root().constData(), 0755), 0);
+    ASSERT_TRUE(MakePath(In("listable")));
+    WriteFile(In("listable/a.txt"), "a");
+    ASSERT_EQ(chmod(In("listable").constData(), 0644), 0);
+    EXPECT_EQ(AsUnprivileged([&] {
+                  QString out;
+                  for (const QByteArray& name : platform::ListFileNames(In("listable")))
+                      out += QString::fromUtf8(name) + u':';
+                  platform::FileFacts facts;
+                  return out + ErrorOf([&] { platform::LookUpFile(In("listable/a.txt"), facts); });
+              }),
+              Q("a.txt:Permission denied"));
+    chmod(In("listable").constData(), 0755);
 }
 
 TEST_F(Files, ZeroTimeIsThe30thOfDecember1899)
@@ -283,7 +364,7 @@ TEST_F(Files, LastAccessTimeIsTheAccessTimeOrZero)
 {
     WriteFile(In("a"), "x");
     SetTimes(In("a"), 1500000000, 987654321, 1600000000, 0);
-    MakeLink(Q("a"), In("link"));
+    MakeLink(Path("a"), In("link"));
     EXPECT_EQ(platform::LastAccessTime(In("a")), LocalTime(1500000000, 987654321));
     EXPECT_EQ(platform::LastAccessTime(In("link")), LocalTime(1500000000, 987654321));
     EXPECT_EQ(platform::LastAccessTime(In("missing")), platform::ZeroTime());
@@ -293,9 +374,9 @@ TEST_F(Files, LastAccessTimeIsTheAccessTimeOrZero)
 TEST_F(Files, CreationTimeIsTheBirthTimeWhereTheFileSystemHasOne)
 {
     WriteFile(In("a"), "x");
-    MakeLink(Q("a"), In("link"));
+    MakeLink(Path("a"), In("link"));
     struct statx stx {};
-    ASSERT_EQ(statx(AT_FDCWD, Enc(In("a")).constData(), 0, STATX_BTIME, &stx), 0);
+    ASSERT_EQ(statx(AT_FDCWD, In("a").constData(), 0, STATX_BTIME, &stx), 0);
     const QDateTime expected = (stx.stx_mask & STATX_BTIME)
                                    ? LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
                                    : platform::ZeroTime();
@@ -322,12 +403,11 @@ TEST_F(Files, ExistenceTests)
                           Case{"plain.txt", false, true}, Case{"link-to-file", false, true},
                           Case{"dangling", false, true}, Case{"fifo", false, true},
                           Case{"missing", false, false}, Case{"plain.txt/x", false, false}}) {
-        const QString path = In("tree/") + Q(c.name);
+        const Path path = In("tree/") + c.name;
         EXPECT_EQ(platform::DirectoryExists(path), c.directory) << c.name;
-        EXPECT_EQ(platform::PathExists(path), c.path) << c.name;
+        EXPECT_EQ(Exists(path), c.path) << c.name;
     }
     EXPECT_FALSE(platform::DirectoryExists(In("tree") + kNul));
-    EXPECT_FALSE(platform::PathExists(In("tree") + kNul));
 }
 
 // ---- Folders ----
@@ -342,7 +422,7 @@ TEST_F(Files, CreateDirectoryMakesEveryMissingLevel)
     EXPECT_TRUE(platform::DirectoryExists(In("x/y")));
     platform::CreateDirectory(In("2023/01/Ärger 日本"));
     EXPECT_TRUE(platform::DirectoryExists(In("2023/01/Ärger 日本")));
-    MakeLink(Q("a"), In("link"));
+    MakeLink(Path("a"), In("link"));
     platform::CreateDirectory(In("link/b/d"));  // a link to a folder is a folder
     EXPECT_TRUE(platform::DirectoryExists(In("a/b/d")));
 }
@@ -350,15 +430,15 @@ TEST_F(Files, CreateDirectoryMakesEveryMissingLevel)
 TEST_F(Files, CreateDirectoryFailures)
 {
     WriteFile(In("file"), "x");
-    MakeLink(Q("nowhere"), In("dangling"));
+    MakeLink(Path("nowhere"), In("dangling"));
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file")); }), kPathNotFound);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file/sub")); }), kPathNotFound);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("dangling")); }), kPathNotFound);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("a") + kNul); }), kInvalid);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(QString(300, u'n'))); }), kTooLong);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(QString(300, u'n') + Q("/sub"))); }),
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(Path(300, 'n'))); }), kTooLong);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(Path(300, 'n') + Path("/sub"))); }),
               kTooLong);
-    EXPECT_EQ(Entries(Root()), QStringList({Q("dangling"), Q("file")}));
+    EXPECT_EQ(Entries(Root()), QByteArrayList({Path("dangling"), Path("file")}));
 }
 
 TEST_F(Files, CreateDirectoryInAFolderWithoutWriteAccessGivesPathNotFound)
@@ -366,10 +446,10 @@ TEST_F(Files, CreateDirectoryInAFolderWithoutWriteAccessGivesPathNotFound)
     if (geteuid() == 0)
         GTEST_SKIP() << "root ignores permission bits; test_files_mounts.cpp covers a read-only "
                         "file system";
-    ASSERT_TRUE(QDir().mkpath(In("locked")));
-    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0555), 0);
+    ASSERT_TRUE(MakePath(In("locked")));
+    ASSERT_EQ(chmod(In("locked").constData(), 0555), 0);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("locked/sub/deeper")); }), kPathNotFound);
-    chmod(Enc(In("locked")).constData(), 0755);
+    chmod(In("locked").constData(), 0755);
 }
 
 // ---- Copy ----
@@ -397,27 +477,27 @@ protected:
         if (GetParam().publish == Publish::UnnamedEmptyPath && !CanLinkEmptyPath())
             GTEST_SKIP() << "linkat(AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH";
     }
-    QString In(const char* name) const { return dir_.path() + u'/' + Q(name); }
-    QTemporaryDir dir_;
+    Path In(const Path& name) const { return dir_.path() + '/' + name; }
+    TempDir dir_;
 };
 
 TEST_P(CopyWays, KeepContentModeAndModificationTime)
 {
     const CopyCase& c = GetParam();
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     const QByteArray content = Pattern(c.size, int(c.size));
     WriteFile(In("Ärger.bin"), content, c.mode);
     SetTimes(In("Ärger.bin"), 1500000000, 0, 1672755720, 123456789);
 
-    QByteArray target = Enc(In("dest/Ärger.bin"));
+    QByteArray target = In("dest/Ärger.bin");
     const QByteArray before = target;
     CopyOptions options;
     options.publish = c.publish;
     options.transfer = c.transfer;
     qint64 copied = -1;
     EXPECT_EQ(ErrorOf([&] {
-                  copied = platform::detail::CopyNoReplace(Enc(In("Ärger.bin")).constData(), target,
-                                                           options);
+                  copied =
+                      platform::detail::CopyNoReplace(In("Ärger.bin").constData(), target, options);
               }),
               Q("(no error)"));
     EXPECT_EQ(target, before);  // restored
@@ -429,27 +509,26 @@ TEST_P(CopyWays, KeepContentModeAndModificationTime)
     EXPECT_EQ(st.st_mtim.tv_sec, 1672755720);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
     EXPECT_EQ(st.st_nlink, 1u);  // no second name left behind
-    EXPECT_EQ(Entries(In("dest")), QStringList{Q("Ärger.bin")});
+    EXPECT_EQ(Entries(In("dest")), QByteArrayList{Path("Ärger.bin")});
     EXPECT_EQ(ReadFile(In("Ärger.bin")), content);  // the source is untouched
 }
 
 TEST_P(CopyWays, RefuseATargetThatExistsAndLeaveIt)
 {
     const CopyCase& c = GetParam();
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), Pattern(c.size), c.mode);
     WriteFile(In("dest/a"), "already there", 0600);
     CopyOptions options;
     options.publish = c.publish;
     options.transfer = c.transfer;
-    QByteArray target = Enc(In("dest/a"));
-    EXPECT_EQ(ErrorOf([&] {
-                  platform::detail::CopyNoReplace(Enc(In("a")).constData(), target, options);
-              }),
-              kExists);
+    QByteArray target = In("dest/a");
+    EXPECT_EQ(
+        ErrorOf([&] { platform::detail::CopyNoReplace(In("a").constData(), target, options); }),
+        kExists);
     EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("already there"));
     EXPECT_EQ(StatOf(In("dest/a")).st_mode & 07777, 0600u);
-    EXPECT_EQ(Entries(In("dest")), QStringList{Q("a")});
+    EXPECT_EQ(Entries(In("dest")), QByteArrayList{Path("a")});
 }
 
 std::vector<CopyCase> AllCopyCases()
@@ -480,10 +559,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CopyWays, testing::ValuesIn(AllCopyCases()), Cop
 
 TEST_F(Files, CopyReturnsTheBytesAndGivesARegularFileForALink)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), Pattern(5000));
     SetTimes(In("a"), 1500000000, 0, 1600000000, 5);
-    MakeLink(Q("a"), In("link"));
+    MakeLink(Path("a"), In("link"));
     EXPECT_EQ(platform::CopyFileNoReplace(In("link"), In("dest/link")), 5000);
     struct stat st;
     ASSERT_TRUE(Lstat(In("dest/link"), st));
@@ -494,15 +573,15 @@ TEST_F(Files, CopyReturnsTheBytesAndGivesARegularFileForALink)
 
 TEST_F(Files, CopyRefusesAnyEntryAtTheTarget)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest/folder")));
+    ASSERT_TRUE(MakePath(In("dest/folder")));
     WriteFile(In("small"), "small");
     WriteFile(In("big"), Pattern(2 * 1024 * 1024));  // checked before the copy starts
     WriteFile(In("dest/small"), "old");
     WriteFile(In("dest/big"), "old");
-    MakeLink(Q("nowhere"), In("dest/dangling"));
+    MakeLink(Path("nowhere"), In("dest/dangling"));
     for (const char* target : {"small", "big", "dangling", "folder"}) {
-        const QString source = In(std::strcmp(target, "big") == 0 ? "big" : "small");
-        EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(source, In("dest/") + Q(target)); }),
+        const Path source = In(std::strcmp(target, "big") == 0 ? "big" : "small");
+        EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(source, In("dest/") + target); }),
                   kExists)
             << target;
     }
@@ -511,18 +590,19 @@ TEST_F(Files, CopyRefusesAnyEntryAtTheTarget)
     struct stat st;
     ASSERT_TRUE(Lstat(In("dest/dangling"), st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Entries(In("dest")), QStringList({Q("big"), Q("dangling"), Q("folder"), Q("small")}));
+    EXPECT_EQ(Entries(In("dest")),
+              QByteArrayList({Path("big"), Path("dangling"), Path("folder"), Path("small")}));
 }
 
 TEST_F(Files, CopyFailures)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
-    ASSERT_TRUE(QDir().mkpath(In("folder")));
+    ASSERT_TRUE(MakePath(In("dest")));
+    ASSERT_TRUE(MakePath(In("folder")));
     WriteFile(In("a"), "a");
-    MakeLink(Q("nowhere"), In("dangling"));
+    MakeLink(Path("nowhere"), In("dangling"));
     struct Case {
-        QString source;
-        QString target;
+        Path source;
+        Path target;
         QString error;
     };
     for (const Case& c : {
@@ -531,11 +611,11 @@ TEST_F(Files, CopyFailures)
              Case{In("a"), In("missing/a"), kPathNotFound},
              Case{In("a"), In("missing/deeper/a"), kPathNotFound},
              Case{In("a"), In("a/b"), kPathNotFound},  // a file where the folder should be
-             Case{In("a"), In("dest/") + QString(300, u'n'), kTooLong},
+             Case{In("a"), In("dest/") + Path(300, 'n'), kTooLong},
              Case{In("a") + kNul, In("dest/x"), kInvalid},
              Case{In("a"), In("dest/x") + kNul, kInvalid},
              Case{In("folder"), In("dest/folder"), kNotRegular},
-             Case{Q("/dev/null"), In("dest/null"), kNotRegular},
+             Case{Path("/dev/null"), In("dest/null"), kNotRegular},
          }) {
         EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(c.source, c.target); }), c.error)
             << S(c.source) << " -> " << S(c.target);
@@ -548,14 +628,14 @@ TEST_F(Files, CopyIntoAFolderWithoutWriteAccess)
     if (geteuid() == 0)
         GTEST_SKIP() << "root ignores permission bits; test_files_mounts.cpp covers a read-only "
                         "file system";
-    ASSERT_TRUE(QDir().mkpath(In("locked")));
+    ASSERT_TRUE(MakePath(In("locked")));
     WriteFile(In("a"), "a");
-    ASSERT_EQ(chmod(Enc(In("locked")).constData(), 0555), 0);
+    ASSERT_EQ(chmod(In("locked").constData(), 0555), 0);
     EXPECT_EQ(ErrorOf([&] { platform::CopyFileNoReplace(In("a"), In("locked/a")); }),
               Q("Permission denied"));
     EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(In("a"), In("locked/a")); }),
               Q("Permission denied"));
-    chmod(Enc(In("locked")).constData(), 0755);
+    chmod(In("locked").constData(), 0755);
     EXPECT_TRUE(Entries(In("locked")).isEmpty());
     EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
 }
@@ -564,12 +644,12 @@ TEST_F(Files, CopyIntoAFolderWithoutWriteAccess)
 
 TEST_F(Files, CopyOfAFifoOrSocketIsRefusedAndNeverBlocks)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     MakeFifo(In("fifo"));
-    MakeLink(Q("fifo"), In("link-to-fifo"));
+    MakeLink(Path("fifo"), In("link-to-fifo"));
     MakeSocket(In("socket"));
     for (const char* name : {"fifo", "link-to-fifo", "socket"}) {
-        EXPECT_EQ(ErrorWithin([&] { platform::CopyFileNoReplace(In(name), In("dest/") + Q(name)); },
+        EXPECT_EQ(ErrorWithin([&] { platform::CopyFileNoReplace(In(name), In("dest/") + name); },
                               In("fifo")),
                   kNotRegular)
             << name;
@@ -579,21 +659,21 @@ TEST_F(Files, CopyOfAFifoOrSocketIsRefusedAndNeverBlocks)
 
 TEST_F(Files, MoveOfAFifoAcrossFileSystemsIsRefusedAndWithinOneItIsRenamed)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     MakeFifo(In("fifo"));
     MakeSocket(In("socket"));
     // As after EXDEV: refused, never opened for a blocking read; the source stays.
     for (const char* name : {"fifo", "socket"}) {
-        QByteArray target = Enc(In("dest/") + Q(name));
+        QByteArray target = In("dest/") + name;
         EXPECT_EQ(ErrorWithin(
                       [&] {
-                          platform::detail::MoveNoReplace(Enc(In(name)).constData(), target,
+                          platform::detail::MoveNoReplace(In(name).constData(), target,
                                                           MoveWay::CrossDevice);
                       },
                       In("fifo")),
                   kNotRegular)
             << name;
-        EXPECT_TRUE(platform::PathExists(In(name)));
+        EXPECT_TRUE(Exists(In(name)));
     }
     EXPECT_TRUE(Entries(In("dest")).isEmpty());
     // Within one file system the entry is renamed like any other: nothing is opened.
@@ -603,31 +683,31 @@ TEST_F(Files, MoveOfAFifoAcrossFileSystemsIsRefusedAndWithinOneItIsRenamed)
     struct stat st;
     ASSERT_TRUE(Lstat(In("dest/fifo"), st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_FALSE(platform::PathExists(In("fifo")));
+    EXPECT_FALSE(Exists(In("fifo")));
 }
 
 // ---- Move ----
 
 class MoveWays : public testing::TestWithParam<MoveWay> {
 protected:
-    QString In(const char* name) const { return dir_.path() + u'/' + Q(name); }
-    void Move(const QString& source, const QString& target)
+    Path In(const Path& name) const { return dir_.path() + '/' + name; }
+    void Move(const Path& source, const Path& target)
     {
-        QByteArray to = Enc(target);
-        platform::detail::MoveNoReplace(Enc(source).constData(), to, GetParam());
+        QByteArray to = target;
+        platform::detail::MoveNoReplace(source.constData(), to, GetParam());
     }
-    QTemporaryDir dir_;
+    TempDir dir_;
 };
 
 TEST_P(MoveWays, MoveKeepsContentModeAndTimeAndRemovesTheSource)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     const QByteArray content = Pattern(3 * 1024 * 1024 + 1);
     WriteFile(In("日本.bin"), content, 0604);
     SetTimes(In("日本.bin"), 1500000000, 0, 1672755720, 123456789);
     const ino_t inode = StatOf(In("日本.bin")).st_ino;
     EXPECT_EQ(ErrorOf([&] { Move(In("日本.bin"), In("dest/日本.bin")); }), Q("(no error)"));
-    EXPECT_FALSE(platform::PathExists(In("日本.bin")));
+    EXPECT_FALSE(Exists(In("日本.bin")));
     EXPECT_EQ(ReadFile(In("dest/日本.bin")), content);
     const struct stat st = StatOf(In("dest/日本.bin"));
     EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -637,46 +717,46 @@ TEST_P(MoveWays, MoveKeepsContentModeAndTimeAndRemovesTheSource)
     if (GetParam() != MoveWay::CrossDevice) {
         EXPECT_EQ(st.st_ino, inode);  // renamed, not copied
     }
-    EXPECT_EQ(Entries(In("dest")), QStringList{Q("日本.bin")});
+    EXPECT_EQ(Entries(In("dest")), QByteArrayList{Path("日本.bin")});
 }
 
 TEST_P(MoveWays, MoveRefusesATargetThatExistsAndKeepsBoth)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), "new");
     WriteFile(In("dest/a"), "old");
-    MakeLink(Q("nowhere"), In("dest/dangling"));
+    MakeLink(Path("nowhere"), In("dest/dangling"));
     EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/a")); }), kExists);
     EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/dangling")); }), kExists);
     EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("new"));
     EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("old"));
-    EXPECT_EQ(Entries(In("dest")), QStringList({Q("a"), Q("dangling")}));
+    EXPECT_EQ(Entries(In("dest")), QByteArrayList({Path("a"), Path("dangling")}));
 }
 
 TEST_P(MoveWays, MoveFailures)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), "a");
     EXPECT_EQ(ErrorOf([&] { Move(In("gone"), In("dest/gone")); }), kFileNotFound);
     EXPECT_EQ(ErrorOf([&] { Move(In("gone"), In("missing/gone")); }), kFileNotFound);
     EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("missing/a")); }), kPathNotFound);
-    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/") + QString(300, u'n')); }), kTooLong);
+    EXPECT_EQ(ErrorOf([&] { Move(In("a"), In("dest/") + Path(300, 'n')); }), kTooLong);
     EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
     EXPECT_TRUE(Entries(In("dest")).isEmpty());
 }
 
 TEST_P(MoveWays, MoveOfALinkMovesTheLinkItself)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest")));
+    ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), "a");
-    const QString absolute = In("a");
+    const Path absolute = In("a");
     MakeLink(absolute, In("link"));
     EXPECT_EQ(ErrorOf([&] { Move(In("link"), In("dest/link")); }), Q("(no error)"));
-    EXPECT_FALSE(platform::PathExists(In("link")));
+    EXPECT_FALSE(Exists(In("link")));
     struct stat st;
     ASSERT_TRUE(Lstat(In("dest/link"), st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(QFile::symLinkTarget(In("dest/link")), absolute);
+    EXPECT_EQ(Enc(QFile::symLinkTarget(QFile::decodeName(In("dest/link")))), absolute);
     EXPECT_EQ(ReadFile(In("a")), QByteArrayLiteral("a"));
 }
 
@@ -692,16 +772,157 @@ INSTANTIATE_TEST_SUITE_P(Ways, MoveWays,
 
 TEST_F(Files, PublicMoveAndCopyTakeQStringPaths)
 {
-    ASSERT_TRUE(QDir().mkpath(In("dest/1")));
+    ASSERT_TRUE(MakePath(In("dest/1")));
     WriteFile(In("Ärger.txt"), "ae");
     EXPECT_EQ(platform::CopyFileNoReplace(In("Ärger.txt"), In("dest/1/Ärger.txt")), 2);
     EXPECT_EQ(
         ErrorOf([&] { platform::MoveFileNoReplace(In("Ärger.txt"), In("dest/1/Ärger.txt")); }),
         kExists);
     platform::MoveFileNoReplace(In("Ärger.txt"), In("dest/Ärger.txt"));
-    EXPECT_EQ(Entries(In("dest")), QStringList({Q("1"), Q("Ärger.txt")}));
-    EXPECT_EQ(Entries(Root()), QStringList{Q("dest")});
+    EXPECT_EQ(Entries(In("dest")), QByteArrayList({Path("1"), Path("Ärger.txt")}));
+    EXPECT_EQ(Entries(Root()), QByteArrayList{Path("dest")});
 }
+
+// ---- Sources that change while they are copied or moved ----
+
+enum class Placement { Copy, CopyNamedTemporary, MoveCrossDevice, MoveLinkUnlink };
+
+struct ChangeCase {
+    Placement placement;
+    Change change;
+    platform::detail::CopyStage stage;
+};
+
+std::string ChangeCaseName(const ChangeCase& c)
+{
+    static const char* const placements[] = {"Copy", "CopyNamedTemporary", "MoveCrossDevice",
+                                             "MoveLinkUnlink"};
+    return std::string(placements[int(c.placement)]) + "_" + ChangeName(c.change) + "_" +
+           (c.stage == platform::detail::CopyStage::DataCopied ? "BeforePublishing"
+                                                               : "BeforeDeleting");
+}
+
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << ChangeCaseName(c);
+}
+
+std::vector<ChangeCase> AllChangeCases()
+{
+    using platform::detail::CopyStage;
+    std::vector<ChangeCase> cases;
+    for (Change change :
+         {Change::Append, Change::Truncate, Change::ReplaceByRename, Change::Delete}) {
+        cases.push_back({Placement::Copy, change, CopyStage::DataCopied});
+        cases.push_back({Placement::CopyNamedTemporary, change, CopyStage::DataCopied});
+        cases.push_back({Placement::MoveCrossDevice, change, CopyStage::DataCopied});
+        cases.push_back({Placement::MoveCrossDevice, change, CopyStage::Published});
+    }
+    // A second name of the same file shares its changes; only another file under the source's
+    // name, or none, is a change there.
+    cases.push_back({Placement::MoveLinkUnlink, Change::ReplaceByRename, CopyStage::Published});
+    cases.push_back({Placement::MoveLinkUnlink, Change::Delete, CopyStage::Published});
+    return cases;
+}
+
+class ChangedSource : public testing::TestWithParam<ChangeCase> {
+protected:
+    Path In(const Path& name) const { return dir_.path() + '/' + name; }
+    TempDir dir_;
+};
+
+TEST_P(ChangedSource, IsNeitherPublishedTornNorDeleted)
+{
+    const ChangeCase& c = GetParam();
+    ASSERT_TRUE(MakePath(In("dest")));
+    const Path source = In("photo.jpg");
+    QByteArray target = In("dest/photo.jpg");
+    const auto place = [&] {
+        switch (c.placement) {
+        case Placement::Copy:
+            platform::CopyFileNoReplace(source, target);
+            break;
+        case Placement::CopyNamedTemporary: {
+            CopyOptions options;
+            options.publish = Publish::NamedRename;
+            platform::detail::CopyNoReplace(source.constData(), target, options);
+            break;
+        }
+        case Placement::MoveCrossDevice:
+            platform::detail::MoveNoReplace(source.constData(), target, MoveWay::CrossDevice);
+            break;
+        case Placement::MoveLinkUnlink:
+            platform::detail::MoveNoReplace(source.constData(), target, MoveWay::LinkUnlink);
+            break;
+        }
+    };
+    ExpectChangeCaught(place, source, target, c.change, c.stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedSource, testing::ValuesIn(AllChangeCases()),
+                         [](const testing::TestParamInfo<ChangeCase>& p) {
+                             return ChangeCaseName(p.param);
+                         });
+
+// ---- Sparse files ----
+
+// A sparse file of `size` bytes with data only at `extents` (offset, bytes of a pattern).
+QByteArray MakeSparse(const Path& path, qint64 size,
+                      const std::vector<std::pair<qint64, int>>& extents)
+{
+    QByteArray content(size, '\0');
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    for (const auto& [offset, length] : extents) {
+        const QByteArray data = Pattern(length, int(offset));
+        EXPECT_EQ(pwrite(fd, data.constData(), size_t(length), off_t(offset)), length);
+        content.replace(offset, length, data);
+    }
+    EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+    close(fd);
+    return content;
+}
+
+// Bytes the file takes on disk.
+qint64 Allocated(const Path& path)
+{
+    return qint64(StatOf(path).st_blocks) * 512;
+}
+
+class SparseCopy : public testing::TestWithParam<Transfer> {
+protected:
+    Path In(const Path& name) const { return dir_.path() + '/' + name; }
+    TempDir dir_;
+};
+
+TEST_P(SparseCopy, KeepsTheHolesAndTheSize)
+{
+    // 32 MiB with 4 KiB of data at the start, 8 KiB in the middle and a hole at the end.
+    constexpr qint64 kSize = qint64(32) << 20;
+    const QByteArray content =
+        MakeSparse(In("sparse.img"), kSize, {{0, 4096}, {qint64(16) << 20, 8192}});
+    if (Allocated(In("sparse.img")) >= kSize)
+        GTEST_SKIP() << "this file system keeps no holes";
+    ASSERT_TRUE(MakePath(In("dest")));
+    CopyOptions options;
+    options.transfer = GetParam();
+    QByteArray target = In("dest/sparse.img");
+    EXPECT_EQ(platform::detail::CopyNoReplace(In("sparse.img").constData(), target, options),
+              kSize);
+    EXPECT_EQ(StatOf(target).st_size, kSize);
+    EXPECT_EQ(ReadFile(target), content);
+    EXPECT_LE(Allocated(target), qint64(1) << 20);
+}
+
+std::string TransferName(const testing::TestParamInfo<Transfer>& param)
+{
+    static const char* const names[] = {"Auto", "SendFile", "ReadWrite"};
+    return names[int(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SparseCopy,
+                         testing::Values(Transfer::Auto, Transfer::SendFile, Transfer::ReadWrite),
+                         TransferName);
 
 // ---- Error texts ----
 

@@ -8,7 +8,9 @@
 
 #include "files_testing.h"
 
+#include <limits>
 #include <string>
+#include <utility>
 
 using namespace filetest;
 using platform::detail::CopyOptions;
@@ -44,88 +46,173 @@ TEST_F(AcrossFileSystems, MoveCopiesThenDeletesTheSourceBothWays)
 {
     const QByteArray content = Pattern(5 * 1024 * 1024 + 3);
     struct Way {
-        QString from;
-        QString to;
+        Path from;
+        Path to;
     };
     for (const Way& way : {Way{Local(), Mount()}, Way{Mount(), Local()}}) {
         SCOPED_TRACE(S(way.from) + " -> " + S(way.to));
-        WriteFile(way.from + Q("/Ärger.bin"), content, 0640);
-        SetTimes(way.from + Q("/Ärger.bin"), 1500000000, 0, 1672755720, 123456789);
-        ASSERT_EQ(mkdir(Enc(way.to + Q("/1")).constData(), 0755), 0);
+        WriteFile(way.from + Path("/Ärger.bin"), content, 0640);
+        SetTimes(way.from + Path("/Ärger.bin"), 1500000000, 0, 1672755720, 123456789);
+        ASSERT_EQ(mkdir((way.to + Path("/1")).constData(), 0755), 0);
 
-        platform::MoveFileNoReplace(way.from + Q("/Ärger.bin"), way.to + Q("/1/Ärger.bin"));
-        EXPECT_FALSE(platform::PathExists(way.from + Q("/Ärger.bin")));
-        EXPECT_EQ(ReadFile(way.to + Q("/1/Ärger.bin")), content);
-        const struct stat st = StatOf(way.to + Q("/1/Ärger.bin"));
+        platform::MoveFileNoReplace(way.from + Path("/Ärger.bin"), way.to + Path("/1/Ärger.bin"));
+        EXPECT_FALSE(Exists(way.from + Path("/Ärger.bin")));
+        EXPECT_EQ(ReadFile(way.to + Path("/1/Ärger.bin")), content);
+        const struct stat st = StatOf(way.to + Path("/1/Ärger.bin"));
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(st.st_mtim.tv_sec, 1672755720);
         EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-        EXPECT_EQ(Entries(way.to + Q("/1")), QStringList{Q("Ärger.bin")});
+        EXPECT_EQ(Entries(way.to + Path("/1")), QByteArrayList{Path("Ärger.bin")});
     }
 }
 
 TEST_F(AcrossFileSystems, CopyKeepsContentModeAndTime)
 {
     const QByteArray content = Pattern(300000);
-    WriteFile(Local() + Q("/a"), content, 0751);
-    SetTimes(Local() + Q("/a"), 1500000000, 0, 1600000000, 42);
-    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Q("/a"), Mount() + Q("/a")), 300000);
-    EXPECT_EQ(ReadFile(Mount() + Q("/a")), content);
-    const struct stat st = StatOf(Mount() + Q("/a"));
+    WriteFile(Local() + Path("/a"), content, 0751);
+    SetTimes(Local() + Path("/a"), 1500000000, 0, 1600000000, 42);
+    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Path("/a"), Mount() + Path("/a")), 300000);
+    EXPECT_EQ(ReadFile(Mount() + Path("/a")), content);
+    const struct stat st = StatOf(Mount() + Path("/a"));
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_EQ(st.st_mtim.tv_nsec, 42);
-    EXPECT_EQ(ReadFile(Local() + Q("/a")), content);
+    EXPECT_EQ(ReadFile(Local() + Path("/a")), content);
 }
 
 TEST_F(AcrossFileSystems, MoveRefusesATargetThatExistsAndKeepsBoth)
 {
-    WriteFile(Local() + Q("/a"), "new");
-    WriteFile(Mount() + Q("/a"), "old");
-    EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(Local() + Q("/a"), Mount() + Q("/a")); }),
-              kExists);
-    EXPECT_EQ(ReadFile(Local() + Q("/a")), QByteArrayLiteral("new"));
-    EXPECT_EQ(ReadFile(Mount() + Q("/a")), QByteArrayLiteral("old"));
-    EXPECT_EQ(Entries(Mount()), QStringList{Q("a")});
+    WriteFile(Local() + Path("/a"), "new");
+    WriteFile(Mount() + Path("/a"), "old");
+    EXPECT_EQ(
+        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/a")); }),
+        kExists);
+    EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("new"));
+    EXPECT_EQ(ReadFile(Mount() + Path("/a")), QByteArrayLiteral("old"));
+    EXPECT_EQ(Entries(Mount()), QByteArrayList{Path("a")});
 }
 
 TEST_F(AcrossFileSystems, MoveIntoAMissingFolderFails)
 {
-    WriteFile(Local() + Q("/a"), "a");
-    EXPECT_EQ(
-        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Q("/a"), Mount() + Q("/missing/a")); }),
-        kPathNotFound);
-    EXPECT_TRUE(platform::PathExists(Local() + Q("/a")));
+    WriteFile(Local() + Path("/a"), "a");
+    EXPECT_EQ(ErrorOf([&] {
+                  platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/missing/a"));
+              }),
+              kPathNotFound);
+    EXPECT_TRUE(Exists(Local() + Path("/a")));
 }
 
 TEST_F(AcrossFileSystems, MoveOfALinkMakesTheSameLinkThere)
 {
-    WriteFile(Local() + Q("/a"), "a");
-    MakeLink(Local() + Q("/a"), Local() + Q("/absolute"));
-    MakeLink(Q("a"), Local() + Q("/relative"));
-    platform::MoveFileNoReplace(Local() + Q("/absolute"), Mount() + Q("/absolute"));
-    platform::MoveFileNoReplace(Local() + Q("/relative"), Mount() + Q("/relative"));
+    WriteFile(Local() + Path("/a"), "a");
+    MakeLink(Local() + Path("/a"), Local() + Path("/absolute"));
+    MakeLink(Path("a"), Local() + Path("/relative"));
+    platform::MoveFileNoReplace(Local() + Path("/absolute"), Mount() + Path("/absolute"));
+    platform::MoveFileNoReplace(Local() + Path("/relative"), Mount() + Path("/relative"));
     for (const char* name : {"/absolute", "/relative"}) {
         struct stat st;
-        ASSERT_TRUE(Lstat(Mount() + Q(name), st)) << name;
+        ASSERT_TRUE(Lstat(Mount() + name, st)) << name;
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
-        EXPECT_FALSE(platform::PathExists(Local() + Q(name))) << name;
+        EXPECT_FALSE(Exists(Local() + name)) << name;
     }
-    EXPECT_EQ(QFile::symLinkTarget(Mount() + Q("/absolute")), Local() + Q("/a"));
+    EXPECT_EQ(Enc(QFile::symLinkTarget(QFile::decodeName(Mount() + Path("/absolute")))),
+              Local() + Path("/a"));
     char text[64] = {};
-    ASSERT_EQ(readlink(Enc(Mount() + Q("/relative")).constData(), text, sizeof text - 1), 1);
+    ASSERT_EQ(readlink((Mount() + Path("/relative")).constData(), text, sizeof text - 1), 1);
     EXPECT_STREQ(text, "a");
-    EXPECT_EQ(ReadFile(Local() + Q("/a")), QByteArrayLiteral("a"));
+    EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("a"));
 }
 
 TEST_F(AcrossFileSystems, MoveOfAFifoIsRefusedWithoutBlocking)
 {
-    MakeFifo(Local() + Q("/fifo"));
-    EXPECT_EQ(ErrorWithin(
-                  [&] { platform::MoveFileNoReplace(Local() + Q("/fifo"), Mount() + Q("/fifo")); },
-                  Local() + Q("/fifo")),
-              kNotRegular);
-    EXPECT_TRUE(platform::PathExists(Local() + Q("/fifo")));
+    MakeFifo(Local() + Path("/fifo"));
+    EXPECT_EQ(
+        ErrorWithin(
+            [&] { platform::MoveFileNoReplace(Local() + Path("/fifo"), Mount() + Path("/fifo")); },
+            Local() + Path("/fifo")),
+        kNotRegular);
+    EXPECT_TRUE(Exists(Local() + Path("/fifo")));
     EXPECT_TRUE(Entries(Mount()).isEmpty());
+}
+
+TEST_F(AcrossFileSystems, AChangedSourceIsNeitherPublishedTornNorDeleted)
+{
+    using platform::detail::CopyStage;
+    int n = 0;
+    for (Change change :
+         {Change::Append, Change::Truncate, Change::ReplaceByRename, Change::Delete})
+        for (bool move : {false, true})
+            for (CopyStage stage : {CopyStage::DataCopied, CopyStage::Published}) {
+                if (!move && stage == CopyStage::Published)
+                    continue;  // a copy has nothing to do after publishing
+                SCOPED_TRACE(
+                    std::string(ChangeName(change)) + (move ? " move" : " copy") +
+                    (stage == CopyStage::DataCopied ? " before publishing" : " before deleting"));
+                const Path name = Path::number(++n);
+                const Path source = Local() + '/' + name + ".bin";
+                const Path target = Mount() + '/' + name + '/' + name + ".bin";
+                ASSERT_TRUE(MakePath(Mount() + '/' + name));
+                ExpectChangeCaught(
+                    [&] {
+                        if (move)
+                            platform::MoveFileNoReplace(source, target);
+                        else
+                            platform::CopyFileNoReplace(source, target);
+                    },
+                    source, target, change, stage);
+            }
+}
+
+TEST_F(AcrossFileSystems, SparseFilesKeepTheirHolesWhenCopiedOrMoved)
+{
+    // 16 MiB with 4 KiB of data in the middle: the 2 GiB file of 4 KiB that took 20 s and 2 GiB,
+    // in small. Both ways, since either file system may be the one without holes here.
+    constexpr qint64 kSize = qint64(16) << 20;
+    QByteArray content(kSize, '\0');
+    const QByteArray data = Pattern(4096, 3);
+    content.replace(qint64(6) << 20, data.size(), data);
+    for (const bool move : {false, true})
+        for (const auto& [from, to] : {std::pair{Local(), Mount()}, std::pair{Mount(), Local()}}) {
+            SCOPED_TRACE(S(from) + (move ? " move to " : " copy to ") + S(to));
+            const Path source = from + "/sparse.img";
+            const Path target = to + (move ? "/moved.img" : "/copied.img");
+            const int fd = open(source.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, data.constData(), 4096, qint64(6) << 20), 4096);
+            ASSERT_EQ(ftruncate(fd, kSize), 0);
+            close(fd);
+            if (move)
+                platform::MoveFileNoReplace(source, target);
+            else
+                platform::CopyFileNoReplace(source, target);
+            EXPECT_EQ(StatOf(target).st_size, kSize);
+            EXPECT_LE(qint64(StatOf(target).st_blocks) * 512, qint64(1) << 20);
+            EXPECT_TRUE(ReadFile(target) == content);
+            ASSERT_EQ(unlink(target.constData()), 0);
+            unlink(source.constData());
+        }
+}
+
+// tmpfs keeps times up to 2^62 seconds, beyond the milliseconds a date counts.
+TEST_F(AcrossFileSystems, ATimeBeyondWhatADateHoldsIsTheZeroTime)
+{
+    const Path file = Mount() + "/far.txt";
+    WriteFile(file, "x");
+    const struct timespec times[2] = {{time_t(1) << 62, 0}, {time_t(1) << 62, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), times, 0), 0) << std::strerror(errno);
+    if (StatOf(file).st_mtim.tv_sec != time_t(1) << 62)
+        GTEST_SKIP() << "this kernel's tmpfs clamps the time";
+    platform::FileFacts facts;
+    ASSERT_TRUE(platform::LookUpFile(file, facts));
+    EXPECT_EQ(facts.lastWrite, platform::ZeroTime());
+    EXPECT_EQ(platform::LastAccessTime(file), platform::ZeroTime());
+    // The far side: the earliest time a date holds is fine, one second less is not.
+    const qint64 earliest = -(std::numeric_limits<qint64>::max() / 1000 - 1);
+    const struct timespec early[2] = {{time_t(earliest - 1), 0}, {time_t(earliest), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), early, 0), 0) << std::strerror(errno);
+    ASSERT_TRUE(platform::LookUpFile(file, facts));
+    EXPECT_NE(facts.lastWrite, platform::ZeroTime());
+    EXPECT_TRUE(facts.lastWrite.isValid());
+    EXPECT_EQ(platform::LastAccessTime(file), platform::ZeroTime());
 }
 
 // ---- A full disk ----
@@ -136,8 +223,8 @@ protected:
     {
         MountedTmpfs::SetUp();
         MOUNT_OR_SKIP("1m");
-        ASSERT_EQ(mkdir(Enc(Mount() + Q("/1")).constData(), 0755), 0);
-        WriteFile(Local() + Q("/big.bin"), Pattern(2 * 1024 * 1024));
+        ASSERT_EQ(mkdir((Mount() + Path("/1")).constData(), 0755), 0);
+        WriteFile(Local() + Path("/big.bin"), Pattern(2 * 1024 * 1024));
     }
 };
 
@@ -149,27 +236,29 @@ TEST_F(FullDisk, CopyFailsAndLeavesNothingInEveryWay)
             CopyOptions options;
             options.publish = publish;
             options.transfer = transfer;
-            QByteArray target = Enc(Mount() + Q("/1/big.bin"));
+            QByteArray target = Mount() + Path("/1/big.bin");
             EXPECT_EQ(ErrorOf([&] {
-                          platform::detail::CopyNoReplace(Enc(Local() + Q("/big.bin")).constData(),
+                          platform::detail::CopyNoReplace((Local() + Path("/big.bin")).constData(),
                                                           target, options);
                       }),
                       kNoSpace);
-            EXPECT_TRUE(Entries(Mount() + Q("/1")).isEmpty());
+            EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
         }
     // The space is given back: a small file still fits.
-    WriteFile(Local() + Q("/small"), Pattern(100000));
-    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Q("/small"), Mount() + Q("/1/small")), 100000);
+    WriteFile(Local() + Path("/small"), Pattern(100000));
+    EXPECT_EQ(platform::CopyFileNoReplace(Local() + Path("/small"), Mount() + Path("/1/small")),
+              100000);
 }
 
 TEST_F(FullDisk, MoveFailsAndKeepsTheSource)
 {
     EXPECT_EQ(ErrorOf([&] {
-                  platform::MoveFileNoReplace(Local() + Q("/big.bin"), Mount() + Q("/1/big.bin"));
+                  platform::MoveFileNoReplace(Local() + Path("/big.bin"),
+                                              Mount() + Path("/1/big.bin"));
               }),
               kNoSpace);
-    EXPECT_EQ(ReadFile(Local() + Q("/big.bin")), Pattern(2 * 1024 * 1024));
-    EXPECT_TRUE(Entries(Mount() + Q("/1")).isEmpty());
+    EXPECT_EQ(ReadFile(Local() + Path("/big.bin")), Pattern(2 * 1024 * 1024));
+    EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
 }
 
 // ---- A read-only destination ----
@@ -180,11 +269,11 @@ protected:
     {
         MountedTmpfs::SetUp();
         MOUNT_OR_SKIP("4m");
-        ASSERT_EQ(mkdir(Enc(Mount() + Q("/1")).constData(), 0755), 0);
-        WriteFile(Mount() + Q("/kept.bin"), Pattern(10000));
-        SetTimes(Mount() + Q("/kept.bin"), 1500000000, 0, 1600000000, 0);
+        ASSERT_EQ(mkdir((Mount() + Path("/1")).constData(), 0755), 0);
+        WriteFile(Mount() + Path("/kept.bin"), Pattern(10000));
+        SetTimes(Mount() + Path("/kept.bin"), 1500000000, 0, 1600000000, 0);
         ASSERT_TRUE(RemountReadOnly()) << std::strerror(errno);
-        WriteFile(Local() + Q("/a"), "a");
+        WriteFile(Local() + Path("/a"), "a");
     }
 };
 
@@ -193,35 +282,37 @@ TEST_F(ReadOnly, CopyAndMoveInFailWithTheSystemsText)
     for (Publish publish : {Publish::Auto, Publish::NamedRename}) {
         CopyOptions options;
         options.publish = publish;
-        QByteArray target = Enc(Mount() + Q("/1/a"));
+        QByteArray target = Mount() + Path("/1/a");
         EXPECT_EQ(ErrorOf([&] {
-                      platform::detail::CopyNoReplace(Enc(Local() + Q("/a")).constData(), target,
+                      platform::detail::CopyNoReplace((Local() + Path("/a")).constData(), target,
                                                       options);
                   }),
                   kReadOnly);
     }
-    EXPECT_EQ(ErrorOf([&] { platform::MoveFileNoReplace(Local() + Q("/a"), Mount() + Q("/1/a")); }),
-              kReadOnly);
-    EXPECT_EQ(ReadFile(Local() + Q("/a")), QByteArrayLiteral("a"));
-    EXPECT_TRUE(Entries(Mount() + Q("/1")).isEmpty());
+    EXPECT_EQ(
+        ErrorOf([&] { platform::MoveFileNoReplace(Local() + Path("/a"), Mount() + Path("/1/a")); }),
+        kReadOnly);
+    EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("a"));
+    EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
 }
 
 TEST_F(ReadOnly, ASubFolderThatCannotBeMadeGivesPathNotFound)
 {
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Q("/2")); }), kPathNotFound);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Q("/2/3")); }), kPathNotFound);
-    platform::CreateDirectory(Mount() + Q("/1"));  // there already: fine
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Path("/2")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Path("/2/3")); }), kPathNotFound);
+    platform::CreateDirectory(Mount() + Path("/1"));  // there already: fine
 }
 
 TEST_F(ReadOnly, AMoveWhoseSourceCannotBeDeletedKeepsBoth)
 {
     EXPECT_EQ(ErrorOf([&] {
-                  platform::MoveFileNoReplace(Mount() + Q("/kept.bin"), Local() + Q("/kept.bin"));
+                  platform::MoveFileNoReplace(Mount() + Path("/kept.bin"),
+                                              Local() + Path("/kept.bin"));
               }),
               kReadOnly);
-    EXPECT_EQ(ReadFile(Mount() + Q("/kept.bin")), Pattern(10000));
-    EXPECT_EQ(ReadFile(Local() + Q("/kept.bin")), Pattern(10000));
-    EXPECT_EQ(StatOf(Local() + Q("/kept.bin")).st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(ReadFile(Mount() + Path("/kept.bin")), Pattern(10000));
+    EXPECT_EQ(ReadFile(Local() + Path("/kept.bin")), Pattern(10000));
+    EXPECT_EQ(StatOf(Local() + Path("/kept.bin")).st_mtim.tv_sec, 1600000000);
 }
 
 }  // namespace

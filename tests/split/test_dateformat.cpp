@@ -335,6 +335,24 @@ TEST(RegionalSettingsFor, TakesTheLocalesValues)
     EXPECT_EQ(de.longTimeFormat, QStringLiteral("hh:nn:ss"));
 }
 
+// Under C or POSIX (the default of many machines, scripts and services) the regional values are
+// those of English (United States), as for the interface language: "/" is the date separator and
+// nests folders, as --help says, where the C locale's own patterns would give a blank.
+TEST(RegionalLocaleFor, TakesCAndPosixAsEnglishUnitedStates)
+{
+    for (const QLocale& system : {QLocale::c(), QLocale(QStringLiteral("POSIX"))}) {
+        const QLocale chosen = RegionalLocaleFor(system);
+        EXPECT_EQ(chosen.language(), QLocale::English);
+        EXPECT_EQ(chosen.territory(), QLocale::UnitedStates);
+        const RegionalSettings regional = RegionalSettingsFor(chosen);
+        EXPECT_EQ(regional.dateSeparator, QStringLiteral("/"));
+        ExpectRendered(Case{u"yyyy/mm mmmm dddd c", When::Afternoon,
+                            u"2023/01 January Tuesday 1/3/23 2:22:05 PM"},
+                       regional);
+    }
+    EXPECT_EQ(RegionalLocaleFor(QLocale(QStringLiteral("de_DE"))).name(), QStringLiteral("de_DE"));
+}
+
 struct PatternCase {
     const char16_t* pattern;
     const char16_t* expected;

@@ -1,17 +1,16 @@
 #include "core/error.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "split/dateformat.h"
 #include "split/engine.h"
 #include "split/regional.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QTemporaryDir>
+#include "platform/files_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -21,70 +20,55 @@
 
 namespace {
 
-QString ModeName(PlacementMode mode)
+using namespace filetest;
+
+using Tree = std::map<Path, std::set<Path>>;  // folder (relative) -> file names
+
+// Every file under `root` by its folder relative to `root` ("." for the top).
+Tree FilesUnder(const Path& root)
 {
-    return mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move");
+    Tree tree;
+    DIR* dir = opendir(root.constData());
+    if (dir == nullptr)
+        return tree;
+    std::vector<Path> folders;
+    while (const dirent* entry = readdir(dir)) {
+        const Path name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (!Lstat(root + '/' + name, st))
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folders.push_back(name);
+        else
+            tree["."].insert(name);
+    }
+    closedir(dir);
+    for (const Path& folder : folders)
+        for (const auto& [inner, names] : FilesUnder(root + '/' + folder)) {
+            const Path path = inner == "." ? folder : folder + '/' + inner;
+            tree[path].insert(names.begin(), names.end());
+        }
+    return tree;
 }
 
-using Tree = std::map<QString, std::set<QString>>;  // folder (relative) -> file names
-
-class SplitTest : public testing::Test {
-protected:
-    QString Source() const { return dir_.filePath(QStringLiteral("source")); }
-    QString Destination() const { return dir_.filePath(QStringLiteral("dest")); }
-
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(Source())); }
-
-    void MakeFile(const QString& name, qint64 size, const QString& folder = {})
-    {
-        QFile file((folder.isEmpty() ? Source() : folder) + u'/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
-    }
-
-    // Files named a, b, c, ... with the given sizes; the listing's order is the name order.
-    void MakeFiles(const std::vector<qint64>& sizes)
-    {
-        for (size_t i = 0; i < sizes.size(); ++i)
-            MakeFile(QString(QChar(char16_t(u'a' + i))), sizes[i]);
-    }
-
-    Tree DestinationTree() const
-    {
-        Tree tree;
-        QDirIterator it(Destination(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo info(it.next());
-            tree[QDir(Destination()).relativeFilePath(info.path())].insert(info.fileName());
-        }
-        return tree;
-    }
-
-    QTemporaryDir dir_;
-};
-
-// Calls a function as each file is placed.
-struct CallbackObserver : SplitObserver {
-    std::function<void(const QString&, const QString&)> onPlaced;
-    std::vector<std::pair<QString, QString>> placed;
-    qint64 started = -1;
-    void Started(qint64 count) override { started = count; }
-    void Placed(const QString& source, const QString& target, qint64) override
-    {
-        placed.emplace_back(source, target);
-        if (onPlaced)
-            onPlaced(source, target);
-    }
-};
-
-QString ErrorOf(const std::function<void()>& run)
+// Every entry under `root` with its type, size and mode: what a dry run must leave as it was.
+QByteArrayList Snapshot(const Path& root)
 {
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.text();
-    }
-    return {};
+    static QByteArrayList* entries;
+    QByteArrayList list;
+    entries = &list;
+    nftw(
+        root.constData(),
+        [](const char* path, const struct stat* st, int, struct FTW*) {
+            entries->append(Path(path) + ' ' + Path::number(st->st_mode, 8) + ' ' +
+                            Path::number(qint64(st->st_size)));
+            return 0;
+        },
+        16, FTW_PHYS);
+    std::sort(list.begin(), list.end());
+    return list;
 }
 
 Tree T(std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> folders)
@@ -92,9 +76,86 @@ Tree T(std::initializer_list<std::pair<const char*, std::initializer_list<const 
     Tree tree;
     for (const auto& [folder, names] : folders)
         for (const char* n : names)
-            tree[QString::fromUtf8(folder)].insert(QString::fromUtf8(n));
+            tree[Path(folder)].insert(Path(n));
     return tree;
 }
+
+class SplitTest : public testing::Test {
+public:
+    Path Root() const { return dir_.path(); }
+    Path Source() const { return Root() + "/source"; }
+    Path Destination() const { return Root() + "/dest"; }
+
+protected:
+    void SetUp() override { ASSERT_TRUE(MakePath(Source())); }
+
+    void MakeFile(const Path& name, qint64 size, const Path& folder = {})
+    {
+        WriteFile((folder.isEmpty() ? Source() : folder) + '/' + name, QByteArray(size, 'x'));
+    }
+
+    // Files named a, b, c, ... with the given sizes; the listing's order is the name order.
+    void MakeFiles(const std::vector<qint64>& sizes)
+    {
+        for (size_t i = 0; i < sizes.size(); ++i)
+            MakeFile(Path(1, char('a' + i)), sizes[i]);
+    }
+
+    Tree DestinationTree() const { return FilesUnder(Destination()); }
+    std::set<Path> SourceFiles() const
+    {
+        const Tree tree = FilesUnder(Source());
+        return tree.count(".") ? tree.at(".") : std::set<Path>{};
+    }
+
+    TempDir dir_;
+};
+
+// Calls a function as each file is placed.
+struct CallbackObserver : SplitObserver {
+    std::function<void(const Path&, const Path&)> onPlaced;
+    std::vector<std::pair<Path, Path>> placed;
+    qint64 started = -1;
+    void Started(qint64 count) override { started = count; }
+    void Placed(const Path& source, const Path& target, qint64) override
+    {
+        placed.emplace_back(source, target);
+        if (onPlaced)
+            onPlaced(source, target);
+    }
+};
+
+// The text of the Error that `run` throws, followed by " @ " and the path it names, if any.
+QString ErrorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Error& e) {
+        return e.path().isEmpty() ? e.text()
+                                  : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
+    }
+    return {};
+}
+
+QString At(const QString& text, const Path& path)
+{
+    return text + QStringLiteral(" @ ") + QString::fromUtf8(path);
+}
+
+const QString kExists = QStringLiteral("The specified file already exists");
+const QString kFileNotFound = QStringLiteral("The specified file was not found");
+const QString kPathNotFound = QStringLiteral("The specified path was not found");
+const QString kTooLong = QStringLiteral("The specified path is too long");
+const QString kDenied = QStringLiteral("Permission denied");
+
+SplitSettings Mode(const char* mode)
+{
+    SplitSettings settings;
+    settings.SplitMode = QByteArray(mode) == "copy" ? PlacementMode::Copy : PlacementMode::Move;
+    return settings;
+}
+
+// ---- The three strategies ----
 
 struct SizeCase {
     const char* label;
@@ -154,17 +215,17 @@ TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
     SplitByAmount(Source(), Destination(), 1, {});
     const Tree tree = DestinationTree();
     EXPECT_EQ(tree.size(), 12u);
-    EXPECT_EQ(tree.at(QStringLiteral("10")), std::set<QString>{QStringLiteral("j")});
-    EXPECT_EQ(tree.at(QStringLiteral("11")), std::set<QString>{QStringLiteral("k")});
+    EXPECT_EQ(tree.at("10"), std::set<Path>{"j"});
+    EXPECT_EQ(tree.at("11"), std::set<Path>{"k"});
 }
 
 TEST_F(SplitTest, EmptySourceCreatesNothing)
 {
-    for (auto run : {+[](const QString&s, const QString&d) { SplitBySize(s, d, 10, {}); },
-                     +[](const QString&s, const QString&d) { SplitByAmount(s, d, 10, {}); },
-                     +[](const QString&s, const QString&d) { SplitByDate(s, d, {}); }}) {
+    for (auto run : {+[](const Path&s, const Path&d) { SplitBySize(s, d, 10, {}); },
+                     +[](const Path&s, const Path&d) { SplitByAmount(s, d, 10, {}); },
+                     +[](const Path&s, const Path&d) { SplitByDate(s, d, {}); }}) {
         run(Source(), Destination());
-        EXPECT_FALSE(QFileInfo::exists(Destination()));
+        EXPECT_FALSE(Exists(Destination()));
     }
 }
 
@@ -172,45 +233,77 @@ TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem)
 {
     MakeFiles({1, 2, 3});
     SplitByAmount(Source(), Destination(), 2, {});
-    EXPECT_EQ(QDir(Source()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(SourceFiles().size(), 3u);
 
-    SplitSettings move;
-    move.SplitMode = PlacementMode::Move;
-    SplitByAmount(Source(), Destination() + QStringLiteral("2"), 2, move);
-    EXPECT_TRUE(QDir(Source()).entryList(QDir::Files).isEmpty());
+    SplitByAmount(Source(), Destination() + "2", 2, Mode("move"));
+    EXPECT_TRUE(SourceFiles().empty());
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
+    EXPECT_EQ(FilesUnder(Destination() + "2"), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
 }
 
 TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
 {
-    MakeFile(QStringLiteral(".hidden"), 1);
-    MakeFile(QStringLiteral("Ärger.txt"), 1);
-    ASSERT_TRUE(QDir(Source()).mkdir(QStringLiteral("sub")));
-    MakeFile(QStringLiteral("inner"), 1, Source() + QStringLiteral("/sub"));
+    MakeFile(".hidden", 1);
+    MakeFile("Ärger.txt", 1);
+    ASSERT_TRUE(MakePath(Source() + "/sub"));
+    MakeFile("inner", 1, Source() + "/sub");
     SplitByAmount(Source(), Destination(), 10, {});
     EXPECT_EQ(DestinationTree(), T({{"1", {".hidden", "Ärger.txt"}}}));
-    EXPECT_TRUE(QFileInfo::exists(Source() + QStringLiteral("/sub/inner")));
+    EXPECT_TRUE(Exists(Source() + "/sub/inner"));
 }
 
+// ---- Names are bytes ----
+
+// Names that are not UTF-8, and two names that decode alike into text, in source and destination
+// folders whose own names are not UTF-8 either: every file lands under its own bytes, whole.
+TEST_F(SplitTest, NamesThatAreNotUtf8ArePlacedByEveryStrategyUnderTheirOwnBytes)
+{
+    const Path source = Root() + "/in\xFF";
+    const std::vector<Path> names = {"caf\xC3\xA9", "caf\xE9", "x\xEF\xBF\xBD", "x\xFF",
+                                     "\xF0\x9F\x98"};
+    const std::set<Path> expected(names.begin(), names.end());
+    ASSERT_TRUE(mkdir(source.constData(), 0755) == 0);
+    for (const Path& name : names)
+        WriteFile(source + '/' + name, name);
+    const std::vector<std::pair<const char*, SplitType>> runs = {
+        {"size", SplitType::BySize}, {"amount", SplitType::ByAmount}, {"date", SplitType::ByDate}};
+    for (const auto& [label, run] : runs) {
+        SCOPED_TRACE(label);
+        const Path destination = Root() + "/out\xFE" + label;
+        CallbackObserver observer;
+        SplitSettings settings;
+        settings.DateFolderFormat = QStringLiteral("'day'");
+        SplitFolder(run, source, destination, 100, settings, &observer);
+        const Tree tree = FilesUnder(destination);
+        ASSERT_EQ(tree.size(), 1u);
+        EXPECT_EQ(tree.begin()->second, expected);
+        for (const Path& name : names)
+            EXPECT_EQ(ReadFile(destination + '/' + tree.begin()->first + '/' + name), name);
+        ASSERT_EQ(observer.placed.size(), names.size());
+        EXPECT_EQ(observer.placed[1].first, source + "/caf\xE9");
+        EXPECT_EQ(observer.placed[1].second, destination + '/' + tree.begin()->first + "/caf\xE9");
+    }
+}
+
+// ---- Failures ----
+
 // A second run into the same destination starts at "1" again and stops at the first name that
-// is already there, in either mode; what was placed before stays.
+// is already there, in either mode; what was placed before stays. The error names the file.
 TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
 {
-    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
-        SCOPED_TRACE(ModeName(mode).toStdString());
-        SplitSettings settings;
-        settings.SplitMode = mode;
-        const QString destination = Destination() + ModeName(mode);
+    for (const char* mode : {"copy", "move"}) {
+        SCOPED_TRACE(mode);
+        const Path destination = Destination() + mode;
         MakeFiles({1, 1, 1});
-        SplitByAmount(Source(), destination, 2, settings);
-        MakeFile(QStringLiteral("0"), 1);  // lists first, new to the destination
+        SplitByAmount(Source(), destination, 2, Mode(mode));
+        MakeFile("0", 1);  // lists first, new to the destination
         MakeFiles({1, 1, 1});
-        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), destination, 2, settings); }),
-                  QStringLiteral("The specified file already exists"));
-        EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/1/0")));
-        EXPECT_TRUE(QFileInfo::exists(Source() + QStringLiteral("/a")));
-        QDir(Source()).removeRecursively();
-        QDir().mkpath(Source());
+        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), destination, 2, Mode(mode)); }),
+                  At(kExists, Source() + "/a"));
+        EXPECT_TRUE(Exists(destination + "/1/0"));
+        EXPECT_TRUE(Exists(Source() + "/a"));
+        for (const Path& name : SourceFiles())
+            unlink((Source() + '/' + name).constData());
     }
 }
 
@@ -223,15 +316,16 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
     };
     for (const auto& [label, run] : runs) {
         SCOPED_TRACE(label);
-        QDir(Destination()).removeRecursively();
         MakeFiles({1, 1, 1});
+        const Path destination = Destination();
         CallbackObserver observer;
-        observer.onPlaced = [&](const QString&, const QString&) {
-            QFile::remove(Source() + QStringLiteral("/b"));
+        observer.onPlaced = [&](const Path&, const Path& target) {
+            unlink((Source() + "/b").constData());
+            unlink(target.constData());
         };
         const QString error = ErrorOf([&] { run(&observer); });
         if (QByteArray(label) == "amount") {
-            EXPECT_EQ(error, QStringLiteral("The specified file was not found"));
+            EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
             EXPECT_EQ(observer.placed.size(), 1u);
         } else {
             EXPECT_EQ(error, QString());
@@ -240,107 +334,335 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
     }
 }
 
-TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
+// Only a look-up that finds nothing means the file vanished; any other failure stops the run with
+// its own text and names the file.
+TEST_F(SplitTest, ALookUpThatFailsOtherwiseStopsTheRun)
 {
-    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
-        SCOPED_TRACE(ModeName(mode).toStdString());
-        QDir(Destination()).removeRecursively();
+    for (const char* label : {"size", "date"}) {
+        SCOPED_TRACE(label);
         MakeFiles({1, 1, 1});
         CallbackObserver observer;
-        observer.onPlaced = [&](const QString&, const QString& target) {
-            QFile::remove(target);
-            QDir().rmdir(QFileInfo(target).path());
+        // After the listing, b becomes a link that leads into itself.
+        observer.onPlaced = [&](const Path&, const Path&) {
+            if (unlink((Source() + "/b").constData()) == 0)
+                MakeLink("b", Source() + "/b");
         };
-        SplitSettings settings;
-        settings.SplitMode = mode;
-        SplitByAmount(Source(), Destination(), 5, settings, &observer);
+        EXPECT_EQ(ErrorOf([&] {
+                      if (QByteArray(label) == "size")
+                          SplitBySize(Source(), Destination() + label, 100, {}, &observer);
+                      else
+                          SplitByDate(Source(), Destination() + label, {}, &observer);
+                  }),
+                  At(QStringLiteral("Too many levels of symbolic links"), Source() + "/b"));
+        EXPECT_EQ(observer.placed.size(), 1u);
+        unlink((Source() + "/b").constData());
+    }
+}
+
+TEST_F(SplitTest, ASourceFolderThatCanBeListedButNotSearchedStopsEveryStrategy)
+{
+    // As an ordinary user (root would pass): mode 644 lets the names be read, not the files.
+    MakeFiles({1, 1});
+    ASSERT_EQ(chmod(Root().constData(), 0777), 0);
+    ASSERT_EQ(chmod(Source().constData(), 0644), 0);
+    const QString outcome = AsUnprivileged([&] {
+        return ErrorOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) + u'|' +
+               ErrorOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) + u'|' +
+               ErrorOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
+    });
+    chmod(Source().constData(), 0755);
+    const QString denied = At(kDenied, Source() + "/a");
+    EXPECT_EQ(outcome, denied + u'|' + denied + u'|' + denied);
+    EXPECT_EQ(FilesUnder(Root()), T({{"source", {"a", "b"}}}));
+}
+
+TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
+{
+    for (const char* mode : {"copy", "move"}) {
+        SCOPED_TRACE(mode);
+        MakeFiles({1, 1, 1});
+        CallbackObserver observer;
+        observer.onPlaced = [&](const Path&, const Path& target) {
+            unlink(target.constData());
+            rmdir(target.left(target.lastIndexOf('/')).constData());
+        };
+        SplitByAmount(Source(), Destination(), 5, Mode(mode), &observer);
         EXPECT_EQ(observer.placed.size(), 3u);
-        EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral("/1")));
+        EXPECT_FALSE(Exists(Destination() + "/1"));
     }
 }
 
 TEST_F(SplitTest, AFileInThePlaceOfAFolderStopsTheRun)
 {
     MakeFiles({1});
-    ASSERT_TRUE(QDir().mkpath(Destination()));
-    MakeFile(QStringLiteral("1"), 1, Destination());
-    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
-        SplitSettings settings;
-        settings.SplitMode = mode;
-        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings); }),
-                  QStringLiteral("The specified path was not found"))
-            << ModeName(mode).toStdString();
+    ASSERT_TRUE(MakePath(Destination()));
+    MakeFile("1", 1, Destination());
+    for (const char* mode : {"copy", "move"}) {
+        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, Mode(mode)); }),
+                  At(kPathNotFound, Source() + "/a"))
+            << mode;
     }
-    EXPECT_TRUE(QFileInfo::exists(Source() + QStringLiteral("/a")));
+    EXPECT_TRUE(Exists(Source() + "/a"));
 }
 
 TEST_F(SplitTest, DestinationIsCreatedWithEveryMissingLevel)
 {
     MakeFiles({1});
-    const QString deep = Destination() + QStringLiteral("/x/y");
+    const Path deep = Destination() + "/x/y";
     SplitByAmount(Source(), deep, 1, {});
-    EXPECT_TRUE(QFileInfo::exists(deep + QStringLiteral("/1/a")));
+    EXPECT_TRUE(Exists(deep + "/1/a"));
 }
 
 TEST_F(SplitTest, PathsAreJoinedAsGiven)
 {
     MakeFiles({1});
     CallbackObserver observer;
-    SplitByAmount(Source() + u'/', Destination() + u'/', 1, {}, &observer);
+    SplitByAmount(Source() + '/', Destination() + '/', 1, {}, &observer);
     ASSERT_EQ(observer.placed.size(), 1u);
     EXPECT_EQ(observer.started, 1);
-    EXPECT_EQ(observer.placed[0].first, Source() + QStringLiteral("/a"));
-    EXPECT_EQ(observer.placed[0].second, Destination() + QStringLiteral("//1/a"));
+    EXPECT_EQ(observer.placed[0].first, Source() + "/a");
+    EXPECT_EQ(observer.placed[0].second, Destination() + "//1/a");
 }
 
-TEST_F(SplitTest, MissingSourceFolderFails)
+TEST_F(SplitTest, MissingSourceFolderFailsNamingIt)
 {
-    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source() + QStringLiteral("x"), Destination(), 1, {}); }),
-              QStringLiteral("The specified path was not found"));
+    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source() + "x", Destination(), 1, {}); }),
+              At(kPathNotFound, Source() + "x"));
 }
+
+// ---- Dry runs ----
 
 TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
 {
     MakeFiles({60, 40, 1});
     CallbackObserver observer;
-    SplitSettings settings;
+    SplitSettings settings = Mode("move");
     settings.dryRun = true;
-    settings.SplitMode = PlacementMode::Move;
+    const QByteArrayList before = Snapshot(Root());
     SplitBySize(Source(), Destination(), 100, settings, &observer);
-    EXPECT_FALSE(QFileInfo::exists(Destination()));
-    EXPECT_EQ(QDir(Source()).entryList(QDir::Files).size(), 3);
-    const std::vector<std::pair<QString, QString>> expected = {
-        {Source() + QStringLiteral("/a"), Destination() + QStringLiteral("/1/a")},
-        {Source() + QStringLiteral("/b"), Destination() + QStringLiteral("/1/b")},
-        {Source() + QStringLiteral("/c"), Destination() + QStringLiteral("/2/c")},
+    EXPECT_EQ(Snapshot(Root()), before);
+    const std::vector<std::pair<Path, Path>> expected = {
+        {Source() + "/a", Destination() + "/1/a"},
+        {Source() + "/b", Destination() + "/1/b"},
+        {Source() + "/c", Destination() + "/2/c"},
     };
     EXPECT_EQ(observer.placed, expected);
 }
 
-TEST_F(SplitTest, DryRunStopsWhereARealRunWould)
+// What a dry run and the real run must both end with: the error (with the file it names), and
+// the number of files placed before it.
+struct Expected {
+    QString error;
+    int placed;
+};
+
+struct DryCase {
+    const char* label;
+    std::function<void(const SplitTest&)> prepare;
+    Expected (*copy)(const SplitTest&);
+    Expected (*move)(const SplitTest&);
+    bool unprivileged = false;  // run as an ordinary user, for whom permissions count
+    QString format = QStringLiteral("'day'");  // splits by date with this format
+};
+
+void PrintTo(const DryCase& c, std::ostream* os)
 {
-    MakeFiles({1, 1});
-    ASSERT_TRUE(QDir().mkpath(Destination() + QStringLiteral("/1")));
-    MakeFile(QStringLiteral("b"), 1, Destination() + QStringLiteral("/1"));
-    CallbackObserver observer;
-    SplitSettings settings;
-    settings.dryRun = true;
-    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, settings, &observer); }),
-              QStringLiteral("The specified file already exists"));
-    EXPECT_EQ(observer.placed.size(), 1u);
-    EXPECT_FALSE(QFileInfo::exists(Destination() + QStringLiteral("/1/a")));
+    *os << c.label;
 }
+
+// "<error>|<placed>" of one date split by `format` from `source` to `destination`.
+QString RunDate(const Path& source, const Path& destination, const QString& format, bool copy,
+                bool dryRun)
+{
+    CallbackObserver observer;
+    SplitSettings settings = Mode(copy ? "copy" : "move");
+    settings.dryRun = dryRun;
+    settings.DateFolderFormat = format;
+    const QString error = ErrorOf([&] { SplitByDate(source, destination, settings, &observer); });
+    return error + u'|' + QString::number(observer.placed.size());
+}
+
+// A dry run, whether it left everything under `root` as it was, then the real run:
+// "<dry error>|<placed>|untouched|<real error>|<placed>".
+QString DryThenReal(const Path& root, const Path& source, const Path& destination,
+                    const QString& format, bool copy)
+{
+    const QByteArrayList before = Snapshot(root);
+    const QString dry = RunDate(source, destination, format, copy, true);
+    const bool untouched = Snapshot(root) == before;
+    return dry + (untouched ? QStringLiteral("|untouched|") : QStringLiteral("|changed|")) +
+           RunDate(source, destination, format, copy, false);
+}
+
+QString BothEnd(const Expected& expected)
+{
+    const QString ending = expected.error + u'|' + QString::number(expected.placed);
+    return ending + QStringLiteral("|untouched|") + ending;
+}
+
+class DryRunForesees : public SplitTest, public testing::WithParamInterface<DryCase> {};
+
+// A dry run stops at the file where the real run stops, with the same text, and changes nothing.
+TEST_P(DryRunForesees, TheRealRunsFirstFailure)
+{
+    const DryCase& c = GetParam();
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        RemoveTree(Source());
+        RemoveTree(Destination());
+        ASSERT_TRUE(MakePath(Source()));
+        MakeFiles({1, 1, 1});
+        if (c.unprivileged) {
+            ASSERT_EQ(chmod(Root().constData(), 0777), 0);
+            ASSERT_EQ(chmod(Source().constData(), 0777), 0);
+        }
+        c.prepare(*this);
+        const auto both = [&] {
+            return DryThenReal(Root(), Source(), Destination(), c.format, copy);
+        };
+        const QString outcome = c.unprivileged ? AsUnprivileged(both) : both();
+        EXPECT_EQ(outcome, BothEnd((copy ? c.copy : c.move)(*this)));
+    }
+}
+
+std::string DryCaseName(const testing::TestParamInfo<DryCase>& param)
+{
+    return param.param.label;
+}
+
+Expected FailsAt(const QString& error, const SplitTest& t, const char* name, int placed)
+{
+    return {At(error, t.Source() + '/' + name), placed};
+}
+
+Expected Completes(const SplitTest&)
+{
+    return {QString(), 3};
+}
+
+Expected FolderCannotBeUsed(const SplitTest& t)
+{
+    return FailsAt(kPathNotFound, t, "a", 0);
+}
+
+Expected TooLong(const SplitTest& t)
+{
+    return FailsAt(kTooLong, t, "a", 0);
+}
+
+Expected DeniedAtTheFirst(const SplitTest& t)
+{
+    return FailsAt(kDenied, t, "a", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DryRunForesees,
+    testing::Values(
+        DryCase{"TargetTaken",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    WriteFile(split.Destination() + "/day/b", "taken");
+                },
+                [](const SplitTest& split) { return FailsAt(kExists, split, "b", 1); },
+                [](const SplitTest& split) { return FailsAt(kExists, split, "b", 1); }},
+        DryCase{"FileWhereAFolderGoes",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    WriteFile(split.Destination() + "/day/x", "a file");
+                },
+                FolderCannotBeUsed, FolderCannotBeUsed, false, QStringLiteral("'day\\x'")},
+        DryCase{"DestinationIsAFile",
+                [](const SplitTest& split) { WriteFile(split.Destination(), "a file"); },
+                FolderCannotBeUsed, FolderCannotBeUsed},
+        DryCase{"LevelLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
+                u'"' + QString(300, u'n') + u'"'},
+        DryCase{"PathLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
+                (u'"' + QString(200, u'n') + QStringLiteral("\"\\")).repeated(21)},
+        // A move renames the file, which needs no reading.
+        DryCase{"UnreadableSource",
+                [](const SplitTest& split) {
+                    ASSERT_EQ(chmod((split.Source() + "/a").constData(), 0), 0);
+                },
+                DeniedAtTheFirst, Completes, true},
+        DryCase{"ReadOnlyFolder",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination() + "/day"));
+                    ASSERT_EQ(chmod((split.Destination() + "/day").constData(), 0555), 0);
+                },
+                DeniedAtTheFirst, DeniedAtTheFirst, true},
+        DryCase{"FolderThatCannotBeMade",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination()));
+                    ASSERT_EQ(chmod(split.Destination().constData(), 0555), 0);
+                },
+                FolderCannotBeUsed, FolderCannotBeUsed, true},
+        // A move takes the name out of the source folder, which needs writing there.
+        DryCase{
+            "SourceFolderThatKeepsItsFiles",
+            [](const SplitTest& split) { ASSERT_EQ(chmod(split.Source().constData(), 0555), 0); },
+            Completes, DeniedAtTheFirst, true}),
+    DryCaseName);
+
+class DryRunAcross : public MountedTmpfs {
+protected:
+    void SetUp() override
+    {
+        MountedTmpfs::SetUp();
+        std::string why;
+        if (!MountTmpfs("4m", why))
+            GTEST_SKIP() << why;
+        source_ = Local() + "/source";
+        ASSERT_TRUE(MakePath(source_));
+        for (const char* name : {"a", "b"})
+            WriteFile(source_ + '/' + name, name);
+    }
+    Path Root() const { return Local().left(Local().lastIndexOf('/')); }
+    QString AtSource(const QString& error, const char* name) const
+    {
+        return At(error, source_ + '/' + name);
+    }
+    Path source_;
+};
+
+// A move to another file system reads the source like a copy.
+TEST_F(DryRunAcross, AMoveThatMustReadTheSource)
+{
+    ASSERT_EQ(chmod(Root().constData(), 0777), 0);
+    ASSERT_EQ(chmod(source_.constData(), 0777), 0);
+    ASSERT_EQ(chmod(Mount().constData(), 0777), 0);
+    ASSERT_EQ(chmod((source_ + "/a").constData(), 0), 0);
+    for (const bool copy : {true, false}) {
+        EXPECT_EQ(AsUnprivileged([&] {
+                      return DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'d'"),
+                                         copy);
+                  }),
+                  BothEnd({AtSource(kDenied, "a"), 0}))
+            << copy;
+    }
+}
+
+TEST_F(DryRunAcross, AReadOnlyFileSystem)
+{
+    ASSERT_TRUE(MakePath(Mount() + "/dest/there"));
+    ASSERT_TRUE(RemountReadOnly()) << std::strerror(errno);
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'there'"), copy),
+                  BothEnd({AtSource(QStringLiteral("Read-only file system"), "a"), 0}));
+        EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'new'"), copy),
+                  BothEnd({AtSource(kPathNotFound, "a"), 0}));
+    }
+}
+
+// ---- Date splits ----
 
 class DateSplit : public SplitTest {
 protected:
     // Sets the file's modification and access times (local times).
-    void SetTimes(const QString& name, const QDateTime& modified, const QDateTime& accessed)
+    void SetTimes(const Path& name, const QDateTime& modified, const QDateTime& accessed)
     {
-        const timespec times[2] = {{time_t(accessed.toSecsSinceEpoch()), 0},
-                                   {time_t(modified.toSecsSinceEpoch()), 0}};
-        ASSERT_EQ(
-            utimensat(AT_FDCWD, QFile::encodeName(Source() + u'/' + name).constData(), times, 0),
-            0);
+        filetest::SetTimes(Source() + '/' + name, accessed.toSecsSinceEpoch(), 0,
+                           modified.toSecsSinceEpoch(), 0);
     }
 
     const QDateTime jan3_ = QDateTime(QDate(2023, 1, 3), QTime(14, 22));
@@ -354,56 +676,103 @@ TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime)
         DateKind kind;
         const char* folder;
     };
-    for (const Case& c : {Case{"yyyy-mm-dd", DateKind::Modified, "2023-01-03"},
+    const Case cases[] = {Case{"yyyy-mm-dd", DateKind::Modified, "2023-01-03"},
                           Case{"yyyy-mm-dd", DateKind::Accessed, "2020-05-17"},
                           Case{"yyyy\\mm", DateKind::Modified, "2023/01"},
-                          Case{"yyyy'/'mm", DateKind::Modified, "2023/01"}}) {
+                          Case{"yyyy'/'mm", DateKind::Modified, "2023/01"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        QDir(Destination()).removeRecursively();
-        MakeFile(QStringLiteral("photo.jpg"), 3);
-        SetTimes(QStringLiteral("photo.jpg"), jan3_, may2020_);
+        const Path destination = Destination() + Path::number(int(&c - cases));
+        MakeFile("photo.jpg", 3);
+        SetTimes("photo.jpg", jan3_, may2020_);
         SplitSettings settings;
         settings.DateFolderFormat = QString::fromUtf8(c.format);
         settings.dateKind = c.kind;
-        SplitByDate(Source(), Destination(), settings);
-        EXPECT_EQ(DestinationTree(), T({{c.folder, {"photo.jpg"}}}));
+        SplitByDate(Source(), destination, settings);
+        EXPECT_EQ(FilesUnder(destination), T({{c.folder, {"photo.jpg"}}}));
     }
 }
 
 TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
 {
-    MakeFile(QStringLiteral("a"), 1);
+    MakeFile("a", 1);
     SplitSettings settings;
     settings.dateKind = DateKind::Created;
     settings.DateFolderFormat = QStringLiteral("yyyy");
-    const QString expected =
-        QString::number(platform::CreationTime(Source() + QStringLiteral("/a")).date().year());
+    const Path expected = Path::number(platform::CreationTime(Source() + "/a").date().year());
     SplitByDate(Source(), Destination(), settings);
-    EXPECT_EQ(DestinationTree(), T({{expected.toUtf8().constData(), {"a"}}}));
+    EXPECT_EQ(DestinationTree(), T({{expected.constData(), {"a"}}}));
 }
 
 TEST_F(DateSplit, EmptyFormatIsTheRegionalDateAndTime)
 {
-    MakeFile(QStringLiteral("a"), 1);
-    SetTimes(QStringLiteral("a"), jan3_, jan3_);
+    MakeFile("a", 1);
+    SetTimes("a", jan3_, jan3_);
     SplitSettings settings;
     settings.DateFolderFormat = QString();
     SplitByDate(Source(), Destination(), settings);
     QString folder =
         DateFolderFormatter(QStringLiteral("c"), CurrentRegionalSettings()).Render(jan3_);
     folder.replace(u'\\', u'/');
-    EXPECT_TRUE(QFileInfo::exists(Destination() + u'/' + folder + QStringLiteral("/a")))
-        << folder.toStdString();
+    EXPECT_TRUE(Exists(Destination() + '/' + folder.toUtf8() + "/a")) << folder.toStdString();
 }
 
 TEST_F(DateSplit, FilesOfTheSameDayShareAFolder)
 {
     MakeFiles({1, 1, 1});
-    SetTimes(QStringLiteral("a"), jan3_, jan3_);
-    SetTimes(QStringLiteral("b"), jan3_.addSecs(3600), jan3_);
-    SetTimes(QStringLiteral("c"), may2020_, jan3_);
+    SetTimes("a", jan3_, jan3_);
+    SetTimes("b", jan3_.addSecs(3600), jan3_);
+    SetTimes("c", may2020_, jan3_);
     SplitByDate(Source(), Destination(), {});
     EXPECT_EQ(DestinationTree(), T({{"2023-01-03", {"a", "b"}}, {"2020-05-17", {"c"}}}));
+}
+
+// A folder level ".." would put files beside or above the destination: refused, in a dry run
+// too, before anything is placed or made.
+TEST_F(DateSplit, AFormatThatLeadsOutOfTheDestinationIsRefused)
+{
+    struct Case {
+        const char* format;
+        const char* name;  // what the format gives
+    };
+    for (const Case& c : {Case{"'..'", ".."}, Case{"'..\\..\\..\\escaped'", "..\\..\\..\\escaped"},
+                          Case{"yyyy'\\..'", "2023\\.."}, Case{"'x/../y'", "x/../y"},
+                          Case{"'..'\\yyyy", "..\\2023"}}) {
+        for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(std::string(c.format) + (dryRun ? " dry" : " real"));
+            MakeFiles({1, 1});
+            SetTimes("a", jan3_, jan3_);
+            SplitSettings settings;
+            settings.DateFolderFormat = QString::fromUtf8(c.format);
+            settings.dryRun = dryRun;
+            const QByteArrayList before = Snapshot(Root());
+            EXPECT_EQ(ErrorOf([&] { SplitByDate(Source(), Destination() + "/in", settings); }),
+                      At(QStringLiteral("The date folder format \"%1\" gives the folder name "
+                                        "\"%2\", which leads out of the destination folder")
+                             .arg(QString::fromUtf8(c.format), QString::fromUtf8(c.name)),
+                         Source() + "/a"));
+            EXPECT_EQ(Snapshot(Root()), before);
+        }
+    }
+}
+
+TEST_F(DateSplit, DotsThatStayInsideTheDestinationAreKept)
+{
+    MakeFile("a", 1);
+    SetTimes("a", jan3_, jan3_);
+    for (const char* format : {"'.'\\yyyy", "yyyy\\\\mm", "'..x'", "'...'", "'x..'\\yyyy"}) {
+        SCOPED_TRACE(format);
+        SplitSettings settings;
+        settings.DateFolderFormat = QString::fromUtf8(format);
+        EXPECT_EQ(ErrorOf([&] { SplitByDate(Source(), Destination() + format, settings); }),
+                  QString());
+    }
+    EXPECT_EQ(FilesUnder(Root()), T({{"source", {"a"}},
+                                     {"dest'.'\\yyyy/2023", {"a"}},
+                                     {"destyyyy\\\\mm/2023/01", {"a"}},
+                                     {"dest'..x'/..x", {"a"}},
+                                     {"dest'...'/...", {"a"}},
+                                     {"dest'x..'\\yyyy/x../2023", {"a"}}}));
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The dry run's foresight on Linux: what a real placement would fail with, found by looking only.
+
+#include "platform/files.h"
+
+#include "platform/files_linux_internal.h"
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using namespace detail;
+
+namespace {
+
+// The Error that `throwing` throws.
+template <typename Throwing>
+Error Caught(Throwing throwing)
+{
+    try {
+        throwing();
+    } catch (const Error& e) {
+        return e;
+    }
+    return Error(QString());  // not reached: `throwing` always throws
+}
+
+// Whether the running user may make and find entries in `folder` (its effective rights, as the
+// system checks them for the real placement).
+int FolderAccess(const char* folder)
+{
+    return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The folder of `path`: everything before its last separator ("." or "/" where there is none).
+QByteArray FolderOfPath(const QByteArray& path)
+{
+    qsizetype end = path.lastIndexOf('/');
+    if (end < 0)
+        return QByteArrayLiteral(".");
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    return end == 0 ? QByteArrayLiteral("/") : path.left(end);
+}
+
+// Opens the source for reading as a copy would, and closes it again.
+void CheckReadable(const char* source)
+{
+    Fd fd;
+    struct stat st;
+    OpenSource(source, false, fd, st);
+}
+
+}  // namespace
+
+void PlacementCheck::LookAtFolder(const QByteArray& folder)
+{
+    folder_ = folder;
+    folderFailure_.reset();
+    folderExists_ = false;
+
+    // From the folder up to its deepest level that is there; the levels below it are the ones the
+    // run would make.
+    QByteArray level = folder;
+    qsizetype missingFrom = folder.size();
+    struct stat st;
+    while (stat(level.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOTDIR) {  // a file where a folder should be
+            folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
+            return;
+        }
+        // A level too long for the system is not there either: the run would try to make it.
+        if ((err != ENOENT && err != ENAMETOOLONG) || level == "." || level == "/") {
+            folderFailure_ = Caught([err] { ThrowSystemError(err, PathRole::Target); });
+            return;
+        }
+        qsizetype end = level.size();
+        while (end > 0 && level[end - 1] == '/')
+            --end;
+        while (end > 0 && level[end - 1] != '/')
+            --end;
+        missingFrom = end;
+        while (end > 0 && level[end - 1] == '/')
+            --end;
+        if (end > 0)
+            level.truncate(end);
+        else
+            level = folder.startsWith('/') ? QByteArrayLiteral("/") : QByteArrayLiteral(".");
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
+        return;
+    }
+    device_ = quint64(st.st_dev);
+    folderExists_ = missingFrom == folder.size();
+
+    if (const int err = FolderAccess(level.constData()); err != 0) {
+        // Into a folder that is there the placement itself fails with the system's text; a folder
+        // that cannot be made gives "The specified path was not found".
+        folderFailure_ = folderExists_ ? Caught([err] { ThrowSystemError(err, PathRole::Target); })
+                                       : Caught([] { Throw(Condition::PathNotFound); });
+        return;
+    }
+    for (const QByteArray& name : folder.mid(missingFrom).split('/')) {
+        if (name.size() > NAME_MAX) {
+            folderFailure_ = Caught([] { Throw(Condition::PathTooLong); });
+            return;
+        }
+    }
+}
+
+void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
+                           const QByteArray& target)
+{
+    const char* from = SystemPath(source);
+    SystemPath(folder);
+    const char* to = SystemPath(target);
+
+    // A copy opens the source first; a move renames it, which needs it there.
+    struct stat sourceStat;
+    if (copy_)
+        CheckReadable(from);
+    else if (lstat(from, &sourceStat) != 0)
+        ThrowSystemError(errno, PathRole::Source);
+
+    if (folder != folder_)
+        LookAtFolder(folder);
+    if (folderFailure_)
+        throw *folderFailure_;
+    if (target.size() >= PATH_MAX)
+        Throw(Condition::PathTooLong);
+    if (folderExists_) {
+        struct stat there;
+        if (lstat(to, &there) == 0)
+            Throw(Condition::FileExists);
+        if (errno != ENOENT)
+            ThrowSystemError(errno, PathRole::Target);
+    }
+
+    if (!copy_) {
+        // The source's name goes from its folder; across file systems its bytes are read first.
+        if (const int err = FolderAccess(FolderOfPath(source).constData()); err != 0)
+            ThrowSystemError(err, PathRole::Source);
+        if (quint64(sourceStat.st_dev) != device_ && !S_ISLNK(sourceStat.st_mode))
+            CheckReadable(from);
+    }
+}
+
+}  // namespace platform
