@@ -1,14 +1,19 @@
 #include "app/appform.h"
 
+#include "about/aboutbox.h"
 #include "app/appicon.h"
-#include "app/designfont.h"
-#include "app/desktop.h"
+#include "app/feedbackform.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "desktop/inputblocker.h"
+#include "desktop/pictures.h"
+#include "desktop/placement.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -41,17 +46,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-QIcon Picture(const QString& name)
-{
-    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
-}
-
-// A picture of the desktop's icon theme where it has one, else our own.
-QIcon ThemedPicture(const QString& themeName, const QString& name)
-{
-    return QIcon::fromTheme(themeName, Picture(name));
-}
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
 // button; the picture's Disabled variant shows while the button is disabled.
@@ -92,21 +86,6 @@ protected:
         painter.drawItemText(label, Qt::AlignCenter, palette(), isEnabled(), title(),
                              QPalette::WindowText);
     }
-};
-
-// Swallows the user's clicks and keys while a run lasts, so that nothing done meanwhile starts a
-// second run or changes a setting, neither during the run nor, queued, after it.
-class InputBlocker final : public QObject {
-public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBlocker() override
-    {
-        QCoreApplication::processEvents();  // what arrived during the run is swallowed too
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
 };
 
 // Keeps the window painted during a run and shows its progress in the status bar. Per file it
@@ -161,13 +140,6 @@ private:
     qint64 placed_ = 0;
 };
 
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
     auto* label = Named(new QLabel(text, parent), name);
@@ -183,13 +155,6 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int to
     button->move(left, top);
     button->adjustSize();
     return button;
-}
-
-template <class Widget>
-Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return Named(widget, name);
 }
 
 }  // namespace
@@ -261,6 +226,8 @@ void TAppForm::CreateMenu()
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
                               QStringLiteral("&About..."));
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
         {Exit1, "Exit1"},
@@ -374,6 +341,18 @@ void TAppForm::Exit1Click()
 void TAppForm::Help2Click()
 {
     desktop_.OpenUrl(OnlineHelpUrl(AppProduct()));
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    // The dialog frees itself when closed.
+    (new TFeedbackForm(desktop_, this))->exec();
+}
+
+void TAppForm::About1Click()
+{
+    // The box frees itself when closed.
+    (new TAboutBox(desktop_, platform::ExecutableFolder(), this))->exec();
 }
 
 void TAppForm::SetLanguageFile(const QString& Filename) {}

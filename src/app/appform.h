@@ -41,6 +41,8 @@ public:
 
     void Exit1Click();
     void Help2Click();
+    void SendFeedback1Click();
+    void About1Click();
     // The language dialog hands over its choice here; it is not kept.
     void SetLanguageFile(const QString& Filename);
 

@@ -4,9 +4,9 @@
 #include "app/appform.h"
 #include "app/spinedit.h"
 #include "core/identity.h"
+#include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
-#include "testdesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -544,6 +545,36 @@ private slots:
         Paste(form->SpinEdit1, text);
         QTest::keyClick(form->SpinEdit1, Qt::Key(key));
         QCOMPARE(form->SpinEdit1->text(), stepped);
+    }
+
+    // Send Feedback and About open their dialogs modally over the main window; closing frees them.
+    void dialogsOpenModally_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("feedback") << QStringLiteral("SendFeedback1")
+                                  << QStringLiteral("Plarion feedback");
+        QTest::newRow("about") << QStringLiteral("About1") << QStringLiteral("About Plarion");
+    }
+
+    void dialogsOpenModally()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QPointer<QWidget> dialog;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            dialog = QApplication::activeModalWidget();
+            if (dialog) {
+                shownTitle = dialog->windowTitle();
+                QCOMPARE(dialog->parentWidget(), form.get());
+                dialog->close();
+            }
+        });
+        form->findChild<QAction*>(item)->trigger();
+        QCOMPARE(shownTitle, title);
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(desktop->events.isEmpty());
     }
 
     void closeBoxEndsTheProgram()

@@ -1,9 +1,11 @@
 // The main window started from an installed copy of the programs, which the install test makes
 // and copies this program into, beside the desktop program: start-up finds the interface
-// languages in the installed data folder and a translated caption appears.
+// languages in the installed data folder and a translated caption appears, and the About box
+// finds the licence there.
 
-#include "../app/testdesktop.h"
+#include "about/aboutbox.h"
 #include "app/appform.h"
+#include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "platform/process.h"
 
@@ -28,6 +30,18 @@ private slots:
         form.Button5->click();  // no source folder chosen: a warning
         QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop.messages[0].caption, QStringLiteral("WARNUNG"));
+    }
+
+    void licenseFromTheInstalledData()
+    {
+        TestDesktop desktop;
+        auto* box = new TAboutBox(desktop, platform::ExecutableFolder());
+        box->LicensePrivacyPolicy1->trigger();
+        delete box;
+        QCOMPARE(desktop.events, QStringList{QStringLiteral("file")});
+        QCOMPARE(desktop.files,
+                 QStringList{QDir::cleanPath(platform::ExecutableFolder() +
+                                             QStringLiteral("../share/plarion/license.txt"))});
     }
 };
 
