@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, test, benchmark and screenshot Plarion.
+# Installs every Debian package needed to build, test, benchmark, screenshot and package Plarion.
 # Run as root (or through sudo) on Debian 12. Safe to run again: apt-get skips what is there.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev
   python3 openssl
-  xvfb xauth x11-apps x11-utils imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux
+  librsvg2-bin
+  desktop-file-utils appstream groff-base file dpkg-dev
 )
 
 missing=()

@@ -1,28 +1,66 @@
 #!/usr/bin/env bash
-# Starts the desktop program on a virtual X screen and saves a picture of its main window.
-# Usage: scripts/screenshot.sh [output.png]   (default docs/screenshot.png)
+# Starts the desktop program on a virtual X screen and saves a picture of one of its windows.
+# Usage: scripts/screenshot.sh [main|about|feedback] [output.png]
+#   main      the main window (default; saved to docs/screenshot.png)
+#   about     the About box, opened from Help > About..., with its rain running
+#             (saved to docs/about.png)
+#   feedback  the feedback dialog, opened from Help > Send Feedback..., with a mood chosen and a
+#             text typed (saved to docs/feedback.png)
 # PLARION names the program to start (default build/bin/plarion, built first when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${PLARION:-build/bin/plarion}
-output=${1:-docs/screenshot.png}
+window=${1:-main}
+case $window in
+  main) output=${2:-docs/screenshot.png} ;;
+  about) output=${2:-docs/about.png} ;;
+  feedback) output=${2:-docs/feedback.png} ;;
+  *) echo "usage: scripts/screenshot.sh [main|about|feedback] [output.png]" >&2; exit 2 ;;
+esac
 [ -x "$program" ] || bash scripts/build.sh
-command -v xvfb-run >/dev/null && command -v import >/dev/null ||
-  { echo "screenshot.sh needs xvfb-run and ImageMagick's import: run scripts/install-deps.sh" >&2; exit 1; }
+for tool in xvfb-run import xdotool; do
+  command -v $tool >/dev/null ||
+    { echo "screenshot.sh needs xvfb-run, ImageMagick and xdotool: run scripts/install-deps.sh" >&2; exit 1; }
+done
 
 # Runs inside the virtual screen: start, wait for the window, let it paint, take it, stop.
 inside='
-  program=$1 output=$2 title="KESTRIX - Plarion"
+  program=$1 output=$2 window=$3 title="KESTRIX - Plarion"
   QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
-  for _ in $(seq 100); do
-    xwininfo -name "$title" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 1
-  import -window "$title" "$output"
-  kill "$pid"
+  trap "kill $pid" EXIT
+  wait_for() {
+    for _ in $(seq 100); do
+      xdotool search --name "$1" >/dev/null 2>&1 && { sleep 1; return; }
+      sleep 0.1
+    done
+    echo "no window named $1 appeared" >&2
+    exit 1
+  }
+  wait_for "$title"
+  if [ "$window" = main ]; then
+    import -window "$title" "$output"
+    exit
+  fi
+  # Help is the second menu of the bar; its items are chosen by their access keys.
+  main=$(xdotool search --name "$title" | head -1)
+  xdotool mousemove --window "$main" 45 10 click 1
+  sleep 0.5
+  if [ "$window" = about ]; then
+    xdotool key a
+    wait_for "^About Plarion$"
+    import -window "About Plarion" "$output"
+    exit
+  fi
+  xdotool key f
+  wait_for "^Plarion feedback$"
+  dialog=$(xdotool search --name "^Plarion feedback$" | head -1)
+  xdotool mousemove --window "$dialog" 100 24 click 1
+  xdotool mousemove --window "$dialog" 260 160 click 1
+  xdotool type --delay 20 "Splits my camera folder by month in seconds."
+  sleep 0.5
+  import -window "Plarion feedback" "$output"
 '
 xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-  bash -c "$inside" screenshot "$program" "$output"
+  bash -c "$inside" screenshot "$program" "$output" "$window"
 echo "Saved $output"

@@ -1,7 +1,8 @@
 #include "app/appform.h"
 
-#include "app/designfont.h"
-#include "app/desktop.h"
+#include "about/aboutbox.h"
+#include "app/appicon.h"
+#include "app/feedbackform.h"
 #include "app/panelfit.h"
 #include "app/spinedit.h"
 #include "app/splitrun.h"
@@ -10,6 +11,11 @@
 #include "core/identity.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "desktop/inputblocker.h"
+#include "desktop/pictures.h"
+#include "desktop/placement.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -40,13 +46,6 @@ constexpr int ClientWidth = 474;
 constexpr int ClientHeight = 319;
 constexpr int FontPixels = 11;       // 8 point
 constexpr int SplitFontPixels = 13;  // 10 point
-
-// The window's pictures are all our own, so that the menu and SPLIT FOLDER look alike on every
-// desktop.
-QIcon Picture(const QString& name)
-{
-    return QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
-}
 
 // A button whose picture sits at its left edge, 5 pixels in, with the text centred over the whole
 // button; the picture's Disabled variant shows while the button is disabled.
@@ -92,13 +91,6 @@ protected:
 // Added to the status bar's line when the window was asked to close during a run.
 const QString ClosingNote = QStringLiteral(" - the window closes when the split has ended");
 
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
     auto* label = Named(new QLabel(text, parent), name);
@@ -116,29 +108,15 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int to
     return button;
 }
 
-template <class Widget>
-Widget* AtPlace(Widget* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return Named(widget, name);
-}
-
 }  // namespace
 
-// Swallows the user's clicks, keys and wheel turns while a run lasts, so that nothing done
-// meanwhile starts a second run or changes a setting. The window still paints and its timers run.
-class InputBlocker final : public QObject {
-public:
-    InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
-};
 
 void InitApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // Lets the desktop match the windows with the program's desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
 }
 
 TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
@@ -200,6 +178,8 @@ void TAppForm::CreateMenu()
     SendFeedback1 =
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(Picture(QStringLiteral("about")), QStringLiteral("&About..."));
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
         {Exit1, "Exit1"},
@@ -313,6 +293,18 @@ void TAppForm::Exit1Click()
 void TAppForm::Help2Click()
 {
     desktop_.OpenUrl(OnlineHelpUrl(AppProduct()));
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    // The dialog frees itself when closed.
+    (new TFeedbackForm(desktop_, this))->exec();
+}
+
+void TAppForm::About1Click()
+{
+    // The box frees itself when closed.
+    (new TAboutBox(desktop_, platform::ExecutableFolder(), this))->exec();
 }
 
 void TAppForm::SetLanguageFile(const QString& Filename) {}

@@ -27,7 +27,7 @@ class Desktop;
 class InputBlocker;
 
 // Application-wide set-up that comes before the main window is made: the application title
-// "Plarion", which captions the standard error box.
+// "Plarion", which captions the standard error box, and the application icon.
 void InitApplication();
 
 class TAppForm : public QMainWindow {
@@ -43,6 +43,8 @@ public:
 
     void Exit1Click();
     void Help2Click();
+    void SendFeedback1Click();
+    void About1Click();
     // The language dialog hands over its choice here; it is not kept.
     void SetLanguageFile(const QString& Filename);
 

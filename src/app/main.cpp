@@ -1,5 +1,5 @@
 #include "app/appform.h"
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QApplication>
 

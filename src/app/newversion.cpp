@@ -1,7 +1,9 @@
 #include "app/newversion.h"
 
-#include "app/designfont.h"
-#include "app/desktop.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "desktop/placement.h"
+#include "desktop/windowdrag.h"
 #include "lang/language.h"
 #include "online/webhost.h"
 
@@ -23,14 +25,6 @@ constexpr int ClientWidth = 320;
 constexpr int ClientHeight = 68;
 constexpr int EdgeDistance = 5;
 constexpr int AnimationMs = 100;
-
-template <class Widget>
-Widget* Placed(Widget* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QFont LabelFont(bool bold, bool underlined)
 {
@@ -60,33 +54,35 @@ TNewVer::TNewVer(Desktop& desktop, const QString& product, const QString& versio
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
 
-    Panel1 = Placed(new QFrame(this), "Panel1", 0, 0, ClientWidth, ClientHeight);
+    Panel1 = AtPlace(new QFrame(this), "Panel1", 0, 0, ClientWidth, ClientHeight);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Image1 = Placed(new QLabel(Panel1), "Image1", 4, 4, 60, 60);
+    Image1 = AtPlace(new QLabel(Panel1), "Image1", 4, 4, 60, 60);
     Image1->setAlignment(Qt::AlignCenter);
-    Panel2 = Placed(new QWidget(Panel1), "Panel2", 66, 1, 230, 66);
+    Panel2 = AtPlace(new QWidget(Panel1), "Panel2", 66, 1, 230, 66);
     // Presses on the link area reach neither Panel1 nor the window: they do not drag.
     Panel2->setAttribute(Qt::WA_NoMousePropagation);
-    Label1 = Placed(new QLabel(Panel2), "Label1", 3, 3, 224, 16);
+    Label1 = AtPlace(new QLabel(Panel2), "Label1", 3, 3, 224, 16);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(LabelFont(true, false));
-    Label2 = Placed(new QLabel(Panel2), "Label2", 3, 22, 224, 41);
+    Label2 = AtPlace(new QLabel(Panel2), "Label2", 3, 22, 224, 41);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
     Label2->setFont(LabelFont(false, true));
     Label2->setCursor(Qt::PointingHandCursor);
-    Panel3 = Placed(new QWidget(Panel1), "Panel3", ClientWidth - 1 - 22, 1, 22, 66);
-    Button1 = Placed(new QPushButton(Panel3), "Button1", 0, 0, 22, 22);
+    Panel3 = AtPlace(new QWidget(Panel1), "Panel3", ClientWidth - 1 - 22, 1, 22, 66);
+    Button1 = AtPlace(new QPushButton(Panel3), "Button1", 0, 0, 22, 22);
     Button1->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
                                       style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     Button1->setCursor(Qt::PointingHandCursor);
     Button1->setFocusPolicy(Qt::NoFocus);
     connect(Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
 
-    for (QObject* surface : {static_cast<QObject*>(this), static_cast<QObject*>(Panel1),
-                             static_cast<QObject*>(Image1), static_cast<QObject*>(Label1),
-                             static_cast<QObject*>(Panel3), static_cast<QObject*>(Label2)})
-        surface->installEventFilter(this);
+    drag = new WindowDrag(this);
+    for (QWidget* surface :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
+          static_cast<QWidget*>(Label1), static_cast<QWidget*>(Panel3)})
+        drag->Watch(surface);
+    Label2->installEventFilter(this);  // its clicks open the link
 
     const auto timer = [this](const char* name, int interval, void (TNewVer::*handler)()) {
         auto* created = new QTimer(this);
@@ -157,31 +153,6 @@ void TNewVer::Button1Click()
     close();
 }
 
-void TNewVer::FormMouseDown(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton)
-        return;
-    dragging = true;
-    const QPoint point = event->globalPosition().toPoint();
-    dx = point.x();
-    dy = point.y();
-}
-
-void TNewVer::FormMouseMove(QMouseEvent* event)
-{
-    if (!dragging)
-        return;
-    const QPoint point = event->globalPosition().toPoint();
-    move(x() + point.x() - dx, y() + point.y() - dy);
-    dx = point.x();
-    dy = point.y();
-}
-
-void TNewVer::FormMouseUp(QMouseEvent*)
-{
-    dragging = false;
-}
-
 void TNewVer::changeEvent(QEvent* event)
 {
     // The notice asks the window system not to activate it; where it was all the same, the
@@ -191,26 +162,15 @@ void TNewVer::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-bool TNewVer::eventFilter(QObject* watched, QEvent* event)
+bool TNewVer::eventFilter(QObject*, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == Label2) {
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
             Label2->rect().contains(mouse->position().toPoint()))
             Label2Click();
-        return false;
     }
-    if (type == QEvent::MouseButtonPress)
-        FormMouseDown(mouse);
-    else if (type == QEvent::MouseMove)
-        FormMouseMove(mouse);
-    else
-        FormMouseUp(mouse);
-    return true;  // handled here, not again by the surface's parent
+    return false;
 }
 
 void TNewVer::Animate(bool opening)

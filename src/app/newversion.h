@@ -8,12 +8,12 @@
 
 class QFrame;
 class QLabel;
-class QMouseEvent;
 class QPushButton;
 class QTimer;
 class QVariantAnimation;
 
 class Desktop;
+class WindowDrag;
 
 class TNewVer : public QWidget {
     Q_OBJECT
@@ -30,13 +30,9 @@ public:
     void TimerLinkTimer();
     void Label2Click();
     void Button1Click();
-    void FormMouseDown(QMouseEvent* event);
-    void FormMouseMove(QMouseEvent* event);
-    void FormMouseUp(QMouseEvent* event);
 
-    bool dragging = false;
-    int dx = 0;  // the pointer's screen position at the last drag event
-    int dy = 0;
+    // Moves the notice when it is dragged by its surfaces.
+    WindowDrag* drag;
     // Seconds until the notice hides itself; counts on after an early close, to no effect.
     qint64 NoticeTicksLeft = 11;
 

@@ -1,6 +1,6 @@
 #include "app/spinedit.h"
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 #include "core/error.h"
 #include "core/numbers.h"
 

@@ -2,10 +2,10 @@
 // result, the menu item "Update Notifications" and the important message box.
 
 #include "app/appform.h"
-#include "app/desktop.h"
 #include "app/newversion.h"
 #include "core/error.h"
 #include "core/identity.h"
+#include "desktop/desktop.h"
 #include "lang/language.h"
 #include "online/check.h"
 #include "online/webhost.h"

@@ -1,6 +1,7 @@
 #include "lang/language.h"
 
 #include "core/error.h"
+#include "core/programdata.h"
 #include "core/published.h"
 #include "core/text.h"
 #include "lang/languageids.h"
@@ -112,7 +113,7 @@ QString PickLanguageFile(const QString& folder, const QStringList& fileNames,
 void Load(LanguageState& state, const QString& executableFolder, quint16 interfaceLanguage,
           QString name)
 {
-    state.languagesFolder = executableFolder + u"Languages"_s;
+    state.languagesFolder = ProgramDataPath(executableFolder, u"Languages"_s);
     if (!QFileInfo(state.languagesFolder).isDir())
         return;
     state.languageFileNames = FindLanguageFiles(state.languagesFolder);

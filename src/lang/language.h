@@ -1,7 +1,8 @@
 #pragma once
 
-// Interface languages: language files in the "Languages" folder beside the executable, picked at
-// start-up by the user's interface language through LanguageCodes.csv, and the text lookup.
+// Interface languages: language files in the "Languages" folder of the program's data (beside the
+// executable, or installed in ../share/plarion/), picked at start-up by the user's interface
+// language through LanguageCodes.csv, and the text lookup.
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ QStringList ReadLanguageFile(const QString& path);
 
 // The language state. Empty until LoadLanguage runs, fixed afterwards; safe to read from any
 // thread started after LoadLanguage, and the references stay valid until the program ends.
-const QString& LanguagesFolder();  // the executable's folder followed by "Languages"
+const QString& LanguagesFolder();  // the "Languages" folder of the program's data
 const QStringList& LanguageFileNames();
 const QString& CurrentLanguage();      // the loaded file's name before ".lang.txt"
 const QString& CurrentLanguageFile();  // full path; empty when no language is loaded

@@ -6,9 +6,9 @@
 #include "app/spinedit.h"
 #include "app/splitrun.h"
 #include "core/identity.h"
+#include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
-#include "testdesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -748,6 +749,36 @@ private slots:
         QCOMPARE(form->centralWidget()->height(), 319);
         // "Folder Size Limit:" is wider in DejaVu Sans than in Tahoma: its field moved along.
         QVERIFY(form->SpinEdit1->x() > 89);
+    }
+
+    // Send Feedback and About open their dialogs modally over the main window; closing frees them.
+    void dialogsOpenModally_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("feedback") << QStringLiteral("SendFeedback1")
+                                  << QStringLiteral("Plarion feedback");
+        QTest::newRow("about") << QStringLiteral("About1") << QStringLiteral("About Plarion");
+    }
+
+    void dialogsOpenModally()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QPointer<QWidget> dialog;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            dialog = QApplication::activeModalWidget();
+            if (dialog) {
+                shownTitle = dialog->windowTitle();
+                QCOMPARE(dialog->parentWidget(), form.get());
+                dialog->close();
+            }
+        });
+        form->findChild<QAction*>(item)->trigger();
+        QCOMPARE(shownTitle, title);
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(desktop->events.isEmpty());
     }
 
     void closeBoxEndsTheProgram()

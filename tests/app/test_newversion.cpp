@@ -2,9 +2,10 @@
 
 #include "app/appform.h"
 #include "app/newversion.h"
+#include "desktop/testdesktop.h"
+#include "desktop/windowdrag.h"
 #include "lang/language.h"
 #include "online/webhost.h"
-#include "testdesktop.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(widget->childAt(from), nullptr);
         Drag(widget, Qt::MouseButton(button), from, QPoint(30, 20));
         QCOMPARE(notice->pos(), moves ? start + QPoint(30, 20) : start);
-        QVERIFY(!notice->dragging);
+        QVERIFY(!notice->drag->dragging());
     }
 
     void linkColourFollowsThePointer()

@@ -5,9 +5,9 @@
 #include "app/startup.h"
 #include "core/identity.h"
 #include "core/text.h"
-#include "platform/versioninfo.h"
+#include "desktop/testdesktop.h"
 #include "localonline.h"
-#include "testdesktop.h"
+#include "platform/versioninfo.h"
 
 #include <QApplication>
 #include <QDir>

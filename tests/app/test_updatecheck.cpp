@@ -4,12 +4,12 @@
 #include "app/appform.h"
 #include "app/newversion.h"
 #include "core/identity.h"
+#include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "online/digest.h"
 #include "online/postform.h"
 #include "online/settingsstore.h"
 #include "online/webhost.h"
-#include "testdesktop.h"
 #include "testserver.h"
 
 #include <QAction>

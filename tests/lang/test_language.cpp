@@ -384,6 +384,24 @@ TEST(LoadLanguageTest, NoLanguagesFolderLoadsNothing)
     EXPECT_TRUE(LanguageLines().isEmpty());
 }
 
+// An installed program has no Languages folder beside it: it takes the one in ../share/plarion/.
+TEST(LoadLanguageTest, InstalledLanguagesFolder)
+{
+    QTemporaryDir root;
+    const QString installed = root.path() + u"/usr/share/plarion/Languages"_s;
+    ASSERT_TRUE(QDir().mkpath(root.path() + u"/usr/bin"_s));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    for (const FixtureFile& file : {kGerman, Map("1031,German.lang.txt\n")}) {
+        QFile out(installed + u'/' + file.name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.bytes);
+    }
+    LoadLanguageFrom(root.path() + u"/usr/bin/"_s, 1031, {});
+    EXPECT_EQ(LanguagesFolder(), installed);
+    EXPECT_EQ(CurrentLanguageFile(), installed + u"/German.lang.txt"_s);
+    EXPECT_EQ(Translate(u"OK"_s), u"German.lang.txt"_s);
+}
+
 TEST(LoadLanguageTest, LanguagesFileIsNoFolder)
 {
     LanguageFolder folder;

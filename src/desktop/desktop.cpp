@@ -1,4 +1,4 @@
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,8 +11,10 @@ void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QStri
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QMessageBox box(icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical,
-                    caption, QString(), QMessageBox::Ok, parent);
+    const QMessageBox::Icon shownIcon = icon == BoxIcon::Information ? QMessageBox::Information
+                                        : icon == BoxIcon::Warning   ? QMessageBox::Warning
+                                                                     : QMessageBox::Critical;
+    QMessageBox box(shownIcon, caption, QString(), QMessageBox::Ok, parent);
     // Folder names and error texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
@@ -38,4 +40,9 @@ void QtDesktop::Beep()
 void QtDesktop::OpenUrl(const QString& url)
 {
     QDesktopServices::openUrl(QUrl(url));
+}
+
+void QtDesktop::OpenFile(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

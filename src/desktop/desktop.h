@@ -1,13 +1,13 @@
 #pragma once
 
 // What the windows ask of the desktop: message boxes, the folder chooser, the beep and opening web
-// pages. The program uses QtDesktop; tests put in their own to watch the calls.
+// pages and files. The program uses QtDesktop; tests put in their own to watch the calls.
 
 #include <QString>
 
 class QWidget;
 
-enum class BoxIcon { Warning, Error };
+enum class BoxIcon { Information, Warning, Error };
 
 class Desktop {
 public:
@@ -21,6 +21,9 @@ public:
     virtual void Beep() = 0;
     // Opens `url` with the desktop's handler; failures are ignored.
     virtual void OpenUrl(const QString& url) = 0;
+    // Opens the local file at `path` with the desktop's handler for its type; failures are
+    // ignored.
+    virtual void OpenFile(const QString& path) = 0;
 };
 
 class QtDesktop final : public Desktop {
@@ -30,4 +33,5 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     void Beep() override;
     void OpenUrl(const QString& url) override;
+    void OpenFile(const QString& path) override;
 };

@@ -2,7 +2,7 @@
 
 // A desktop that records what the windows ask of it, in order, instead of showing anything.
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,10 +38,17 @@ struct TestDesktop final : Desktop {
         urls << url;
     }
 
-    QStringList events;  // "message", "folder", "beep", "url"
+    void OpenFile(const QString& path) override
+    {
+        events << QStringLiteral("file");
+        files << path;
+    }
+
+    QStringList events;  // "message", "folder", "beep", "url", "file"
     std::vector<Message> messages;
     QStringList chooserTitles;
     QStringList chooserStarts;
     QStringList chosenFolders;  // the chooser's answers in turn; none left means cancelled
     QStringList urls;
+    QStringList files;
 };

@@ -1,11 +1,10 @@
-#include "app/designfont.h"
+#include "desktop/designfont.h"
 
 #include <QStringList>
 
 QFont DesignFont(int pixels)
 {
     QFont font;
-    // Tahoma as designed; the others give the glyphs it lacks (Arabic, Hebrew, CJK).
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(pixels);

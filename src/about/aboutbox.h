@@ -1,0 +1,79 @@
+#pragma once
+
+// The About box: the maker's logo, the application's icon, product and version, OK and Info
+// (acknowledgements, uninstall instructions, the licence), the link to the maker's site, and the
+// character rain in the black margin around the panel. It frees itself when closed.
+
+#include "about/rain.h"
+
+#include <QDialog>
+#include <QImage>
+
+class Desktop;
+class WindowDrag;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+
+public:
+    // `programFolder` is the program's folder (ending in "/"); license.txt is looked for beside
+    // the program or in its installed data folder.
+    TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* parent = nullptr);
+
+    void FormCreate();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Label5Click();
+    void Credits1Click();
+    void Howtouninstall1Click();
+    void LicensePrivacyPolicy1Click();
+    void FormAfterMonitorDpiChanged();
+    // Renders the logo into Image2 from its drawing, at the window's current pixel density.
+    void HighDPIImageYukle();
+
+    // The rain: started once from FormCreate, the surface cleared and the drops re-seeded on
+    // every resize, one step per tick of tmTimer.
+    void StartAnimation();
+    void SetupCanvas();
+    void tmTimerTimer();
+
+    QFrame* Panel1;
+    QLabel* Image2;
+    QFrame* Bevel1;
+    QLabel* Image1;
+    QLabel* Label2;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QLabel* Label5;
+    QMenu* PopupMenu1;
+    QAction* Credits1;
+    QAction* Howtouninstall1;
+    QAction* LicensePrivacyPolicy1;
+    QTimer* tmTimer;
+
+    // The surface the rain draws on, of the window's size; the window shows it.
+    QImage outCanvas;
+    RainGrid matrix;
+    // The window's outer size when the animation started; the grid follows it.
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
+
+    // Moves the window when it is dragged by its body.
+    WindowDrag* drag;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+
+    Desktop& desktop_;
+    const QString programFolder_;
+};
