@@ -110,7 +110,6 @@ QRadioButton* NewRadioButton(QWidget* parent, const char* name, int left, int to
 
 }  // namespace
 
-
 void InitApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Plarion"));
