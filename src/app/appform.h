@@ -35,8 +35,13 @@ public:
 
     void Exit1Click();
     void Help2Click();
-    // The language dialog hands over its choice here; it is not kept.
+    void Language1Click();
+    // The language dialog hands over the chosen language file here, just before the restart; it
+    // is kept for the next start. Throws Error when it cannot be kept.
     void SetLanguageFile(const QString& Filename);
+
+    // The program a restart starts: this executable. Tests put a stand-in here.
+    QString RestartProgram;
 
     void RadioButton6Click();
     void RadioButton7Click();
@@ -102,7 +107,6 @@ private:
     void PickFolder(QLineEdit* field);
     void RunSplit(SplitObserver& observer);
     void ShowWarning(const QString& text);
-    void ShowStandardError(const QString& text);
 
     Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
