@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
-# Starts the desktop program on a virtual X screen and saves a picture of its main window.
-# Usage: scripts/screenshot.sh [output.png]   (default docs/screenshot.png)
+# Starts the desktop program on a virtual X screen and saves a picture of one of its windows.
+# Usage: scripts/screenshot.sh [main|language] [output.png]
+#   main      the main window (default; saved to docs/screenshot.png)
+#   language  the language dialog, opened from Help > Language..., with its list dropped down
+#             (saved to docs/language.png)
 # PLARION names the program to start (default build/bin/plarion, built first when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${PLARION:-build/bin/plarion}
-output=${1:-docs/screenshot.png}
+window=${1:-main}
+case $window in
+  main) output=${2:-docs/screenshot.png} ;;
+  language) output=${2:-docs/language.png} ;;
+  *) echo "usage: scripts/screenshot.sh [main|language] [output.png]" >&2; exit 2 ;;
+esac
 [ -x "$program" ] || bash scripts/build.sh
-command -v xvfb-run >/dev/null && command -v import >/dev/null ||
-  { echo "screenshot.sh needs xvfb-run and ImageMagick's import: run scripts/install-deps.sh" >&2; exit 1; }
+for tool in xvfb-run import xdotool; do
+  command -v $tool >/dev/null ||
+    { echo "screenshot.sh needs xvfb-run, ImageMagick and xdotool: run scripts/install-deps.sh" >&2; exit 1; }
+done
 
 # Runs inside the virtual screen: start, wait for the window, let it paint, take it, stop.
 inside='
-  program=$1 output=$2 title="KESTRIX - Plarion"
+  program=$1 output=$2 window=$3 title="KESTRIX - Plarion"
   QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
-  for _ in $(seq 100); do
-    xwininfo -name "$title" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  trap "kill $pid" EXIT
+  wait_for() {
+    for _ in $(seq 100); do
+      xdotool search --name "$1" >/dev/null 2>&1 && { sleep 1; return; }
+      sleep 0.1
+    done
+    echo "no window named $1 appeared" >&2
+    exit 1
+  }
+  wait_for "$title"
+  if [ "$window" = main ]; then
+    import -window "$title" "$output"
+    exit
+  fi
+  # Help is the second menu of the bar; Language... the second item that can be chosen in it.
+  main=$(xdotool search --name "$title" | head -1)
+  xdotool mousemove --window "$main" 45 10 click 1
+  sleep 0.5
+  xdotool key Down Down Return
+  wait_for "^Language$"
+  dialog=$(xdotool search --name "^Language$" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove --window "$dialog" 500 20 click 1
   sleep 1
-  import -window "$title" "$output"
-  kill "$pid"
+  # The dropped-down list is a window of its own over the dialog: the screen is taken, cut to it.
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output"
 '
 xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-  bash -c "$inside" screenshot "$program" "$output"
+  bash -c "$inside" screenshot "$program" "$output" "$window"
 echo "Saved $output"
