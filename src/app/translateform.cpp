@@ -303,10 +303,14 @@ void TTranslateForm::FormCreate()
         const qsizetype suffix = fileName.indexOf(LanguageFileSuffix);
         InsertSorted(*ComboBox1, suffix < 0 ? QString() : fileName.left(suffix));
     }
-    const int current =
-        ComboBox1->findText(CurrentLanguage(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (current >= 0)
-        ComboBox1->setCurrentIndex(current);
+    // With no file loaded the built-in language is the current one, even when some file's name
+    // gives an empty item, as CurrentLanguage() is empty then too.
+    if (!CurrentLanguageFile().isEmpty()) {
+        const int current =
+            ComboBox1->findText(CurrentLanguage(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (current >= 0)
+            ComboBox1->setCurrentIndex(current);
+    }
     ComboBox1Change();
     LanguageAtOpen = ComboBox1->currentText();
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TTranslateForm::ComboBox1Change);
