@@ -5,6 +5,7 @@
 #include "app/feedbackform.h"
 #include "app/spinedit.h"
 #include "app/startup.h"
+#include "app/translateform.h"
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
@@ -171,7 +172,7 @@ void InitApplication()
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
 
-TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
+TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()), desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
     // Fixed size: a title bar with system menu, minimise and close, no maximise.
@@ -221,7 +222,7 @@ void TAppForm::CreateMenu()
     Language1 = Help1->addAction(
         ThemedPicture(QStringLiteral("preferences-desktop-locale"), QStringLiteral("flag")),
         QStringLiteral("Language..."));
-    Language1->setVisible(false);
+    connect(Language1, &QAction::triggered, this, &TAppForm::Language1Click);
     SendFeedback1 =
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
@@ -327,9 +328,9 @@ void TAppForm::FormCreate()
         setWindowTitle(AppTitle());
         ChooseDataFolder(platform::ExecutableFolder());
         OpenSettingsIni();
-        LoadLanguage(QString());
+        LoadChosenLanguage();
     } catch (const std::exception& e) {
-        ShowStandardError(ExceptionText(e));
+        ShowStandardError(desktop_, this, ExceptionText(e));
     }
 }
 
@@ -355,7 +356,17 @@ void TAppForm::About1Click()
     (new TAboutBox(desktop_, platform::ExecutableFolder(), this))->exec();
 }
 
-void TAppForm::SetLanguageFile(const QString& Filename) {}
+void TAppForm::Language1Click()
+{
+    // Kept, hidden, until the main window goes.
+    auto* dialog = new TTranslateForm(*this, desktop_);
+    dialog->exec();
+}
+
+void TAppForm::SetLanguageFile(const QString& Filename)
+{
+    KeepChosenLanguage(Filename);
+}
 
 void TAppForm::RadioButton6Click()
 {
@@ -441,7 +452,7 @@ void TAppForm::Button5Click()
     desktop_.Beep();
     progress.Finish(!failure);
     if (failure)
-        ShowStandardError(*failure);
+        ShowStandardError(desktop_, this, *failure);
 }
 
 void TAppForm::RunSplit(SplitObserver& observer)
@@ -471,12 +482,6 @@ void TAppForm::RunSplit(SplitObserver& observer)
 void TAppForm::ShowWarning(const QString& text)
 {
     desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text, BoxIcon::Warning);
-}
-
-void TAppForm::ShowStandardError(const QString& text)
-{
-    desktop_.ShowMessage(this, QCoreApplication::applicationName(), WithFullStop(text),
-                         BoxIcon::Error);
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)
