@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual X screen and saves a picture of one of its windows.
-# Usage: scripts/screenshot.sh [main|about|feedback] [output.png]
+# Usage: scripts/screenshot.sh [main|about|feedback|language] [output.png]
 #   main      the main window (default; saved to docs/screenshot.png)
 #   about     the About box, opened from Help > About..., with its rain running
 #             (saved to docs/about.png)
 #   feedback  the feedback dialog, opened from Help > Send Feedback..., with a mood chosen and a
 #             text typed (saved to docs/feedback.png)
+#   language  the language dialog, opened from Help > Language..., with its list dropped down
+#             (saved to docs/language.png)
 # PLARION names the program to start (default build/bin/plarion, built first when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,8 @@ case $window in
   main) output=${2:-docs/screenshot.png} ;;
   about) output=${2:-docs/about.png} ;;
   feedback) output=${2:-docs/feedback.png} ;;
-  *) echo "usage: scripts/screenshot.sh [main|about|feedback] [output.png]" >&2; exit 2 ;;
+  language) output=${2:-docs/language.png} ;;
+  *) echo "usage: scripts/screenshot.sh [main|about|feedback|language] [output.png]" >&2; exit 2 ;;
 esac
 [ -x "$program" ] || bash scripts/build.sh
 for tool in xvfb-run import xdotool; do
@@ -46,6 +49,18 @@ inside='
   main=$(xdotool search --name "$title" | head -1)
   xdotool mousemove --window "$main" 45 10 click 1
   sleep 0.5
+  if [ "$window" = language ]; then
+    # Language... is the second item that can be chosen (Update Notifications is greyed at first).
+    xdotool key Down Down Return
+    wait_for "^Language$"
+    dialog=$(xdotool search --name "^Language$" | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --window "$dialog" 500 20 click 1
+    sleep 1
+    # The dropped-down list is a window of its own over the dialog: the screen is taken, cut to it.
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output"
+    exit
+  fi
   if [ "$window" = about ]; then
     xdotool key a
     wait_for "^About Plarion$"

@@ -7,6 +7,7 @@
 #include "app/spinedit.h"
 #include "app/splitrun.h"
 #include "app/startup.h"
+#include "app/translateform.h"
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/numbers.h"
@@ -118,7 +119,7 @@ void InitApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
 }
 
-TAppForm::TAppForm(Desktop& desktop) : desktop_(desktop)
+TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()), desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
     // The caption stays empty until start-up reads the identity, and stays so without one. The
@@ -173,7 +174,7 @@ void TAppForm::CreateMenu()
     UpdateNotifications1->setEnabled(false);
     UpdateNotificationsBar = Help1->addSeparator();
     Language1 = Help1->addAction(Picture(QStringLiteral("flag")), QStringLiteral("Language..."));
-    Language1->setVisible(false);
+    connect(Language1, &QAction::triggered, this, &TAppForm::Language1Click);
     SendFeedback1 =
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
     About1 = Help1->addAction(Picture(QStringLiteral("about")), QStringLiteral("&About..."));
@@ -278,9 +279,9 @@ void TAppForm::FormCreate()
         setWindowTitle(AppTitle());
         ChooseDataFolder(platform::ExecutableFolder());
         OpenSettingsIni();
-        LoadLanguage(QString());
+        LoadChosenLanguage();
     } catch (const std::exception& e) {
-        ShowStandardError(ExceptionText(e));
+        ShowStandardError(desktop_, this, ExceptionText(e));
     }
 }
 
@@ -306,7 +307,17 @@ void TAppForm::About1Click()
     (new TAboutBox(desktop_, platform::ExecutableFolder(), this))->exec();
 }
 
-void TAppForm::SetLanguageFile(const QString& Filename) {}
+void TAppForm::Language1Click()
+{
+    // Kept, hidden, until the main window goes.
+    auto* dialog = new TTranslateForm(*this, desktop_);
+    dialog->exec();
+}
+
+void TAppForm::SetLanguageFile(const QString& Filename)
+{
+    KeepChosenLanguage(Filename);
+}
 
 void TAppForm::RadioButton6Click()
 {
@@ -422,7 +433,7 @@ void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const 
     desktop_.Beep();
     StatusBar1->showMessage(OutcomeText(progress, completed));
     if (!completed)
-        ShowStandardError(failure);
+        ShowStandardError(desktop_, this, failure);
     emit SplitEnded();
     if (closeRequested_)
         close();
@@ -431,12 +442,6 @@ void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const 
 void TAppForm::ShowWarning(const QString& text)
 {
     desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text, BoxIcon::Warning);
-}
-
-void TAppForm::ShowStandardError(const QString& text)
-{
-    desktop_.ShowMessage(this, QCoreApplication::applicationName(), WithFullStop(text),
-                         BoxIcon::Error);
 }
 
 bool TAppForm::IsSplitting() const

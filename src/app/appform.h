@@ -45,8 +45,13 @@ public:
     void Help2Click();
     void SendFeedback1Click();
     void About1Click();
-    // The language dialog hands over its choice here; it is not kept.
+    void Language1Click();
+    // The language dialog hands over the chosen language file here, just before the restart; it
+    // is kept for the next start. Throws Error when it cannot be kept.
     void SetLanguageFile(const QString& Filename);
+
+    // The program a restart starts: this executable. Tests put a stand-in here.
+    QString RestartProgram;
 
     void RadioButton6Click();
     void RadioButton7Click();
@@ -131,7 +136,6 @@ private:
     void RunProgressed(const SplitProgress& progress);
     void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
     void ShowWarning(const QString& text);
-    void ShowStandardError(const QString& text);
     CheckSetup UpdateCheckSetup();
     // The server's important message, in a warning box; the check's worker waits for its close.
     void ShowImportant(const QString& text);

@@ -2,14 +2,19 @@
 
 #include "core/error.h"
 #include "core/identity.h"
+#include "core/inifile.h"
 #include "core/text.h"
+#include "lang/language.h"
 #include "platform/appdata.h"
 #include "platform/versioninfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace {
 
@@ -18,17 +23,37 @@ QString WithTrailingSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// A missing file, or anything that is not a file, reads as empty.
-QStringList ReadUtf8Lines(const QString& path)
+// Where settings.ini keeps the language chosen in the language dialog.
+const QString LanguageSection = QStringLiteral("Language");
+const QString LanguageFileKey = QStringLiteral("File");
+
+QString SettingsIniPath()
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    const QByteArray bytes = ReadFileBytes(path);
+    return DataFolder() + QStringLiteral("settings.ini");
+}
+
+// A missing file, or anything that is not a file, reads as empty.
+QByteArray ReadIfFile(const QString& path)
+{
+    return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray();
+}
+
+// The lines of `bytes`, or nothing when they are not UTF-8.
+std::optional<QStringList> Utf8Lines(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
     if (decoder.hasError())
-        throw Error(QStringLiteral("The file \"%1\" is not UTF-8 text").arg(path));
+        return std::nullopt;
     return SplitLines(text);
+}
+
+QStringList ReadUtf8Lines(const QString& path)
+{
+    std::optional<QStringList> lines = Utf8Lines(ReadIfFile(path));
+    if (!lines)
+        throw Error(QStringLiteral("The file \"%1\" is not UTF-8 text").arg(path));
+    return *lines;
 }
 
 }  // namespace
@@ -64,7 +89,7 @@ void ChooseDataFolder(const QString& programFolder)
 void OpenSettingsIni()
 {
     Identity identity = CurrentIdentity();
-    const QString path = identity.dataFolder + QStringLiteral("settings.ini");
+    const QString path = SettingsIniPath();
     try {
         identity.settingsIni = ReadUtf8Lines(path);
     } catch (const Error&) {
@@ -72,6 +97,26 @@ void OpenSettingsIni()
         identity.settingsIni = ReadUtf8Lines(path);
     }
     PublishIdentity(std::move(identity));
+}
+
+void LoadChosenLanguage()
+{
+    LoadLanguage(IniValue(SettingsIni(), LanguageSection, LanguageFileKey));
+}
+
+void KeepChosenLanguage(const QString& fileName)
+{
+    // Without a data folder the path would be relative, and the file would land anywhere.
+    if (DataFolder().isEmpty())
+        throw Error(QStringLiteral("The language cannot be kept: there is no data folder"));
+    const QString path = SettingsIniPath();
+    const QStringList lines = WithIniValue(Utf8Lines(ReadIfFile(path)).value_or(QStringList()),
+                                           LanguageSection, LanguageFileKey, fileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !file.commit())
+        throw Error(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
 }
 
 bool IsFolderWritable(const QString& folder)

@@ -1,6 +1,7 @@
 #pragma once
 
-// The start-up steps that fix the program's identity (core/identity.h), in this order.
+// The start-up steps, in this order: the program's identity (core/identity.h), its data folder and
+// settings.ini, and the interface language; and the language choice kept for the next start.
 
 #include <QString>
 
@@ -13,6 +14,15 @@ void ChooseDataFolder(const QString& programFolder);
 // Reads DataFolder() + "settings.ini" as UTF-8. A file that cannot be read or decoded is deleted
 // and read again, now missing and so empty; a second failure throws.
 void OpenSettingsIni();
+
+// Loads the interface language the user chose in the language dialog, as kept in SettingsIni();
+// with none kept, or one whose file is gone, the user's interface language picks.
+void LoadChosenLanguage();
+// Keeps `fileName` in DataFolder() + "settings.ini" as the chosen interface language of the next
+// start. The file is read again and replaced whole, atomically, every other line as it was; a file
+// that is not UTF-8 (start-up would delete it) is replaced by the choice alone. Throws Error when
+// it cannot be read or written, or when there is no data folder.
+void KeepChosenLanguage(const QString& fileName);
 
 // True when a new file can be made in `folder`: the probe "chk.tmp" is created exclusively and
 // removed at once, so a leftover "chk.tmp" makes the folder count as not writable.

@@ -83,7 +83,7 @@ void TAppForm::UpdateNotifications1Click()
             ShowUpdateOff(*Check);
     } catch (const std::exception& e) {
         UpdateNotifications1->setChecked(!on);  // the mark keeps showing what is stored
-        ShowStandardError(ExceptionText(e));
+        ShowStandardError(desktop_, this, ExceptionText(e));
     }
 }
 

@@ -1,10 +1,18 @@
 #include "desktop/desktop.h"
 
+#include "core/error.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+
+void ShowStandardError(Desktop& desktop, QWidget* parent, const QString& text)
+{
+    desktop.ShowMessage(parent, QCoreApplication::applicationName(), WithFullStop(text),
+                        BoxIcon::Error);
+}
 
 void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
                             BoxIcon icon)

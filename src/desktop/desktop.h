@@ -26,6 +26,10 @@ public:
     virtual void OpenFile(const QString& path) = 0;
 };
 
+// The standard error box: `text` with a full stop added where it lacks one, under the application
+// title.
+void ShowStandardError(Desktop& desktop, QWidget* parent, const QString& text);
+
 class QtDesktop final : public Desktop {
 public:
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text,

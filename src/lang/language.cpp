@@ -117,16 +117,14 @@ void Load(LanguageState& state, const QString& executableFolder, quint16 interfa
     if (!QFileInfo(state.languagesFolder).isDir())
         return;
     state.languageFileNames = FindLanguageFiles(state.languagesFolder);
-    if (Trimmed(name).isEmpty()) {
-        const QString picked =
-            PickLanguageFile(state.languagesFolder, state.languageFileNames, interfaceLanguage);
-        if (!picked.isEmpty())
-            name = picked;
-    }
+    // Only a listed file is taken: a chosen file that is gone since, or a name that leads out of
+    // the folder, is no choice.
+    if (name != BuiltInLanguage + LanguageFileSuffix && !state.languageFileNames.contains(name))
+        name = PickLanguageFile(state.languagesFolder, state.languageFileNames, interfaceLanguage);
     const QString path = state.languagesFolder + u'/' + name;
     if (!IsFile(path))
         return;
-    const qsizetype suffix = name.indexOf(u".lang.txt");
+    const qsizetype suffix = name.indexOf(LanguageFileSuffix);
     state.currentLanguage = suffix < 0 ? QString() : name.left(suffix);
     state.currentLanguageFile = path;
     state.languageLines = ReadLanguageFile(path);

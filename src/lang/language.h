@@ -8,10 +8,17 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Picks (empty `name`) or names the language file to load, relative to the Languages folder, and
-// loads it. Runs once at start-up, before any other thread starts. A language file that exists but
-// cannot be read throws Error; the language state then names that file and holds no lines, so
-// every lookup returns its key.
+// Language files are named after their language and end in this.
+inline const QString LanguageFileSuffix = QStringLiteral(".lang.txt");
+// The built-in language: it needs no file. The language dialog offers it under this name, and a
+// choice of it is named as if it had one: BuiltInLanguage + LanguageFileSuffix.
+inline const QString BuiltInLanguage = QStringLiteral("English");
+
+// Loads the language file `name` (relative to the Languages folder), the language the user chose.
+// A name that is not among LanguageFileNames(), an empty one included, leaves the pick to the
+// user's interface language; the built-in language's name loads no file. Runs once at start-up,
+// before any other thread starts. A language file that exists but cannot be read throws Error; the
+// language state then names that file and holds no lines, so every lookup returns its key.
 void LoadLanguage(const QString& name);
 
 // LoadLanguage with the executable's folder (ending in a separator) and the user's interface

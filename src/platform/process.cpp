@@ -1,6 +1,10 @@
 #include "platform/process.h"
 
+#include "core/error.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <limits.h>
 #include <unistd.h>
@@ -20,6 +24,25 @@ QString ExecutableFolder()
 {
     const QString path = ExecutablePath();
     return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+void StartAfterPause(const QString& program)
+{
+    const auto refusal = [&](const QString& reason) {
+        return Error(
+            QStringLiteral("The program \"%1\" cannot be started again: %2").arg(program, reason));
+    };
+    // A program replaced or removed since it started is refused here, while the caller can still
+    // say so, rather than by the waiter, when no one is left to tell.
+    const QFileInfo file(program);
+    if (!file.isAbsolute() || !file.isFile() || !file.isExecutable())
+        throw refusal(QStringLiteral("it is not an executable file"));
+    // The path reaches the shell as its $0, never as part of the command, so that no character
+    // in it is interpreted.
+    if (!QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), program}))
+        throw refusal(QStringLiteral("/bin/sh cannot be run"));
 }
 
 bool IsTerminal(int fd)

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!form->UpdateNotifications1->isEnabled());
         QVERIFY(form->UpdateNotificationsBar->isSeparator());
         QCOMPARE(form->Language1->text(), QStringLiteral("Language..."));
-        QVERIFY(!form->Language1->isVisible());
+        QVERIFY(form->Language1->isVisible());  // shown: the choice is kept
         QCOMPARE(form->SendFeedback1->text(), QStringLiteral("Send &Feedback..."));
         QCOMPARE(form->About1->text(), QStringLiteral("&About..."));
         for (QAction* item :

@@ -3,9 +3,11 @@
 
 #include "app/appform.h"
 #include "app/startup.h"
+#include "core/error.h"
 #include "core/identity.h"
 #include "core/text.h"
 #include "desktop/testdesktop.h"
+#include "lang/language.h"
 #include "localonline.h"
 #include "platform/versioninfo.h"
 
@@ -145,6 +147,78 @@ private slots:
         QCOMPARE(file.exists(), kept);
     }
 
+    // The language kept in settings.ini decides at the next start; the user's language (German
+    // here) picks when none is kept or the kept file is gone.
+    void keptLanguageAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("none kept") << QString() << QStringLiteral("German") << true;
+        QTest::newRow("French") << QStringLiteral("French.lang.txt") << QStringLiteral("French")
+                                << true;
+        QTest::newRow("the built-in English")
+            << QStringLiteral("English.lang.txt") << QString() << false;
+        QTest::newRow("a file that is gone")
+            << QStringLiteral("Klingon.lang.txt") << QStringLiteral("German") << true;
+    }
+
+    void keptLanguageAtTheNextStart()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, language);
+        QFETCH(bool, loaded);
+        ChooseDataFolder(MakeFolder(QString::fromLatin1(QTest::currentDataTag())));
+        if (!kept.isEmpty())
+            KeepChosenLanguage(kept);
+        OpenSettingsIni();
+        LoadChosenLanguage();
+        QCOMPARE(CurrentLanguage(), language);
+        QCOMPARE(!CurrentLanguageFile().isEmpty(), loaded);
+    }
+
+    void keepingTheLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file") << QByteArray()
+                                 << QByteArray("[Language]\nFile=French.lang.txt\n");
+        QTest::newRow("other lines kept, the choice replaced")
+            << QByteArray(
+                   "\xEF\xBB\xBF[Main]\r\nName=M\xC3\xBCller\r\n[Language]\r\nFile=German.lang.txt")
+            << QByteArray("[Main]\nName=M\xC3\xBCller\n[Language]\nFile=French.lang.txt\n");
+        QTest::newRow("no UTF-8: replaced") << QByteArray("[Main]\nName=M\xFCller\n")
+                                            << QByteArray("[Language]\nFile=French.lang.txt\n");
+    }
+
+    void keepingTheLanguage()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        ChooseDataFolder(
+            MakeFolder(QStringLiteral("keeping ") + QString::fromLatin1(QTest::currentDataTag())));
+        QFile file(DataFolder() + QStringLiteral("settings.ini"));
+        if (!before.isEmpty()) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+            file.close();
+        }
+        KeepChosenLanguage(QStringLiteral("French.lang.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+        QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.ini")});
+    }
+
+    void keepingWithoutADataFolderFails()
+    {
+        Identity identity = CurrentIdentity();
+        identity.dataFolder.clear();
+        PublishIdentity(identity);
+        QVERIFY_THROWS_EXCEPTION(Error, KeepChosenLanguage(QStringLiteral("French.lang.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("settings.ini")));
+    }
+
     void missingSettingsIniIsNotMade()
     {
         ChooseDataFolder(MakeFolder(QStringLiteral("no settings")));
@@ -157,6 +231,7 @@ private slots:
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANGUAGE", "de");  // the user's language, for the start-up pick
     QApplication application(argc, argv);
     InitApplication();
     const QTemporaryDir config;

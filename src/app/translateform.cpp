@@ -1,0 +1,388 @@
+#include "app/translateform.h"
+
+#include "app/appform.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "core/error.h"
+#include "core/text.h"
+#include "lang/language.h"
+#include "platform/process.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace {
+
+// Client area of the dialog, its fonts and the list's items, in pixels at 96 dots per inch.
+constexpr int ClientWidth = 622;
+constexpr int ClientHeight = 227;
+constexpr int FontPixels = 16;
+constexpr int ListFontPixels = 13;
+constexpr int ItemHeight = 18;
+constexpr int FlagSize = 16;
+constexpr int FlagGap = 4;  // between a flag and its text, which the flag would touch otherwise
+
+const QString TranslationPage = QStringLiteral("https://" PLARION_WEB_HOST "/translation/");
+
+// The text of the item that was selected when the dialog was last made.
+QString LanguageAtOpen;
+
+// The flag pictures in index order, with the display names that select them. Names are compared
+// exactly; any other name takes the placeholder at index 0.
+struct Flag {
+    const char16_t* name;
+    const char16_t* picture;
+};
+constexpr Flag Flags[] = {
+    {u"", u"xx"},
+    {u"English", u"us"},
+    {u"German", u"de"},
+    {u"French", u"fr"},
+    {u"Turkish", u"tr"},
+    {u"Albanian", u"al"},
+    {u"Arabic", u"sa"},
+    {u"Bulgarian", u"bg"},
+    {u"ChineseSimplified", u"cn"},
+    {u"ChineseTraditional", u"tw"},
+    {u"Czech", u"cz"},
+    {u"Dutch", u"nl"},
+    {u"Finnish", u"fi"},
+    {u"Greek", u"gr"},
+    {u"Hebrew", u"il"},
+    {u"Hungarian", u"hu"},
+    {u"Italian", u"it"},
+    {u"Japanese", u"jp"},
+    {u"Korean", u"kr"},
+    {u"Persian", u"ir"},
+    {u"Polish", u"pl"},
+    {u"PortugueseBrazil", u"br"},
+    {u"PortuguesePortugal", u"pt"},
+    {u"Russian", u"ru"},
+    {u"Slovenian", u"si"},
+    {u"Spanish", u"es"},
+    {u"Swedish", u"se"},
+    {u"Ukrainian", u"ua"},
+};
+
+int FlagIndex(const QString& name)
+{
+    for (int i = 1; i < int(std::size(Flags)); ++i) {
+        if (name == QStringView(Flags[i].name))
+            return i;
+    }
+    return 0;
+}
+
+// Inserts `text` after every item that sorts before it or with it, letter case ignored.
+void InsertSorted(QComboBox& list, const QString& text)
+{
+    int at = 0;
+    while (at < list.count() && QString::compare(list.itemText(at), text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    list.insertItem(at, text);
+}
+
+// Draws the items of the open list through the dialog's handler, over the style's background,
+// which marks the selected item.
+class FlagDelegate final : public QStyledItemDelegate {
+public:
+    explicit FlagDelegate(const TTranslateForm& form) : form_(form) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        const QStyle* style =
+            background.widget ? background.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, background.widget);
+        painter->save();
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        form_.ComboBox1DrawItem(*painter, index.row(), option.rect);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width() + FlagSize + FlagGap,
+                ItemHeight};
+    }
+
+private:
+    const TTranslateForm& form_;
+};
+
+// The closed list shows its selected item as the open list does.
+class LanguageList final : public QComboBox {
+public:
+    explicit LanguageList(TTranslateForm& form) : QComboBox(&form), form_(form) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0)
+            return;
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, this);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        form_.ComboBox1DrawItem(painter, currentIndex(),
+                                QRect(field.left(), field.center().y() - ItemHeight / 2 + 1,
+                                      field.width(), ItemHeight));
+    }
+
+private:
+    const TTranslateForm& form_;
+};
+
+// A label that acts when clicked, as a link does.
+class LinkLabel final : public QLabel {
+public:
+    LinkLabel(QWidget* parent, std::function<void()> clicked)
+        : QLabel(parent), clicked_(std::move(clicked))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            clicked_();
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
+}  // namespace
+
+QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& message,
+                                                QMessageBox::Icon type,
+                                                QMessageBox::StandardButtons buttons,
+                                                const QString& caption,
+                                                const QStringList& buttonCaptions)
+{
+    static constexpr QMessageBox::StandardButton Order[] = {
+        QMessageBox::Yes,      QMessageBox::No,    QMessageBox::Ok,     QMessageBox::Cancel,
+        QMessageBox::Abort,    QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::NoToAll,
+        QMessageBox::YesToAll, QMessageBox::Help,  QMessageBox::Close};
+    QMessageBox box(type, caption, message, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    qsizetype made = 0;
+    for (const QMessageBox::StandardButton kind : Order) {
+        if (!buttons.testFlag(kind))
+            continue;
+        QPushButton* button = box.addButton(kind);
+        if (made < buttonCaptions.size())
+            button->setText(buttonCaptions[made]);
+        ++made;
+    }
+    for (const QMessageBox::StandardButton kind :
+         {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry}) {
+        if (buttons.testFlag(kind)) {
+            box.setDefaultButton(kind);
+            break;
+        }
+    }
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
+    : QDialog(&appForm), appForm_(appForm), desktop_(desktop)
+{
+    setObjectName(QStringLiteral("TranslateForm"));
+    // Fixed size; a title bar with the close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(DesignFont(FontPixels));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    Label1 = new QLabel(this);
+    Label1->move(8, 8);
+    Label2 = new QLabel(this);
+    Label2->move(8, 45);
+
+    ComboBox1 = new LanguageList(*this);
+    ComboBox1->setGeometry(263, 8, 350, 24);
+    ComboBox1->setFont(DesignFont(ListFontPixels));
+    ComboBox1->setItemDelegate(new FlagDelegate(*this));
+    // A list that drops down below the box, eight items high, rather than the style's menu over it.
+    ComboBox1->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+    ComboBox1->setMaxVisibleItems(8);
+    ComboBox1->addItem(BuiltInLanguage);
+
+    RichEdit1 = new QPlainTextEdit(QStringLiteral("Kestrix"), this);
+    RichEdit1->setGeometry(263, 42, 350, 130);
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette face = RichEdit1->palette();
+    face.setColor(QPalette::Base, colours.color(QPalette::Window));
+    RichEdit1->setPalette(face);
+
+    Panel2 = new QFrame(this);
+    Panel2->setGeometry(0, 181, ClientWidth, 1);
+    Panel2->setFrameShape(QFrame::HLine);
+    Panel2->setFrameShadow(QFrame::Plain);
+    QPalette line = Panel2->palette();
+    line.setColor(QPalette::WindowText, colours.color(QPalette::Mid));
+    Panel2->setPalette(line);
+
+    Panel1 = new QWidget(this);
+    Panel1->setGeometry(0, 182, ClientWidth, 45);
+    Label3 = new LinkLabel(Panel1, [this] { Label3Click(); });
+    Label3->setGeometry(8, 3, 177, 39);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label3->setWordWrap(true);  // a longer translation takes a second line
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    Label3->setFont(underlined);
+    QPalette blue = Label3->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    Label3->setPalette(blue);
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->setToolTip(TranslationPage);
+    BitBtn1 = new QPushButton(Panel1);
+    BitBtn1->setGeometry(263, 6, 165, 33);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(Panel1);
+    BitBtn2->setGeometry(448, 6, 165, 33);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {Label1, "Label1"},       {Label2, "Label2"},   {ComboBox1, "ComboBox1"},
+        {RichEdit1, "RichEdit1"}, {Panel2, "Panel2"},   {Panel1, "Panel1"},
+        {Label3, "Label3"},       {BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
+
+    for (const Flag& flag : Flags) {
+        VirtualImageList1 << QIcon(QStringLiteral(":/flags/%1.png").arg(QStringView(flag.picture)));
+    }
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TTranslateForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TTranslateForm::BitBtn2Click);
+    move(screen()->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+void TTranslateForm::FormCreate()
+{
+    setWindowTitle(Translate(QStringLiteral("Language")));
+    Label1->setText(Translate(QStringLiteral("User Interface Language:")));
+    Label1->adjustSize();
+    Label2->setText(Translate(QStringLiteral("Translated by:")));
+    Label2->adjustSize();
+    BitBtn1->setText(Translate(QStringLiteral("OK")));
+    BitBtn2->setText(Translate(QStringLiteral("Cancel")));
+    Label3->setText(Translate(QStringLiteral("Contribute to Translation")));
+
+    for (const QString& fileName : LanguageFileNames()) {
+        const qsizetype suffix = fileName.indexOf(LanguageFileSuffix);
+        InsertSorted(*ComboBox1, suffix < 0 ? QString() : fileName.left(suffix));
+    }
+    // With no file loaded the built-in language is the current one, even when some file's name
+    // gives an empty item, as CurrentLanguage() is empty then too.
+    if (!CurrentLanguageFile().isEmpty()) {
+        const int current =
+            ComboBox1->findText(CurrentLanguage(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (current >= 0)
+            ComboBox1->setCurrentIndex(current);
+    }
+    ComboBox1Change();
+    LanguageAtOpen = ComboBox1->currentText();
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TTranslateForm::ComboBox1Change);
+}
+
+void TTranslateForm::ComboBox1DrawItem(QPainter& painter, int index, const QRect& rect) const
+{
+    const QString text = ComboBox1->itemText(index);
+    VirtualImageList1[FlagIndex(text)].paint(&painter,
+                                             QRect(rect.topLeft(), QSize(FlagSize, FlagSize)));
+    painter.setFont(ComboBox1->font());
+    painter.drawText(rect.adjusted(FlagSize + FlagGap, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TTranslateForm::ComboBox1Change()
+{
+    const QString language = ComboBox1->currentText();
+    QString translators;
+    if (language == BuiltInLanguage) {
+        translators = QStringLiteral("Kestrix");
+    } else {
+        // Only a file is read: anything else, a FIFO say, could block the dialog.
+        const QString path = LanguagesFolder() + u'/' + language + LanguageFileSuffix;
+        try {
+            if (QFileInfo(path).isFile())
+                translators =
+                    LookupEntry(QStringLiteral("INFO:Translated By"), ReadLanguageFile(path));
+        } catch (const Error&) {
+            // An unreadable file names no translators.
+        }
+    }
+    QStringList lines;
+    if (!translators.isEmpty()) {
+        for (const QString& part : translators.split(u','))
+            lines << Trimmed(part);
+    }
+    RichEdit1->setPlainText(lines.join(u'\n'));
+}
+
+void TTranslateForm::BitBtn1Click()
+{
+    const QString chosen = ComboBox1->currentText();
+    if (chosen == LanguageAtOpen) {
+        accept();
+        return;
+    }
+    if (CustomMessageDialog(this, Translate(QStringLiteral("Restart Application?")),
+                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                            Translate(QStringLiteral("Confirmation")),
+                            {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))}) !=
+        QMessageBox::Yes)
+        return;
+    // Either failure leaves the program running, the dialog open; a choice already kept then
+    // takes effect at the next start.
+    try {
+        appForm_.SetLanguageFile(chosen + LanguageFileSuffix);
+        platform::StartAfterPause(appForm_.RestartProgram);
+    } catch (const Error& e) {
+        ShowStandardError(desktop_, this, e.text());
+        return;
+    }
+    accept();
+    QCoreApplication::quit();
+}
+
+void TTranslateForm::BitBtn2Click()
+{
+    reject();
+}
+
+void TTranslateForm::Label3Click()
+{
+    desktop_.OpenUrl(TranslationPage);
+}
