@@ -95,10 +95,13 @@ void InsertSorted(QComboBox& list, const QString& text)
 }
 
 // Draws the items of the open list through the dialog's handler, over the style's background,
-// which marks the selected item.
+// which marks the selected item. Owned by `parent`: a combo box does not own its delegate.
 class FlagDelegate final : public QStyledItemDelegate {
 public:
-    explicit FlagDelegate(const TTranslateForm& form) : form_(form) {}
+    FlagDelegate(const TTranslateForm& form, QObject* parent)
+        : QStyledItemDelegate(parent), form_(form)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -227,7 +230,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
     ComboBox1 = new LanguageList(*this);
     ComboBox1->setGeometry(263, 8, 350, 24);
     ComboBox1->setFont(DesignFont(ListFontPixels));
-    ComboBox1->setItemDelegate(new FlagDelegate(*this));
+    ComboBox1->setItemDelegate(new FlagDelegate(*this, ComboBox1));
     // A list that drops down below the box, eight items high, rather than the style's menu over it.
     ComboBox1->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
     ComboBox1->setMaxVisibleItems(8);
