@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev
   python3 openssl
   xvfb xauth x11-apps x11-utils imagemagick xdotool
-  fonts-wine fonts-dejavu-core fonts-wqy-microhei
+  fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux
   librsvg2-bin
   desktop-file-utils appstream groff-base file dpkg-dev
@@ -20,10 +20,22 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The window's design font is Tahoma, which the program asks fontconfig for by name. Debian's Wine
+# fonts carry one in a folder fontconfig does not search; its regular face is linked where it
+# does. (Its bold face draws as thin as the regular one at the window's sizes, so bold is left to
+# the emboldened regular face.)
+tahoma=/usr/local/share/fonts/plarion/tahoma.ttf
+if [ ! -e "$tahoma" ]; then
+  $SUDO mkdir -p "$(dirname "$tahoma")"
+  $SUDO ln -s /usr/share/wine/fonts/tahoma.ttf "$tahoma"
+  $SUDO fc-cache -f "$(dirname "$tahoma")" >/dev/null
+fi

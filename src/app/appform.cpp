@@ -3,7 +3,9 @@
 #include "about/aboutbox.h"
 #include "app/appicon.h"
 #include "app/feedbackform.h"
+#include "app/panelfit.h"
 #include "app/spinedit.h"
+#include "app/splitrun.h"
 #include "app/startup.h"
 #include "app/translateform.h"
 #include "core/error.h"
@@ -22,9 +24,7 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -38,7 +38,7 @@
 #include <QStylePainter>
 #include <QTabWidget>
 
-#include <optional>
+#include <memory>
 
 namespace {
 
@@ -89,57 +89,8 @@ protected:
     }
 };
 
-// Keeps the window painted during a run and shows its progress in the status bar. Per file it
-// only reads the clock; the bar is redrawn at most every 100 ms.
-class RunProgress final : public SplitObserver {
-public:
-    explicit RunProgress(QStatusBar& bar) : bar_(bar) { clock_.start(); }
-
-    void Started(qint64 fileCount) override
-    {
-        started_ = true;
-        total_ = fileCount;
-        Show(QStringLiteral("Splitting: 0 of %1 files placed").arg(total_));
-    }
-
-    void Placed(const QByteArray& source, const QByteArray&, qint64) override
-    {
-        ++placed_;
-        if (clock_.elapsed() >= nextShow_) {
-            const QString name = ShownPath(source.mid(source.lastIndexOf('/') + 1));
-            Show(QStringLiteral("Splitting: %1 of %2 files placed - %3")
-                     .arg(placed_)
-                     .arg(total_)
-                     .arg(name));
-        }
-    }
-
-    void Finish(bool completed)
-    {
-        if (!started_) {
-            bar_.showMessage(QStringLiteral("Stopped: no file placed."));
-            return;
-        }
-        const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
-                                          : QStringLiteral("Stopped: %1 of %2 files placed.");
-        bar_.showMessage(outcome.arg(placed_).arg(total_));
-    }
-
-private:
-    void Show(const QString& text)
-    {
-        bar_.showMessage(text);
-        QCoreApplication::processEvents();
-        nextShow_ = clock_.elapsed() + 100;
-    }
-
-    QStatusBar& bar_;
-    QElapsedTimer clock_;
-    qint64 nextShow_ = 0;
-    bool started_ = false;
-    qint64 total_ = 0;
-    qint64 placed_ = 0;
-};
+// Added to the status bar's line when the window was asked to close during a run.
+const QString ClosingNote = QStringLiteral(" - the window closes when the split has ended");
 
 QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
@@ -166,15 +117,14 @@ void InitApplication()
     QApplication::setWindowIcon(ApplicationIcon());
     // Lets the desktop match the windows with the program's desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
-    // Debian's Wine fonts carry a Tahoma that fontconfig does not list. Its bold face draws as
-    // thin as the regular one at these sizes, so bold is left to the emboldened regular face.
-    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
 }
 
 TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()), desktop_(desktop)
 {
     setObjectName(QStringLiteral("AppForm"));
+    // The caption stays empty until start-up reads the identity, and stays so without one. The
+    // system shows the program's name in place of an empty title, but a blank as a blank.
+    setWindowTitle(QStringLiteral(" "));
     // Fixed size: a title bar with system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -192,24 +142,28 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     CreatePanel(client);
     StatusBar1 = AtPlace(new QStatusBar(client), "StatusBar1", 0, 300, ClientWidth, 19);
     StatusBar1->setSizeGripEnabled(false);
+    client->ensurePolished();
+    client->setFixedSize(ClientWidth + FitPanelToFont(*this), ClientHeight);
 
     adjustSize();
     move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     CreateUpdateCheck();
-    FormCreate();
+
+    run_ = new SplitRun(this);
+    connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
+    connect(run_, &SplitRun::Finished, this, &TAppForm::RunFinished);
 }
+
+TAppForm::~TAppForm() = default;
 
 void TAppForm::CreateMenu()
 {
     File1 = Named(menuBar()->addMenu(QStringLiteral("File")), "File1");
-    Exit1 =
-        File1->addAction(ThemedPicture(QStringLiteral("application-exit"), QStringLiteral("exit")),
-                         QStringLiteral("Exit"));
+    Exit1 = File1->addAction(Picture(QStringLiteral("exit")), QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
 
     Help1 = Named(menuBar()->addMenu(QStringLiteral("Help")), "Help1");
-    Help2 = Help1->addAction(ThemedPicture(QStringLiteral("help-contents"), QStringLiteral("help")),
-                             QStringLiteral("Online Help"));
+    Help2 = Help1->addAction(Picture(QStringLiteral("help")), QStringLiteral("Online Help"));
     Help2->setShortcut(Qt::Key_F1);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     N3 = Help1->addSeparator();
@@ -219,14 +173,11 @@ void TAppForm::CreateMenu()
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
     UpdateNotificationsBar = Help1->addSeparator();
-    Language1 = Help1->addAction(
-        ThemedPicture(QStringLiteral("preferences-desktop-locale"), QStringLiteral("flag")),
-        QStringLiteral("Language..."));
+    Language1 = Help1->addAction(Picture(QStringLiteral("flag")), QStringLiteral("Language..."));
     connect(Language1, &QAction::triggered, this, &TAppForm::Language1Click);
     SendFeedback1 =
         Help1->addAction(Picture(QStringLiteral("feedback")), QStringLiteral("Send &Feedback..."));
-    About1 = Help1->addAction(ThemedPicture(QStringLiteral("help-about"), QStringLiteral("about")),
-                              QStringLiteral("&About..."));
+    About1 = Help1->addAction(Picture(QStringLiteral("about")), QStringLiteral("&About..."));
     connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
@@ -432,51 +383,60 @@ void TAppForm::Button5Click()
         return;
     }
 
-    busy_ = true;
     Button5->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    RunProgress progress(*StatusBar1);
-    std::optional<QString> failure;
-    {
-        const InputBlocker blocker;
-        QCoreApplication::processEvents();
-        try {
-            RunSplit(progress);
-        } catch (const std::exception& e) {
-            failure = ExceptionText(e);
-        }
-    }
-    busy_ = false;
-    Button5->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    desktop_.Beep();
-    progress.Finish(!failure);
-    if (failure)
-        ShowStandardError(desktop_, this, *failure);
+    inputBlocker_ = std::make_unique<InputBlocker>();
+    run_->Start(CurrentJob());
 }
 
-void TAppForm::RunSplit(SplitObserver& observer)
+SplitJob TAppForm::CurrentJob() const
 {
-    SplitSettings settings = Settings;
-    settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
-                        : RadioButton2->isChecked() ? DateKind::Modified
-                                                    : DateKind::Accessed;
+    SplitJob job;
     // The texts go as they stand, untrimmed, as the system's file names.
-    const QByteArray source = QFile::encodeName(Edit1->text());
-    const QByteArray destination = QFile::encodeName(Edit2->text());
+    job.source = QFile::encodeName(Edit1->text());
+    job.destination = QFile::encodeName(Edit2->text());
+    job.settings = Settings;
+    job.settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
+                            : RadioButton2->isChecked() ? DateKind::Modified
+                                                        : DateKind::Accessed;
     switch (PageControl1->currentIndex()) {
     case 0:
-        SplitFolder(SplitType::BySize, source, destination, StrToInt64(SpinEdit1->text()), settings,
-                    &observer);
+        job.type = SplitType::BySize;
+        job.limitText = SpinEdit1->text();
         break;
     case 1:
-        SplitFolder(SplitType::ByAmount, source, destination, StrToInt64(SpinEdit2->text()),
-                    settings, &observer);
+        job.type = SplitType::ByAmount;
+        job.limitText = SpinEdit2->text();
         break;
-    case 2:
-        SplitFolder(SplitType::ByDate, source, destination, 0, settings, &observer);
+    default:
+        job.type = SplitType::ByDate;
         break;
     }
+    return job;
+}
+
+void TAppForm::RunProgressed(const SplitProgress& progress)
+{
+    QString text = ProgressText(progress);
+    if (closeRequested_)
+        text += ClosingNote;
+    StatusBar1->showMessage(text);
+}
+
+void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const QString& failure)
+{
+    inputBlocker_.reset();
+    Button5->setEnabled(true);
+    // Disabling the button moved the focus on to the source field; it comes back here.
+    Button5->setFocus();
+    QApplication::restoreOverrideCursor();
+    desktop_.Beep();
+    StatusBar1->showMessage(OutcomeText(progress, completed));
+    if (!completed)
+        ShowStandardError(desktop_, this, failure);
+    emit SplitEnded();
+    if (closeRequested_)
+        close();
 }
 
 void TAppForm::ShowWarning(const QString& text)
@@ -484,9 +444,17 @@ void TAppForm::ShowWarning(const QString& text)
     desktop_.ShowMessage(this, Translate(QStringLiteral("WARNING")), text, BoxIcon::Warning);
 }
 
+bool TAppForm::IsSplitting() const
+{
+    return inputBlocker_ != nullptr;
+}
+
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    // A run in progress finishes first; its files stay consistent.
-    if (busy_)
+    // A run in progress finishes first, so that no copy is cut off; the window closes after it.
+    if (IsSplitting()) {
+        closeRequested_ = true;
+        StatusBar1->showMessage(StatusBar1->currentMessage() + ClosingNote);
         event->ignore();
+    }
 }

@@ -2,7 +2,7 @@
 
 // The main window: the split panel in its client area, the status bar and the main menu.
 
-#include "split/engine.h"
+#include "app/splitrun.h"
 
 #include <QMainWindow>
 
@@ -24,9 +24,10 @@ struct CheckSetup;
 struct CheckState;
 
 class Desktop;
+class InputBlocker;
 
 // Application-wide set-up that comes before the main window is made: the application title
-// "Plarion", which captions the standard error box, the application icon, and the window font.
+// "Plarion", which captions the standard error box, and the application icon.
 void InitApplication();
 
 class TAppForm : public QMainWindow {
@@ -34,9 +35,10 @@ class TAppForm : public QMainWindow {
 
 public:
     explicit TAppForm(Desktop& desktop);
+    ~TAppForm() override;
 
     // Start-up: identity, caption, data folder, settings.ini and the interface language. A failure
-    // shows the standard error box and leaves the rest undone.
+    // shows the standard error box and leaves the rest undone. Called once the window is made.
     void FormCreate();
 
     void Exit1Click();
@@ -114,6 +116,13 @@ public:
     QLineEdit* Edit3;
     QPushButton* Button5;
 
+    // True from SPLIT FOLDER's start of a run until its end.
+    bool IsSplitting() const;
+
+signals:
+    // A run of SPLIT FOLDER has ended and the window is idle again.
+    void SplitEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -123,7 +132,9 @@ private:
     void CreateUpdateCheck();
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
-    void RunSplit(SplitObserver& observer);
+    SplitJob CurrentJob() const;
+    void RunProgressed(const SplitProgress& progress);
+    void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
     void ShowWarning(const QString& text);
     CheckSetup UpdateCheckSetup();
     // The server's important message, in a warning box; the check's worker waits for its close.
@@ -134,7 +145,11 @@ private:
     SplitSettings Settings;
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
-    bool busy_ = false;
+    SplitRun* run_;
+    // Present while a run lasts.
+    std::unique_ptr<InputBlocker> inputBlocker_;
+    // The window was asked to close during a run: it closes when the run ends.
+    bool closeRequested_ = false;
     bool CheckerStarted = false;
     // Shared with the check's worker, which may outlive the window.
     std::shared_ptr<CheckState> Check;

@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
     InitApplication();
     QtDesktop desktop;
     TAppForm form(desktop);
+    form.FormCreate();
     form.show();
     return application.exec();
 }

@@ -7,22 +7,21 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-qint64 Value32(const QString& text)
+// The number the split would read; a text that is not one counts as 0.
+qint64 ValueOf(const QString& text)
 {
     try {
-        const qint64 value = StrToInt64(text);
-        if (value >= std::numeric_limits<qint32>::min() &&
-            value <= std::numeric_limits<qint32>::max())
-            return value;
+        return StrToInt64(text);
     } catch (const Error&) {
+        return 0;
     }
-    return 0;
 }
 
 bool IsAccepted(QChar c)
@@ -46,7 +45,12 @@ void SpinEdit::setValue(qint64 value)
 
 void SpinEdit::stepBy(int steps)
 {
-    setValue(Value32(text()) + steps);
+    const qint64 value = ValueOf(text());
+    qint64 stepped;
+    if (qAddOverflow(value, qint64(steps), &stepped))
+        stepped =
+            steps > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    setValue(stepped);
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event)

@@ -16,7 +16,8 @@ public:
     // Shows `value` in decimal.
     void setValue(qint64 value);
 
-    // The arrows and the Up and Down keys: a text that is not a 32-bit integer counts as 0.
+    // The arrows, the Up and Down keys and the mouse wheel: the number in the field plus `steps`,
+    // held within the 64-bit range; a text that is not a number counts as 0.
     void stepBy(int steps) override;
 
 protected:

@@ -77,10 +77,10 @@ void ChooseDataFolder(const QString& programFolder)
     if (IsFolderWritable(programFolder)) {
         identity.dataFolder = WithTrailingSlash(programFolder);
     } else {
-        const QString company = platform::RoamingAppDataFolder() + u'/' + identity.company;
-        const QString product = company + u'/' + identity.product;
-        QDir().mkdir(company);
-        QDir().mkdir(product);
+        // Every missing level is made, the per-user base too (a fresh account has no ~/.config).
+        const QString product =
+            platform::RoamingAppDataFolder() + u'/' + identity.company + u'/' + identity.product;
+        QDir().mkpath(product);
         identity.dataFolder = product + u'/';
     }
     PublishIdentity(std::move(identity));

@@ -9,7 +9,7 @@
 // them with the title. Throws when the executable carries none, and then publishes nothing.
 void ReadIdentity(const QString& executable);
 // The program's folder when it is writable, else the per-user folder + company + product, whose
-// levels are made here (failures ignored).
+// missing levels are all made here (failures ignored).
 void ChooseDataFolder(const QString& programFolder);
 // Reads DataFolder() + "settings.ini" as UTF-8. A file that cannot be read or decoded is deleted
 // and read again, now missing and so empty; a second failure throws.

@@ -2,146 +2,30 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 struct LanguageTag {
     const char* language;   // ISO 639, lower case
-    const char* script;     // ISO 15924, only where the language is written in two scripts
+    const char* script;     // ISO 15924, where the list names one
     const char* territory;  // ISO 3166-1 or UN M.49 region
     quint16 id;
 };
 
-// From the published Windows language identifier list ([MS-LCID]). The first row of a language is
-// its primary variant, taken when the country is missing or unknown.
+// Every identifier of a language in a country, from the published Windows language identifier
+// list; by language, then by identifier.
 constexpr LanguageTag kLanguageTags[] = {
-    {"en", "", "US", 1033},
-    {"en", "", "GB", 2057},
-    {"en", "", "AU", 3081},
-    {"en", "", "CA", 4105},
-    {"en", "", "NZ", 5129},
-    {"en", "", "IE", 6153},
-    {"en", "", "ZA", 7177},
-    {"en", "", "JM", 8201},
-    {"en", "", "029", 9225},
-    {"en", "", "BZ", 10249},
-    {"en", "", "TT", 11273},
-    {"en", "", "ZW", 12297},
-    {"en", "", "PH", 13321},
-    {"en", "", "IN", 16393},
-    {"en", "", "MY", 17417},
-    {"en", "", "SG", 18441},
-
-    {"de", "", "DE", 1031},
-    {"de", "", "CH", 2055},
-    {"de", "", "AT", 3079},
-    {"de", "", "LU", 4103},
-    {"de", "", "LI", 5127},
-
-    {"fr", "", "FR", 1036},
-    {"fr", "", "BE", 2060},
-    {"fr", "", "CA", 3084},
-    {"fr", "", "CH", 4108},
-    {"fr", "", "LU", 5132},
-    {"fr", "", "MC", 6156},
-    {"fr", "", "RE", 8204},
-    {"fr", "", "CD", 9228},
-    {"fr", "", "SN", 10252},
-    {"fr", "", "CM", 11276},
-    {"fr", "", "CI", 12300},
-    {"fr", "", "ML", 13324},
-    {"fr", "", "MA", 14348},
-    {"fr", "", "HT", 15372},
-
-    {"tr", "", "TR", 1055},
-
-    {"sq", "", "AL", 1052},
-
-    {"ar", "", "SA", 1025},
-    {"ar", "", "IQ", 2049},
-    {"ar", "", "EG", 3073},
-    {"ar", "", "LY", 4097},
-    {"ar", "", "DZ", 5121},
-    {"ar", "", "MA", 6145},
-    {"ar", "", "TN", 7169},
-    {"ar", "", "OM", 8193},
-    {"ar", "", "YE", 9217},
-    {"ar", "", "SY", 10241},
-    {"ar", "", "JO", 11265},
-    {"ar", "", "LB", 12289},
-    {"ar", "", "KW", 13313},
-    {"ar", "", "AE", 14337},
-    {"ar", "", "BH", 15361},
-    {"ar", "", "QA", 16385},
-
-    {"bg", "", "BG", 1026},
-
-    {"zh", "Hans", "CN", 2052},
-    {"zh", "Hant", "TW", 1028},
-    {"zh", "Hant", "HK", 3076},
-    {"zh", "Hans", "SG", 4100},
-    {"zh", "Hant", "MO", 5124},
-
-    {"cs", "", "CZ", 1029},
-
-    {"nl", "", "NL", 1043},
-    {"nl", "", "BE", 2067},
-
-    {"fi", "", "FI", 1035},
-
-    {"el", "", "GR", 1032},
-
-    {"he", "", "IL", 1037},
-
-    {"hu", "", "HU", 1038},
-
-    {"it", "", "IT", 1040},
-    {"it", "", "CH", 2064},
-
-    {"ja", "", "JP", 1041},
-
-    {"ko", "", "KR", 1042},
-
-    {"fa", "", "IR", 1065},
-
-    {"pl", "", "PL", 1045},
-
-    {"pt", "", "BR", 1046},
-    {"pt", "", "PT", 2070},
-
-    {"ru", "", "RU", 1049},
-    {"ru", "", "MD", 2073},
-
-    {"sl", "", "SI", 1060},
-
-    // Spain with the modern sort order; 1034 is the traditional sort, which no locale name selects.
-    {"es", "", "ES", 3082},
-    {"es", "", "MX", 2058},
-    {"es", "", "GT", 4106},
-    {"es", "", "CR", 5130},
-    {"es", "", "PA", 6154},
-    {"es", "", "DO", 7178},
-    {"es", "", "VE", 8202},
-    {"es", "", "CO", 9226},
-    {"es", "", "PE", 10250},
-    {"es", "", "AR", 11274},
-    {"es", "", "EC", 12298},
-    {"es", "", "CL", 13322},
-    {"es", "", "UY", 14346},
-    {"es", "", "PY", 15370},
-    {"es", "", "BO", 16394},
-    {"es", "", "SV", 17418},
-    {"es", "", "HN", 18442},
-    {"es", "", "NI", 19466},
-    {"es", "", "PR", 20490},
-    {"es", "", "US", 21514},
-    {"es", "", "419", 22538},
-    {"es", "", "CU", 23562},
-
-    {"sv", "", "SE", 1053},
-    {"sv", "", "FI", 2077},
-
-    {"uk", "", "UA", 1058},
+#include "lang/languageids_table.inc"
 };
+
+// An identifier's sublanguage, in its top six bits: 1 marks the language's primary variant
+// (German (Germany), Arabic (Saudi Arabia)).
+constexpr bool IsPrimaryVariant(quint16 id)
+{
+    return id >> 10 == 1;
+}
 
 struct LocaleParts {
     QString language;
@@ -167,8 +51,8 @@ bool IsAsciiDigits(const QString& text)
     return true;
 }
 
-// Splits a BCP 47 tag or a POSIX locale name ("zh-Hant-TW", "de_AT.UTF-8@euro") into its language,
-// script and territory; variants and extensions are ignored.
+// Splits a BCP 47 tag or a POSIX locale name ("zh-Hant-TW", "de_AT") into its language, script
+// and territory; variants and extensions are ignored.
 LocaleParts Parse(const QString& name)
 {
     const QStringList subtags = QString(name).replace(u'_', u'-').split(u'-');
@@ -186,11 +70,44 @@ LocaleParts Parse(const QString& name)
     return parts;
 }
 
+QString Joined(const LocaleParts& parts)
+{
+    QString tag = parts.language;
+    for (const QString& part : {parts.script, parts.territory}) {
+        if (!part.isEmpty())
+            tag += u'-' + part;
+    }
+    return tag;
+}
+
+// Qt's view of the locale, where it knows the language: its current code ("no" is "nb", "iw" is
+// "he") and, when the name has none, the script it is written in there ("sr_RS" is Cyrillic,
+// "zh_TW" Traditional).
+void Complete(LocaleParts& parts)
+{
+    const QLocale locale(Joined(parts));
+    if (locale.language() == QLocale::C)
+        return;
+    parts.language = QLocale::languageToCode(locale.language());
+    if (parts.script.isEmpty())
+        parts.script = QLocale::scriptToCode(locale.script());
+}
+
+const LanguageTag* InTerritory(const std::vector<const LanguageTag*>& rows,
+                               const QString& territory)
+{
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const LanguageTag* tag) {
+        return QLatin1StringView(tag->territory) == territory;
+    });
+    return row == rows.end() ? nullptr : *row;
+}
+
 }  // namespace
 
 std::optional<quint16> LanguageIdentifierFor(const QString& localeName)
 {
-    // A POSIX name may carry a code set and a modifier after the locale proper.
+    // A POSIX name may carry a code set and a modifier after the locale proper; the modifiers
+    // "latin" and "cyrillic" name its script.
     qsizetype end = 0;
     while (end < localeName.size() && localeName[end] != u'.' && localeName[end] != u'@')
         ++end;
@@ -198,24 +115,46 @@ std::optional<quint16> LanguageIdentifierFor(const QString& localeName)
     if (name == u"C" || name == u"POSIX")
         return kEnglishUnitedStates;
 
-    // The row matching most closely, territory before script; ties go to the earlier row, so a
-    // language alone gets its primary variant.
-    const LocaleParts parts = Parse(name);
-    const LanguageTag* best = nullptr;
-    int bestScore = -1;
+    LocaleParts parts = Parse(name);
+    if (parts.language.isEmpty())
+        return std::nullopt;
+    const QString modifier = localeName.mid(localeName.indexOf(u'@') + 1);
+    if (localeName.contains(u'@') && parts.script.isEmpty()) {
+        if (modifier == u"latin")
+            parts.script = QStringLiteral("Latn");
+        else if (modifier == u"cyrillic")
+            parts.script = QStringLiteral("Cyrl");
+    }
+    Complete(parts);
+
+    // The language's rows in the locale's script (a row that names no script serves any).
+    std::vector<const LanguageTag*> rows;
     for (const LanguageTag& tag : kLanguageTags) {
-        if (QLatin1StringView(tag.language) != parts.language)
-            continue;
-        const int score = (QLatin1StringView(tag.territory) == parts.territory ? 2 : 0) +
-                          (QLatin1StringView(tag.script) == parts.script ? 1 : 0);
-        if (score > bestScore) {
-            best = &tag;
-            bestScore = score;
+        if (QLatin1StringView(tag.language) == parts.language &&
+            (tag.script[0] == '\0' || QLatin1StringView(tag.script) == parts.script))
+            rows.push_back(&tag);
+    }
+    if (rows.empty()) {  // a script the list has no identifier for: the language in any
+        for (const LanguageTag& tag : kLanguageTags) {
+            if (QLatin1StringView(tag.language) == parts.language)
+                rows.push_back(&tag);
         }
     }
-    if (best == nullptr)
+    if (rows.empty())
         return std::nullopt;
-    return best->id;
+
+    if (const LanguageTag* row = InTerritory(rows, parts.territory))
+        return row->id;
+    // No country, or one without an identifier of its own: the language's primary variant, else
+    // its country as Qt sees it (Spanish in Spain, Serbian in Serbia), else its first row.
+    const auto primary = std::find_if(
+        rows.begin(), rows.end(), [](const LanguageTag* tag) { return IsPrimaryVariant(tag->id); });
+    if (primary != rows.end())
+        return (*primary)->id;
+    const QLocale likely(parts.language + u'-' + parts.script);
+    if (const LanguageTag* row = InTerritory(rows, QLocale::territoryToCode(likely.territory())))
+        return row->id;
+    return rows.front()->id;
 }
 
 quint16 LanguageIdentifierFor(const QStringList& uiLanguages)
@@ -227,7 +166,23 @@ quint16 LanguageIdentifierFor(const QStringList& uiLanguages)
     return kEnglishUnitedStates;
 }
 
+QStringList InterfaceLocaleNames(const QString& language, const QString& lcAll,
+                                 const QString& lcMessages, const QString& lang)
+{
+    QString locale = lcAll;
+    if (locale.isEmpty())
+        locale = lcMessages;
+    if (locale.isEmpty())
+        locale = lang;
+    if (locale.isEmpty() || locale == u"C" || locale == u"POSIX")
+        return {QStringLiteral("C")};
+    const QStringList preferred = language.split(u':', Qt::SkipEmptyParts);
+    return preferred.isEmpty() ? QStringList{locale} : preferred;
+}
+
 quint16 UserInterfaceLanguage()
 {
-    return LanguageIdentifierFor(QLocale::system().uiLanguages());
+    return LanguageIdentifierFor(
+        InterfaceLocaleNames(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
+                             qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")));
 }

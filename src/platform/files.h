@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,19 +59,25 @@ bool DirectoryExists(const QByteArray& path);
 // Creates `path` and every missing level above it. Throws when the folder cannot be made.
 void CreateDirectory(const QByteArray& path);
 
+// Hears, during a copy, how many bytes of the file are copied so far and the file's size: after
+// every 16 MiB at the most, and once the bytes are all there.
+using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
+
 // Copies `source` to `target` and never replaces anything at `target`: the copy appears there
 // whole, with the source's modification time and permission bits, or not at all. Holes of a
 // sparse source stay holes. A source that changes while it is copied (grows, shrinks, is
 // replaced or deleted) is not published: "The file ... changed while it was being copied or
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
-// is not there.
-qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target);
+// is not there. `progress`, where given, hears how the bytes move.
+qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
+                         const CopyProgress& progress = {});
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
 // file is copied as above, made durable, checked once more to be the file that was copied and
-// unchanged, and only then deleted (both stay when anything fails). Throws MissingFolder when the
-// target's folder is not there.
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target);
+// unchanged, and only then deleted (both stay when anything fails); `progress` hears of that copy.
+// Throws MissingFolder when the target's folder is not there.
+void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                       const CopyProgress& progress = {});
 
 // What a dry run foresees of its placements, without writing anything: for each one the failure
 // that the real placement would meet first, thrown with the same text. It checks that the source

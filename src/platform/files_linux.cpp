@@ -372,18 +372,22 @@ void CreateDirectory(const QByteArray& path)
     Throw(err == ENAMETOOLONG ? Condition::PathTooLong : Condition::PathNotFound);
 }
 
-qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target)
+qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
+                         const CopyProgress& progress)
 {
     QByteArray to = target;
     SystemPath(to);
-    return CopyNoReplace(SystemPath(source), to, CopyOptions{});
+    CopyOptions options;
+    options.progress = progress;
+    return CopyNoReplace(SystemPath(source), to, options);
 }
 
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target)
+void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                       const CopyProgress& progress)
 {
     QByteArray to = target;
     SystemPath(to);
-    MoveNoReplace(SystemPath(source), to, MoveWay::Auto);
+    MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress);
 }
 
 }  // namespace platform

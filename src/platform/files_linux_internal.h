@@ -4,6 +4,8 @@
 // shared by those files and reached by the tests, which force the fallbacks that this machine's
 // file systems would never take.
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -119,6 +121,8 @@ struct CopyOptions {
     // Give the copy the source's owner (ignored where not permitted) and, when that worked, the
     // set-user-ID, set-group-ID and sticky bits too. Moves do; copies keep only rwxrwxrwx.
     bool keepOwner = false;
+    // Where given, the bytes move in steps of at most 16 MiB, each reported here.
+    CopyProgress progress;
 };
 
 // What a named temporary file is called: ".plarion-" + six random letters or digits + ".tmp",
@@ -138,7 +142,8 @@ enum class MoveWay {
     CrossDevice,  // as after EXDEV: durable safe copy (a link recreated), then unlink the source
 };
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way);
+void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                   const CopyProgress& progress = {});
 
 // ---- Test seam ----
 

@@ -45,6 +45,9 @@ constexpr qint64 kCheckTargetFirst = qint64(1) << 20;
 constexpr size_t kBufferSize = size_t(1) << 20;
 // The most sendfile moves in one call.
 constexpr qint64 kSendFileChunk = 0x7ffff000;
+// The most bytes copied between two reports of progress: a few reports a second on a disk, so
+// that a window can show one large file advancing.
+constexpr qint64 kProgressStep = qint64(16) << 20;
 
 // The folder of a path given as a QByteArray, as a NUL-terminated text without a copy: the
 // separator before the name is replaced by a NUL while this object lives.
@@ -93,17 +96,34 @@ char* CopyBuffer()
     return buffer.get();
 }
 
+// Where a copy tells its listener how far it has come: `start` is the file offset that the bytes
+// in hand begin at. Without a listener every way moves as much as it can in one call; with one,
+// at most kProgressStep bytes between two reports.
+struct Report {
+    const CopyProgress& listener;
+    qint64 size;  // the whole file's
+    qint64 start = 0;
+
+    qint64 Step(qint64 rest) const { return listener ? std::min(rest, kProgressStep) : rest; }
+    void At(qint64 done) const
+    {
+        if (listener)
+            listener(start + done, size);
+    }
+};
+
 // Copies up to `size` bytes from the source's offset to the copy's offset; less when the source
 // ends sooner. Returns the number of bytes copied.
-qint64 CopyRun(int source, int copy, qint64 size, Transfer how)
+qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& report)
 {
     qint64 done = 0;
     if (how == Transfer::Auto) {
         while (done < size) {
-            const ssize_t n =
-                copy_file_range(source, nullptr, copy, nullptr, size_t(size - done), 0);
+            const ssize_t n = copy_file_range(source, nullptr, copy, nullptr,
+                                              size_t(report.Step(size - done)), 0);
             if (n > 0) {
                 done += n;
+                report.At(done);
                 continue;
             }
             if (n == 0) {
@@ -122,10 +142,11 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how)
     }
     if (how != Transfer::ReadWrite) {
         while (done < size) {
-            const ssize_t n =
-                sendfile(copy, source, nullptr, size_t(std::min(size - done, kSendFileChunk)));
+            const ssize_t n = sendfile(copy, source, nullptr,
+                                       size_t(std::min(report.Step(size - done), kSendFileChunk)));
             if (n > 0) {
                 done += n;
+                report.At(done);
                 continue;
             }
             if (n == 0)
@@ -159,6 +180,7 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how)
             written += w;
         }
         done += n;
+        report.At(done);
     }
     return done;
 }
@@ -171,7 +193,7 @@ void SeekTo(int fd, qint64 offset, PathRole role)
 
 // Copies the data extents of a source with holes, leaving the holes unwritten, as cp does; false
 // when the file system cannot tell the extents (nothing is copied then).
-bool CopyExtents(int source, int copy, qint64 size, Transfer how)
+bool CopyExtents(int source, int copy, qint64 size, Transfer how, const Report& report)
 {
     for (qint64 at = 0; at < size;) {
         const off_t data = lseek(source, off_t(at), SEEK_DATA);
@@ -190,34 +212,40 @@ bool CopyExtents(int source, int copy, qint64 size, Transfer how)
         const qint64 length = std::min<qint64>(hole, size) - data;
         SeekTo(source, data, PathRole::Source);
         SeekTo(copy, data, PathRole::Target);
-        if (CopyRun(source, copy, length, how) < length)
+        if (CopyRun(source, copy, length, how, {report.listener, size, qint64(data)}) < length)
             break;  // the source got shorter: the check before publishing tells
         at = data + length;
     }
     // The holes at the end.
     if (ftruncate(copy, off_t(size)) != 0)
         ThrowSystemError(errno, PathRole::Target);
+    report.At(size);
     return true;
 }
 
 // Copies the source's `st.st_size` bytes into the empty copy. Returns the number of bytes copied.
-qint64 CopyData(int source, int copy, const struct stat& st, Transfer how)
+// `progress`, where given, hears how far the copy has come.
+qint64 CopyData(int source, int copy, const struct stat& st, Transfer how,
+                const CopyProgress& progress)
 {
     const qint64 size = st.st_size;
     if (size <= 0)
         return 0;
+    const Report report{progress, size};
     if (how == Transfer::Auto) {
         // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves, and
         // holes stay holes.
-        if (ioctl(copy, FICLONE, source) == 0)
+        if (ioctl(copy, FICLONE, source) == 0) {
+            report.At(size);
             return size;
+        }
         if (!NotThisWay(errno))
             ThrowSystemError(errno, PathRole::Target);
     }
     // Fewer blocks than the size needs: the file has holes (or is compressed; the extents tell).
-    if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how))
+    if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how, report))
         return size;
-    return CopyRun(source, copy, size, how);
+    return CopyRun(source, copy, size, how, report);
 }
 
 // Whether two looks at a file show the same file in the same state.
@@ -358,7 +386,7 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     }
     const int copy = pending.fd.Get();
 
-    const qint64 copied = CopyData(source, copy, st, options.transfer);
+    const qint64 copied = CopyData(source, copy, st, options.transfer, options.progress);
 
     mode_t mode = st.st_mode & 0777;
     if (options.keepOwner && fchown(copy, st.st_uid, st.st_gid) == 0)
@@ -461,7 +489,7 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
     RemoveMovedSource(source);
 }
 
-void MoveAcross(const char* source, QByteArray& target)
+void MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress)
 {
     Fd fd;
     struct stat st;
@@ -472,6 +500,7 @@ void MoveAcross(const char* source, QByteArray& target)
     CopyOptions options;
     options.durable = true;
     options.keepOwner = true;
+    options.progress = progress;
     CopyOpenSource(fd.Get(), source, true, st, target, options);
     CallHook(CopyStage::Published);
     EnsureUnchanged(fd.Get(), source, true, st);
@@ -505,7 +534,8 @@ qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& 
     return CopyOpenSource(fd.Get(), source, false, st, target, options);
 }
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
+void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                   const CopyProgress& progress)
 {
     if (way == MoveWay::Auto) {
         if (renameat2(AT_FDCWD, source, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -528,7 +558,7 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way)
             ThrowPlacementError(err, source);
         way = MoveWay::CrossDevice;
     }
-    MoveAcross(source, target);
+    MoveAcross(source, target, progress);
 }
 
 }  // namespace platform::detail

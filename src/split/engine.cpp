@@ -63,7 +63,14 @@ public:
     {
         if (settings.dryRun)
             check_.emplace(copy_);
+        if (observer_) {
+            progress_ = [this](qint64 copied, qint64 size) {
+                observer_->Copying(*current_, copied, size);
+            };
+        }
     }
+    Placer(const Placer&) = delete;
+    Placer& operator=(const Placer&) = delete;
 
     // `bytes` is the file's size where the caller looked it up, else -1.
     void Place(const QByteArray& sourcePath, const QByteArray& name, const QString& folderName,
@@ -96,11 +103,12 @@ public:
     }
 
 private:
-    qint64 Put(const QByteArray& sourcePath, const QByteArray& target, qint64 bytes) const
+    qint64 Put(const QByteArray& sourcePath, const QByteArray& target, qint64 bytes)
     {
+        current_ = &sourcePath;
         if (copy_)
-            return platform::CopyFileNoReplace(sourcePath, target);
-        platform::MoveFileNoReplace(sourcePath, target);
+            return platform::CopyFileNoReplace(sourcePath, target, progress_);
+        platform::MoveFileNoReplace(sourcePath, target, progress_);
         return bytes;
     }
 
@@ -110,6 +118,9 @@ private:
     std::optional<platform::PlacementCheck> check_;  // in a dry run
     QString folderName_;
     QByteArray folder_;
+    // Tells the observer how the copy of *current_ advances; empty without an observer.
+    platform::CopyProgress progress_;
+    const QByteArray* current_ = nullptr;
 };
 
 // The folder name that `format` gave for a file, with both separators of the system the formats

@@ -22,6 +22,9 @@ public:
     virtual void Started(qint64 fileCount) {}
     // `bytes` is the file's size where the run knows it (size and date splits, and copies), else 0.
     virtual void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) {}
+    // While the bytes of `source` are copied (a copy, or a move to another file system): how many
+    // are there so far, of `size`; after every 16 MiB at the most, and once all are there.
+    virtual void Copying(const QByteArray& source, qint64 copied, qint64 size) {}
 };
 
 struct SplitSettings {

@@ -2,7 +2,9 @@
 // message boxes, folder choosers, beeps and opened pages.
 
 #include "app/appform.h"
+#include "app/panelfit.h"
 #include "app/spinedit.h"
+#include "app/splitrun.h"
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
@@ -22,11 +24,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -81,11 +89,20 @@ private:
         form->Edit2->setText(destination);
     }
 
+    // Presses SPLIT FOLDER and waits for the run on its worker to end.
+    void Split()
+    {
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Button5->click();
+        QVERIFY(ended.wait(20000));
+    }
+
 private slots:
     void init()
     {
         desktop = std::make_unique<TestDesktop>();
         form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
         temp = std::make_unique<QTemporaryDir>();
         QVERIFY(temp->isValid());
     }
@@ -349,7 +366,7 @@ private slots:
                         busyShown = !form->Button5->isEnabled() && QApplication::overrideCursor() &&
                                     QApplication::overrideCursor()->shape() == Qt::BusyCursor;
                 });
-        form->Button5->click();
+        Split();
         QVERIFY(busyShown);
         QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
         QCOMPARE(SubFolders(destination), QStringList{QStringLiteral("1")});
@@ -374,7 +391,7 @@ private slots:
             QTest::mouseClick(form->RadioButton7, Qt::LeftButton);
             form->Button5->setEnabled(false);
         });
-        form->Button5->click();
+        Split();
         QVERIFY(clicked);
         QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
         QVERIFY(form->RadioButton6->isChecked());
@@ -407,7 +424,7 @@ private slots:
         Paste(form->SpinEdit1, QString());
         QTest::keyClicks(form->SpinEdit1, QStringLiteral("4294967306"));
         QCOMPARE(form->SpinEdit1->text(), QStringLiteral("4294967306"));
-        form->Button5->click();
+        Split();
         QCOMPARE(SubFolders(destination), QStringList{QStringLiteral("1")});
     }
 
@@ -416,7 +433,7 @@ private slots:
         PrepareFolders();
         Paste(form->SpinEdit1, QStringLiteral("12a"));
         QCOMPARE(form->SpinEdit1->text(), QStringLiteral("12a"));
-        form->Button5->click();
+        Split();
         QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
         QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
         QCOMPARE(desktop->messages[0].text, QStringLiteral("'12a' is not a valid integer value."));
@@ -433,7 +450,7 @@ private slots:
         PrepareFolders();
         QVERIFY(QDir().mkpath(destination + QStringLiteral("/1")));
         MakeFiles(destination + QStringLiteral("/1"), {QStringLiteral("b.txt")}, 1);
-        form->Button5->click();
+        Split();
         QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
         QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
@@ -462,7 +479,7 @@ private slots:
         Paste(form->SpinEdit2, QStringLiteral("1"));
         form->Edit3->setText(QStringLiteral("yyyy"));
         form->PageControl1->setCurrentIndex(tab);
-        form->Button5->click();
+        Split();
         const QString year = QFileInfo(source + QStringLiteral("/a.txt"))
                                  .lastModified()
                                  .toString(QStringLiteral("yyyy"));
@@ -474,13 +491,13 @@ private slots:
     {
         PrepareFolders();
         QTest::mouseClick(form->RadioButton7, Qt::LeftButton);
-        form->Button5->click();
+        Split();
         QVERIFY(QDir(source).isEmpty());
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
 
         MakeFiles(source, {QStringLiteral("d.txt")}, 10);
         QTest::mouseClick(form->RadioButton6, Qt::LeftButton);
-        form->Button5->click();
+        Split();
         QVERIFY(QFile::exists(source + QStringLiteral("/d.txt")));
         QVERIFY(QFile::exists(destination + QStringLiteral("/1/d.txt")));
     }
@@ -529,10 +546,18 @@ private slots:
             << QStringLiteral("$10") << int(Qt::Key_Up) << QStringLiteral("17");
         QTest::newRow("not a number counts as 0")
             << QStringLiteral("12a") << int(Qt::Key_Up) << QStringLiteral("1");
-        QTest::newRow("beyond 32 bits counts as 0")
-            << QStringLiteral("2147483648") << int(Qt::Key_Down) << QStringLiteral("-1");
+        QTest::newRow("beyond 32 bits")
+            << QStringLiteral("5368709120") << int(Qt::Key_Up) << QStringLiteral("5368709121");
         QTest::newRow("past the 32-bit top")
             << QStringLiteral("2147483647") << int(Qt::Key_Up) << QStringLiteral("2147483648");
+        QTest::newRow("64-bit top stays")
+            << QStringLiteral("9223372036854775807") << int(Qt::Key_Up)
+            << QStringLiteral("9223372036854775807");
+        QTest::newRow("64-bit bottom stays")
+            << QStringLiteral("-9223372036854775808") << int(Qt::Key_Down)
+            << QStringLiteral("-9223372036854775808");
+        QTest::newRow("beyond 64 bits counts as 0")
+            << QStringLiteral("9223372036854775808") << int(Qt::Key_Down) << QStringLiteral("-1");
         QTest::newRow("page keys do nothing")
             << QStringLiteral("7") << int(Qt::Key_PageUp) << QStringLiteral("7");
     }
@@ -545,6 +570,185 @@ private slots:
         Paste(form->SpinEdit1, text);
         QTest::keyClick(form->SpinEdit1, Qt::Key(key));
         QCOMPARE(form->SpinEdit1->text(), stepped);
+    }
+
+    // The mouse wheel steps as the arrows do: one a notch, within 64 bits.
+    void spinEditWheel()
+    {
+        Paste(form->SpinEdit1, QStringLiteral("5368709120"));
+        const auto turn = [&](int delta) {
+            QWheelEvent notch(QPointF(5, 5), form->SpinEdit1->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(form->SpinEdit1, &notch);
+        };
+        turn(120);
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("5368709121"));
+        turn(-120);
+        turn(-120);
+        QCOMPARE(form->SpinEdit1->text(), QStringLiteral("5368709119"));
+    }
+
+    // SPLIT FOLDER hands the run to a worker: the click returns while the run goes on, the window
+    // busy; the end comes back through the event loop.
+    void splitRunsOffTheInterfaceThread()
+    {
+        PrepareFolders();
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Button5->click();
+        QVERIFY(form->IsSplitting());
+        QVERIFY(!form->Button5->isEnabled());
+        QVERIFY(QApplication::overrideCursor());
+        QVERIFY(desktop->events.isEmpty());
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!form->IsSplitting());
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+    }
+
+    // After a run the focus is on SPLIT FOLDER, not in the source field with its text selected.
+    void focusReturnsToSplitFolder()
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        PrepareFolders();
+        form->Button5->setFocus();
+        Split();
+        QCOMPARE(QApplication::focusWidget(), form->Button5);
+        QVERIFY(!form->Edit1->hasSelectedText());
+    }
+
+    // Closing during a run waits for its end, says so meanwhile, then closes.
+    void closeDuringARunClosesAfterIt()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        PrepareFolders();
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Button5->click();
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QVERIFY2(form->StatusBar1->currentMessage().endsWith(
+                     QStringLiteral(" - the window closes when the split has ended")),
+                 qPrintable(form->StatusBar1->currentMessage()));
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+    }
+
+    void progressLines_data()
+    {
+        QTest::addColumn<qint64>("files");
+        QTest::addColumn<qint64>("placed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<qint64>("copied");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("listed") << qint64(5) << qint64(0) << QString() << qint64(0) << qint64(0)
+                                << QStringLiteral("Splitting: 0 of 5 files placed");
+        QTest::newRow("placed") << qint64(5) << qint64(2) << QStringLiteral("b.txt") << qint64(0)
+                                << qint64(0)
+                                << QStringLiteral("Splitting: 2 of 5 files placed - b.txt");
+        QTest::newRow("within a large file")
+            << qint64(5) << qint64(2) << QStringLiteral("big.iso") << (qint64(3) << 29)
+            << (qint64(4) << 30)
+            << QStringLiteral("Splitting: 2 of 5 files placed - big.iso (1.5 GB of 4.0 GB)");
+    }
+
+    void progressLines()
+    {
+        QFETCH(qint64, files);
+        QFETCH(qint64, placed);
+        QFETCH(QString, current);
+        QFETCH(qint64, copied);
+        QFETCH(qint64, size);
+        QFETCH(QString, line);
+        QCOMPARE(ProgressText({files, placed, current, copied, size}), line);
+    }
+
+    // The menu's pictures and SPLIT FOLDER's come from one place: the program's own.
+    void menuPicturesAreTheBundledOnes_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("Exit") << QStringLiteral("Exit1") << QStringLiteral("exit");
+        QTest::newRow("Online Help") << QStringLiteral("Help2") << QStringLiteral("help");
+        QTest::newRow("Language") << QStringLiteral("Language1") << QStringLiteral("flag");
+        QTest::newRow("Feedback") << QStringLiteral("SendFeedback1") << QStringLiteral("feedback");
+        QTest::newRow("About") << QStringLiteral("About1") << QStringLiteral("about");
+    }
+
+    void menuPicturesAreTheBundledOnes()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, picture);
+        const auto* action = form->findChild<QAction*>(item);
+        QVERIFY(action);
+        QCOMPARE(action->icon()
+                     .pixmap(QSize(16, 16), 1.0)
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 QImage(QStringLiteral(":/pictures/%1.png").arg(picture))
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+
+    // Every text of the panel fits its control, and no control runs into another or out of its
+    // parent, whatever font the window got. Run here with the design font, and by the test
+    // test-appform-fallback-font with a font set that lacks it.
+    void panelFitsItsFont()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QList<QWidget*> controls;
+        for (QWidget* widget : form->centralWidget()->findChildren<QWidget*>()) {
+            if (widget->objectName().contains(QRegularExpression(
+                    QStringLiteral("^(Label|Edit|Button|RadioButton|SpinEdit|GroupBox)\\d+$"))))
+                controls << widget;
+        }
+        QCOMPARE(controls.size(), 26);
+        for (QWidget* control : std::as_const(controls)) {
+            const QByteArray name = control->objectName().toLatin1();
+            const QFontMetrics metrics = control->fontMetrics();
+            if (auto* label = qobject_cast<QLabel*>(control)) {
+                QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), name);
+            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                const QRect contents =
+                    button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                QVERIFY2(metrics.horizontalAdvance(button->text()) <= contents.width(), name);
+            } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+                QVERIFY2(radio->sizeHint().width() <= radio->width(), name);
+            } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+                QVERIFY2(metrics.horizontalAdvance(group->title()) + 10 <= group->width(), name);
+            }
+            const QWidget* parent = control->parentWidget();
+            QVERIFY2(parent->rect().contains(control->geometry()), name);
+            for (QWidget* other : std::as_const(controls)) {
+                if (other != control && other->parentWidget() == parent)
+                    QVERIFY2(!control->geometry().intersects(other->geometry()),
+                             name + " runs into " + other->objectName().toLatin1());
+            }
+        }
+        for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
+            QVERIFY(form->PageControl1->tabBar()->tabRect(tab).width() >=
+                    form->fontMetrics().horizontalAdvance(form->PageControl1->tabText(tab)));
+        }
+    }
+
+    // Without the design font another one stands in, and the panel grows as far as it needs.
+    void fallbackFontStandsIn()
+    {
+        if (QFontInfo(form->font()).family() == QStringLiteral("Tahoma"))
+            QSKIP("The design font is installed; test-appform-fallback-font runs without it.");
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QVERIFY(form->centralWidget()->width() >= 474);
+        QCOMPARE(form->centralWidget()->height(), 319);
+        // "Folder Size Limit:" is wider in DejaVu Sans than in Tahoma: its field moved along.
+        QVERIFY(form->SpinEdit1->x() > 89);
     }
 
     // Send Feedback and About open their dialogs modally over the main window; closing frees them.

@@ -38,6 +38,8 @@ private slots:
     {
         TestDesktop desktop;
         TAppForm form(desktop);
+        QVERIFY(desktop.events.isEmpty());  // making the window does none of the start-up work
+        form.FormCreate();
         QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
         const TestDesktop::Message& box = desktop.messages[0];
         QCOMPARE(box.caption, QStringLiteral("Plarion"));
@@ -45,7 +47,8 @@ private slots:
         QVERIFY2(box.text.startsWith(QStringLiteral("System Error.  Code: ")),
                  qPrintable(box.text));
         QVERIFY(box.text.endsWith(u'.'));
-        QCOMPARE(form.windowTitle(), QString());
+        // Shown empty: the system would show the program's name for a title of no characters.
+        QCOMPARE(form.windowTitle(), QStringLiteral(" "));
         QCOMPARE(AppTitle(), QString());
         QCOMPARE(DataFolder(), QString());
         QVERIFY(form.Button5->isEnabled());
@@ -90,6 +93,21 @@ private slots:
         QCOMPARE(DataFolder(), home + QStringLiteral("/KESTRIX/Plarion/"));
         QVERIFY(QDir(DataFolder()).exists());
         QVERIFY(probe.exists());
+    }
+
+    // A fresh account has no ~/.config yet: every level up to the product's folder is made.
+    void perUserFolderChainIsMade()
+    {
+        const QString program = MakeFolder(QStringLiteral("fresh-account"));
+        QFile probe(program + QStringLiteral("/chk.tmp"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.close();
+        const QString home = temp.filePath(QStringLiteral("home/.config"));
+        QVERIFY(!QDir(temp.filePath(QStringLiteral("home"))).exists());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        ChooseDataFolder(program);
+        QCOMPARE(DataFolder(), home + QStringLiteral("/KESTRIX/Plarion/"));
+        QVERIFY(QDir(DataFolder()).exists());
     }
 
     void missingFolderIsNotWritable()

@@ -58,6 +58,7 @@ private:
     {
         desktop = std::make_unique<TestDesktop>();
         form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
         QVERIFY(form->TimerChecker->isActive());
         QCOMPARE(form->TimerChecker->interval(), 1000);
         form->TimerChecker->setInterval(10);

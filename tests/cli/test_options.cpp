@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "cli/options.h"
 #include "core/error.h"
 #include "core/text.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -17,9 +19,15 @@ QStringList Args(std::initializer_list<const char*> args)
 }
 
 struct LimitCase {
+    const char* label;
     const char* text;
     qint64 value;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << c.text << "\" -> " << c.value;
+}
 
 class LimitReads : public testing::TestWithParam<LimitCase> {};
 
@@ -28,31 +36,49 @@ TEST_P(LimitReads, Value)
     EXPECT_EQ(ParseLimit(QString::fromUtf8(GetParam().text)), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, LimitReads,
-                         testing::Values(LimitCase{"100", 100}, LimitCase{" 7", 7},
-                                         LimitCase{"$10", 16}, LimitCase{"0x10", 16},
-                                         LimitCase{"1KB", 1024}, LimitCase{"1MB", 1048576},
-                                         LimitCase{"1mb", 1048576}, LimitCase{"10MB", 10485760},
-                                         LimitCase{"1GB", 1073741824}, LimitCase{"2TB", 2LL << 40},
-                                         LimitCase{"0x10KB", 16384}, LimitCase{"-1KB", -1024},
-                                         LimitCase{"8388607TB", 8388607LL << 40}));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LimitReads,
+    testing::Values(LimitCase{"Plain", "100", 100}, LimitCase{"LeadingBlank", " 7", 7},
+                    LimitCase{"HexDollar", "$10", 16}, LimitCase{"Hex0x", "0x10", 16},
+                    LimitCase{"Kilo", "1KB", 1024}, LimitCase{"Mega", "1MB", 1048576},
+                    LimitCase{"MegaLowerCase", "1mb", 1048576},
+                    LimitCase{"TenMega", "10MB", 10485760}, LimitCase{"Giga", "1GB", 1073741824},
+                    LimitCase{"Tera", "2TB", 2LL << 40}, LimitCase{"HexKilo", "0x10KB", 16384},
+                    LimitCase{"NegativeKilo", "-1KB", -1024},
+                    LimitCase{"MaxTera", "8388607TB", 8388607LL << 40}),
+    ByLabel());
 
-class LimitRefuses : public testing::TestWithParam<const char*> {};
+struct RefuseCase {
+    const char* label;
+    const char* text;
+};
+
+void PrintTo(const RefuseCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << c.text << '"';
+}
+
+class LimitRefuses : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(LimitRefuses, WithTheNumberMessage)
 {
-    const QString text = QString::fromUtf8(GetParam());
+    const QString text = QString::fromUtf8(GetParam().text);
     try {
         ParseLimit(text);
-        FAIL() << GetParam();
+        FAIL() << GetParam().text;
     } catch (const Error& e) {
         EXPECT_EQ(e.text(), QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, LimitRefuses,
-                         testing::Values("", "12a", "MB", "1 MB", "1PB", "1.5MB", "8388608TB",
-                                         "1MBB", "1B"));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LimitRefuses,
+    testing::Values(RefuseCase{"Empty", ""}, RefuseCase{"TrailingLetter", "12a"},
+                    RefuseCase{"UnitAlone", "MB"}, RefuseCase{"BlankBeforeUnit", "1 MB"},
+                    RefuseCase{"Peta", "1PB"}, RefuseCase{"Decimal", "1.5MB"},
+                    RefuseCase{"TeraOverflow", "8388608TB"}, RefuseCase{"DoubledUnit", "1MBB"},
+                    RefuseCase{"Bytes", "1B"}),
+    ByLabel());
 
 TEST(CommandLine, DefaultsAreThePanelsDesignValues)
 {
@@ -99,6 +125,13 @@ struct UsageCase {
     std::vector<const char*> args;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.label << ":";
+    for (const char* arg : c.args)
+        *os << ' ' << arg;
+}
+
 class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, AreRefused)
@@ -137,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue", {"split", "--by"}},
         UsageCase{"BadLimit", {"split", "--by", "size", "--limit", "12a", "a", "b"}},
         UsageCase{"NullWithoutDryRun", {"split", "--by", "size", "-0", "a", "b"}}),
-    [](const auto& p) { return std::string(p.param.label); });
+    ByLabel());
 
 // ---- Arguments are bytes ----
 
@@ -145,6 +178,11 @@ struct BytesCase {
     const char* label;
     const char* bytes;
 };
+
+void PrintTo(const BytesCase& c, std::ostream* os)
+{
+    *os << c.label << ": " << testing::PrintToString(QByteArray(c.bytes).toHex(' ').toStdString());
+}
 
 class ArgumentBytesCase : public testing::TestWithParam<BytesCase> {};
 
@@ -184,6 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"CutShort", "\xF0\x9F\x98"},
                     BytesCase{"ReplacementCharacter", "\xEF\xBF\xBD"},
                     BytesCase{"Mixed", "\xED\xB2\x80-a\xFF-b"}),
-    [](const testing::TestParamInfo<BytesCase>& p) { return std::string(p.param.label); });
+    ByLabel());
 
 }  // namespace

@@ -25,6 +25,11 @@ struct ReadCase {
     QString value;  // of "File" in "Language"
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class IniValueTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniValueTest, Reads)
@@ -60,6 +65,11 @@ struct WriteCase {
     QStringList lines;
     QStringList written;  // after setting "File" in "Language" to "German.lang.txt"
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class WithIniValueTest : public testing::TestWithParam<WriteCase> {};
 

@@ -1,14 +1,24 @@
+#include "case_names.h"
 #include "core/error.h"
 #include "core/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
+
+namespace {
 
 struct ReadCase {
+    const char* label;
     const char16_t* text;
     qint64 value;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << QString::fromUtf16(c.text).toStdString() << "\" -> " << c.value;
+}
 
 class StrToInt64Reads : public testing::TestWithParam<ReadCase> {};
 
@@ -19,20 +29,33 @@ TEST_P(StrToInt64Reads, Value)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StrToInt64Reads,
-    testing::Values(ReadCase{u"0", 0}, ReadCase{u"100", 100}, ReadCase{u"  42", 42},
-                    ReadCase{u"+7", 7}, ReadCase{u"-3", -3}, ReadCase{u"007", 7},
-                    ReadCase{u"5000000000", 5000000000LL}, ReadCase{u"$FF", 255},
-                    ReadCase{u"xff", 255}, ReadCase{u"X10", 16}, ReadCase{u"0x1F", 31},
-                    ReadCase{u"0X1f", 31}, ReadCase{u"-$10", -16},
-                    ReadCase{u"9223372036854775807", std::numeric_limits<qint64>::max()},
-                    ReadCase{u"-9223372036854775808", std::numeric_limits<qint64>::min()},
-                    ReadCase{u"$7FFFFFFFFFFFFFFF", std::numeric_limits<qint64>::max()}));
+    testing::Values(ReadCase{"Zero", u"0", 0}, ReadCase{"Hundred", u"100", 100},
+                    ReadCase{"LeadingBlanks", u"  42", 42}, ReadCase{"PlusSign", u"+7", 7},
+                    ReadCase{"MinusSign", u"-3", -3}, ReadCase{"LeadingZeros", u"007", 7},
+                    ReadCase{"BeyondThirtyTwoBits", u"5000000000", 5000000000LL},
+                    ReadCase{"HexDollar", u"$FF", 255}, ReadCase{"HexLowerX", u"xff", 255},
+                    ReadCase{"HexUpperX", u"X10", 16}, ReadCase{"Hex0x", u"0x1F", 31},
+                    ReadCase{"Hex0XMixedCase", u"0X1f", 31}, ReadCase{"NegativeHex", u"-$10", -16},
+                    ReadCase{"Max", u"9223372036854775807", std::numeric_limits<qint64>::max()},
+                    ReadCase{"Min", u"-9223372036854775808", std::numeric_limits<qint64>::min()},
+                    ReadCase{"HexMax", u"$7FFFFFFFFFFFFFFF", std::numeric_limits<qint64>::max()}),
+    ByLabel());
 
-class StrToInt64Refuses : public testing::TestWithParam<const char16_t*> {};
+struct RefuseCase {
+    const char* label;
+    const char16_t* text;
+};
+
+void PrintTo(const RefuseCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << QString::fromUtf16(c.text).toStdString() << '"';
+}
+
+class StrToInt64Refuses : public testing::TestWithParam<RefuseCase> {};
 
 TEST_P(StrToInt64Refuses, WithTheTextInTheMessage)
 {
-    const QString text = QString::fromUtf16(GetParam());
+    const QString text = QString::fromUtf16(GetParam().text);
     try {
         StrToInt64(text);
         FAIL() << "accepted " << text.toStdString();
@@ -41,10 +64,22 @@ TEST_P(StrToInt64Refuses, WithTheTextInTheMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, StrToInt64Refuses,
-                         testing::Values(u"", u" ", u"12a", u"1 ", u"-", u"+", u"$", u"0x", u"1.5",
-                                         u"1,000", u"--1", u"$G", u"\t1", u"9223372036854775808",
-                                         u"-9223372036854775809", u"$8000000000000000", u"１２"));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StrToInt64Refuses,
+    testing::Values(RefuseCase{"Empty", u""}, RefuseCase{"Blank", u" "},
+                    RefuseCase{"TrailingLetter", u"12a"}, RefuseCase{"TrailingBlank", u"1 "},
+                    RefuseCase{"MinusAlone", u"-"}, RefuseCase{"PlusAlone", u"+"},
+                    RefuseCase{"DollarAlone", u"$"}, RefuseCase{"ZeroXAlone", u"0x"},
+                    RefuseCase{"Decimal", u"1.5"}, RefuseCase{"ThousandsSeparator", u"1,000"},
+                    RefuseCase{"DoubleMinus", u"--1"}, RefuseCase{"HexBadDigit", u"$G"},
+                    RefuseCase{"LeadingTab", u"\t1"},
+                    RefuseCase{"AboveMax", u"9223372036854775808"},
+                    RefuseCase{"BelowMin", u"-9223372036854775809"},
+                    RefuseCase{"HexAboveMax", u"$8000000000000000"},
+                    RefuseCase{"FullWidthDigits", u"１２"}),
+    ByLabel());
+
+}  // namespace
 
 TEST(WithFullStop, AddsAStopOnlyAfterALetterOrDigit)
 {

@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "core/programdata.h"
 
 #include <QDir>
@@ -20,6 +21,11 @@ struct DataCase {
     bool installed;
     const char* expected;  // relative to the root
 };
+
+void PrintTo(const DataCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ProgramDataPathTest : public testing::TestWithParam<DataCase> {};
 
@@ -49,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DataCase{"InstalledOnly", false, true, "/usr/share/plarion/license.txt"},
                     DataCase{"BothBesideWins", true, true, "/usr/bin/license.txt"},
                     DataCase{"NeitherNamesBeside", false, false, "/usr/bin/license.txt"}),
-    [](const testing::TestParamInfo<DataCase>& tested) { return std::string(tested.param.label); });
+    ByLabel());
 
 TEST(ProgramDataPath, FindsAnInstalledFolder)
 {

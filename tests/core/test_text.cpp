@@ -1,6 +1,7 @@
 // Text helpers: file names shown as text, UTF-8 sequences, input files read with a size cap, and
 // the text of any exception.
 
+#include "case_names.h"
 #include "core/error.h"
 #include "core/text.h"
 
@@ -22,6 +23,11 @@ struct SequenceCase {
     int length;  // 0: not a well-formed sequence
     char32_t code;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class Utf8Sequence : public testing::TestWithParam<SequenceCase> {};
 
@@ -48,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Surrogate", "\xED\xA0\x80", 0, 0},
         SequenceCase{"BeyondUnicode", "\xF4\x90\x80\x80", 0, 0},
         SequenceCase{"CutShort", "\xF0\x9F\x98", 0, 0}, SequenceCase{"FF", "\xFF", 0, 0}),
-    [](const testing::TestParamInfo<SequenceCase>& p) { return std::string(p.param.label); });
+    ByLabel());
 
 TEST(ShownPath, DecodesUtf8AndShowsEveryOtherByteAsHex)
 {

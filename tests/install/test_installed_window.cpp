@@ -22,6 +22,7 @@ private slots:
     {
         TestDesktop desktop;
         TAppForm form(desktop);
+        form.FormCreate();
         QCOMPARE(desktop.events, QStringList());  // start-up went without an error box
         QCOMPARE(LanguagesFolder(), QDir::cleanPath(platform::ExecutableFolder() +
                                                     QStringLiteral("../share/plarion/Languages")));

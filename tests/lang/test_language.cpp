@@ -1,5 +1,6 @@
 #include "lang/language.h"
 
+#include "case_names.h"
 #include "core/error.h"
 #include "core/text.h"
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,15 +46,6 @@ private:
     QTemporaryDir dir_;
 };
 
-// Names each case of a table after its label.
-struct ByLabel {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const
-    {
-        return tested.param.label;
-    }
-};
-
 QByteArray Utf16(const QString& text, QStringEncoder::Encoding encoding)
 {
     return QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(text);
@@ -65,6 +58,11 @@ struct LinesCase {
     QByteArray bytes;
     QStringList lines;
 };
+
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class LanguageFileLinesTest : public testing::TestWithParam<LinesCase> {};
 
@@ -98,6 +96,12 @@ struct TranslateCase {
     QString key;
     QString translation;
 };
+
+void PrintTo(const TranslateCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << c.key.toStdString() << "\" -> \"" << c.translation.toStdString()
+        << '"';
+}
 
 class TranslateTest : public testing::TestWithParam<TranslateCase> {};
 
@@ -146,6 +150,11 @@ struct LookupCase {
     QStringList lines;
     QString result;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.label << ": -> \"" << c.result.toStdString() << '"';
+}
 
 class LookupEntryTest : public testing::TestWithParam<LookupCase> {};
 
@@ -205,6 +214,12 @@ struct PickCase {
     QString loaded;    // the file loaded; empty when none is
     QString language;  // CurrentLanguage
 };
+
+void PrintTo(const PickCase& c, std::ostream* os)
+{
+    *os << c.label << ": identifier " << c.interfaceLanguage << " -> \"" << c.loaded.toStdString()
+        << '"';
+}
 
 class PickTest : public testing::TestWithParam<PickCase> {};
 

@@ -3,14 +3,21 @@
 
 #include "lang/language.h"
 
+#include "case_names.h"
 #include "lang/languageids.h"
 #include "platform/process.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -141,9 +148,16 @@ TEST(ShippedLanguagesTest, MapNamesShippedFiles)
 }
 
 struct ShippedPickCase {
+    const char* label;
     const char16_t* locale;
     const char16_t* language;  // CurrentLanguage; empty for English
 };
+
+void PrintTo(const ShippedPickCase& c, std::ostream* os)
+{
+    *os << c.label << ": " << QString::fromUtf16(c.locale).toStdString() << " -> \""
+        << QString::fromUtf16(c.language).toStdString() << '"';
+}
 
 class ShippedPickTest : public testing::TestWithParam<ShippedPickCase> {};
 
@@ -158,25 +172,116 @@ TEST_P(ShippedPickTest, PicksLanguageOfLocale)
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, ShippedPickTest,
-    testing::Values(ShippedPickCase{u"de-CH", u"German"}, ShippedPickCase{u"fr-BE", u"French"},
-                    ShippedPickCase{u"tr", u"Turkish"}, ShippedPickCase{u"sq-AL", u"Albanian"},
-                    ShippedPickCase{u"ar-AE", u"Arabic"}, ShippedPickCase{u"bg-BG", u"Bulgarian"},
-                    ShippedPickCase{u"zh-Hans-SG", u"ChineseSimplified"},
-                    ShippedPickCase{u"zh-CN", u"ChineseSimplified"},
-                    ShippedPickCase{u"zh-TW", u"ChineseTraditional"},
-                    ShippedPickCase{u"zh-HK", u"ChineseTraditional"},
-                    ShippedPickCase{u"zh-MO", u"ChineseTraditional"},
-                    ShippedPickCase{u"cs-CZ", u"Czech"}, ShippedPickCase{u"nl-BE", u"Dutch"},
-                    ShippedPickCase{u"fi-FI", u"Finnish"}, ShippedPickCase{u"el-GR", u"Greek"},
-                    ShippedPickCase{u"he-IL", u"Hebrew"}, ShippedPickCase{u"hu-HU", u"Hungarian"},
-                    ShippedPickCase{u"it-CH", u"Italian"}, ShippedPickCase{u"ja-JP", u"Japanese"},
-                    ShippedPickCase{u"ko-KR", u"Korean"}, ShippedPickCase{u"fa-IR", u"Persian"},
-                    ShippedPickCase{u"pl-PL", u"Polish"},
-                    ShippedPickCase{u"pt-BR", u"PortugueseBrazil"},
-                    ShippedPickCase{u"pt-PT", u"PortuguesePortugal"},
-                    ShippedPickCase{u"ru-MD", u"Russian"}, ShippedPickCase{u"sl-SI", u"Slovenian"},
-                    ShippedPickCase{u"es-ES", u"Spanish"}, ShippedPickCase{u"es-419", u"Spanish"},
-                    ShippedPickCase{u"sv-FI", u"Swedish"}, ShippedPickCase{u"uk-UA", u"Ukrainian"},
-                    ShippedPickCase{u"en-GB", u""}, ShippedPickCase{u"C", u""}));
+    testing::Values(ShippedPickCase{"GermanSwitzerland", u"de-CH", u"German"},
+                    ShippedPickCase{"FrenchBelgium", u"fr-BE", u"French"},
+                    ShippedPickCase{"Turkish", u"tr", u"Turkish"},
+                    ShippedPickCase{"AlbanianAlbania", u"sq-AL", u"Albanian"},
+                    ShippedPickCase{"ArabicEmirates", u"ar-AE", u"Arabic"},
+                    ShippedPickCase{"BulgarianBulgaria", u"bg-BG", u"Bulgarian"},
+                    ShippedPickCase{"ChineseSimplifiedSingapore", u"zh-Hans-SG",
+                                    u"ChineseSimplified"},
+                    ShippedPickCase{"ChineseChina", u"zh-CN", u"ChineseSimplified"},
+                    ShippedPickCase{"ChineseTaiwan", u"zh-TW", u"ChineseTraditional"},
+                    ShippedPickCase{"ChineseHongKong", u"zh-HK", u"ChineseTraditional"},
+                    ShippedPickCase{"ChineseMacao", u"zh-MO", u"ChineseTraditional"},
+                    ShippedPickCase{"CzechCzechia", u"cs-CZ", u"Czech"},
+                    ShippedPickCase{"DutchBelgium", u"nl-BE", u"Dutch"},
+                    ShippedPickCase{"FinnishFinland", u"fi-FI", u"Finnish"},
+                    ShippedPickCase{"GreekGreece", u"el-GR", u"Greek"},
+                    ShippedPickCase{"HebrewIsrael", u"he-IL", u"Hebrew"},
+                    ShippedPickCase{"HungarianHungary", u"hu-HU", u"Hungarian"},
+                    ShippedPickCase{"ItalianSwitzerland", u"it-CH", u"Italian"},
+                    ShippedPickCase{"JapaneseJapan", u"ja-JP", u"Japanese"},
+                    ShippedPickCase{"KoreanKorea", u"ko-KR", u"Korean"},
+                    ShippedPickCase{"PersianIran", u"fa-IR", u"Persian"},
+                    ShippedPickCase{"PolishPoland", u"pl-PL", u"Polish"},
+                    ShippedPickCase{"PortugueseBrazil", u"pt-BR", u"PortugueseBrazil"},
+                    ShippedPickCase{"PortuguesePortugal", u"pt-PT", u"PortuguesePortugal"},
+                    ShippedPickCase{"RussianMoldova", u"ru-MD", u"Russian"},
+                    ShippedPickCase{"SlovenianSlovenia", u"sl-SI", u"Slovenian"},
+                    ShippedPickCase{"SpanishSpain", u"es-ES", u"Spanish"},
+                    ShippedPickCase{"SpanishLatinAmerica", u"es-419", u"Spanish"},
+                    ShippedPickCase{"SwedishFinland", u"sv-FI", u"Swedish"},
+                    ShippedPickCase{"UkrainianUkraine", u"uk-UA", u"Ukrainian"},
+                    ShippedPickCase{"EnglishBritain", u"en-GB", u""},
+                    ShippedPickCase{"C", u"C", u""}),
+    ByLabel());
+
+// Sets environment variables for one test and puts the old values back after it.
+class Environment {
+public:
+    explicit Environment(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            saved_[name] = qEnvironmentVariableIsSet(name)
+                               ? std::optional<QByteArray>(qgetenv(name))
+                               : std::nullopt;
+            if (value == nullptr)
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~Environment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::map<const char*, std::optional<QByteArray>> saved_;
+};
+
+// A translation added as data only (its file and one line of LanguageCodes.csv) beside the
+// shipped ones is picked for the user's locale.
+class AddedTranslationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString languages = dir_.path() + u"/Languages"_s;
+        ASSERT_TRUE(QDir().mkpath(languages));
+        for (const QString& name : QDir(ShippedFolder()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(ShippedFolder() + u'/' + name, languages + u'/' + name));
+        QFile danish(languages + u"/Danish.lang.txt"_s);
+        ASSERT_TRUE(danish.open(QIODevice::WriteOnly));
+        danish.write("{OK}OK\n{Cancel}Annuller\n");
+        danish.close();
+        QFile map(languages + u"/LanguageCodes.csv"_s);
+        ASSERT_TRUE(map.open(QIODevice::Append));
+        map.write("1030,Danish.lang.txt\n");
+    }
+
+    QString ExecutableFolder() const { return dir_.path() + u'/'; }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(AddedTranslationTest, IsPickedUnderItsLocale)
+{
+    const Environment danish{{"LANGUAGE", nullptr},
+                             {"LC_ALL", nullptr},
+                             {"LC_MESSAGES", nullptr},
+                             {"LANG", "da_DK.UTF-8"}};
+    LoadLanguageFrom(ExecutableFolder(), UserInterfaceLanguage(), {});
+    EXPECT_EQ(CurrentLanguage(), u"Danish"_s);
+    EXPECT_EQ(Translate(u"Cancel"_s), u"Annuller"_s);
+}
+
+TEST_F(AddedTranslationTest, IsNotPickedThroughLanguageUnderTheCLocale)
+{
+    const Environment c{
+        {"LANGUAGE", "da"}, {"LC_ALL", "C"}, {"LC_MESSAGES", nullptr}, {"LANG", "da_DK"}};
+    LoadLanguageFrom(ExecutableFolder(), UserInterfaceLanguage(), {});
+    EXPECT_EQ(CurrentLanguage(), QString());
+    EXPECT_EQ(Translate(u"Cancel"_s), u"Cancel"_s);
+
+    const Environment danish{{"LC_ALL", "de_DE.UTF-8"}};
+    LoadLanguageFrom(ExecutableFolder(), UserInterfaceLanguage(), {});
+    EXPECT_EQ(CurrentLanguage(), u"Danish"_s);
+}
 
 }  // namespace

@@ -145,6 +145,11 @@ struct DayCase {
     bool notice;
 };
 
+void PrintTo(const DayCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class CheckDailyCount : public CheckTest, public testing::WithParamInterface<DayCase> {};
 
 TEST_P(CheckDailyCount, AtMostFiveAnsweredContactsADay)
@@ -179,6 +184,11 @@ struct ShowUpdateCase {
     bool contacted;
     bool notice;
 };
+
+void PrintTo(const ShowUpdateCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class CheckShowUpdate : public CheckTest, public testing::WithParamInterface<ShowUpdateCase> {};
 

@@ -23,6 +23,11 @@ struct EmailCase {
     bool valid;
 };
 
+void PrintTo(const EmailCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 std::string EmailCaseName(const testing::TestParamInfo<EmailCase>& info)
 {
     return info.param.label;
@@ -62,6 +67,11 @@ struct AnswerCase {
     QString body;
     bool received;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 std::string AnswerCaseName(const testing::TestParamInfo<AnswerCase>& info)
 {

@@ -84,6 +84,11 @@ struct CharsetCase {
     QString text;
 };
 
+void PrintTo(const CharsetCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class PostFormCharset : public PostFormTest, public testing::WithParamInterface<CharsetCase> {};
 
 TEST_P(PostFormCharset, DecodesByTheDeclaredCharset)

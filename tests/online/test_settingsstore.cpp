@@ -129,6 +129,11 @@ struct NumberCase {
     std::optional<int> number;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class WholeNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(WholeNumber, Reads)

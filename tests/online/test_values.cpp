@@ -21,6 +21,11 @@ struct TagCase {
     const char* value;
 };
 
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class TagValue : public testing::TestWithParam<TagCase> {};
 
 TEST_P(TagValue, Extracts)
@@ -131,6 +136,11 @@ struct LocaleCase {
     const char* code;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class Locale : public testing::TestWithParam<LocaleCase> {};
 
 TEST_P(Locale, Code)
@@ -154,6 +164,11 @@ struct OsCase {
     bool is64;
     const char* description;
 };
+
+void PrintTo(const OsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class Os : public testing::TestWithParam<OsCase> {};
 
@@ -206,6 +221,11 @@ struct RuleCase {
     int dailyCount;
     bool due;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class UpdateRule : public testing::TestWithParam<RuleCase> {};
 

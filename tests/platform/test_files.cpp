@@ -16,14 +16,43 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+// The ways of the tables below, as their cases' names and in failure messages.
+namespace platform::detail {
+
+std::string ToString(Transfer transfer)
+{
+    static const char* const names[] = {"Auto", "SendFile", "ReadWrite"};
+    return names[int(transfer)];
+}
+
+std::string ToString(MoveWay way)
+{
+    static const char* const names[] = {"Auto", "LinkUnlink", "CrossDevice"};
+    return names[int(way)];
+}
+
+void PrintTo(Transfer transfer, std::ostream* os)
+{
+    *os << ToString(transfer);
+}
+
+void PrintTo(MoveWay way, std::ostream* os)
+{
+    *os << ToString(way);
+}
+
+}  // namespace platform::detail
 
 using namespace filetest;
 using platform::detail::CopyOptions;
 using platform::detail::MoveWay;
 using platform::detail::Publish;
+using platform::detail::ToString;
 using platform::detail::Transfer;
 
 namespace {
@@ -465,9 +494,13 @@ std::string CaseName(const CopyCase& c)
 {
     static const char* const publish[] = {"Auto", "UnnamedProcLink", "UnnamedEmptyPath",
                                           "NamedRename", "NamedLinkUnlink"};
-    static const char* const transfer[] = {"Auto", "SendFile", "ReadWrite"};
-    return std::string(publish[int(c.publish)]) + "_" + transfer[int(c.transfer)] + "_" +
+    return std::string(publish[int(c.publish)]) + "_" + ToString(c.transfer) + "_" +
            std::to_string(c.size) + "_" + std::to_string(c.mode);
+}
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << CaseName(c);
 }
 
 class CopyWays : public testing::TestWithParam<CopyCase> {
@@ -556,6 +589,65 @@ std::string CopyCaseName(const testing::TestParamInfo<CopyCase>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CopyWays, testing::ValuesIn(AllCopyCases()), CopyCaseName);
+
+// A large file's copy is reported as it goes: in steps of at most 16 MiB, rising to the size.
+class CopyProgressSteps : public testing::TestWithParam<Transfer> {
+protected:
+    Path In(const Path& name) const { return dir_.path() + '/' + name; }
+    TempDir dir_;
+};
+
+TEST_P(CopyProgressSteps, RiseToTheSizeInBoundedSteps)
+{
+    constexpr qint64 kStep = qint64(16) << 20;
+    const qsizetype size = 2 * kStep + 12345;
+    ASSERT_TRUE(MakePath(In("dest")));
+    WriteFile(In("big.bin"), Pattern(size), 0644);
+    std::vector<qint64> reports;
+    CopyOptions options;
+    options.transfer = GetParam();
+    options.progress = [&](qint64 copied, qint64 total) {
+        EXPECT_EQ(total, size);
+        reports.push_back(copied);
+    };
+    QByteArray target = In("dest/big.bin");
+    EXPECT_EQ(platform::detail::CopyNoReplace(In("big.bin").constData(), target, options), size);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), size);
+    // Shared blocks (a reflink) arrive whole at once; bytes that move come in steps.
+    if (reports.size() > 1) {
+        qint64 before = 0;
+        for (const qint64 copied : reports) {
+            EXPECT_GT(copied, before);
+            EXPECT_LE(copied - before, kStep);
+            before = copied;
+        }
+    } else {
+        EXPECT_EQ(GetParam(), Transfer::Auto);
+    }
+    EXPECT_EQ(ReadFile(In("dest/big.bin")), Pattern(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, CopyProgressSteps,
+                         testing::Values(Transfer::Auto, Transfer::SendFile, Transfer::ReadWrite),
+                         [](const auto& param) { return ToString(param.param); });
+
+TEST_F(Files, CopyAndMoveReportTheBytesOfOneFile)
+{
+    const Path source = In("a");
+    WriteFile(source, Pattern(70000), 0644);
+    qint64 last = -1;
+    const platform::CopyProgress progress = [&](qint64 copied, qint64 size) {
+        EXPECT_EQ(size, 70000);
+        last = copied;
+    };
+    EXPECT_EQ(platform::CopyFileNoReplace(source, In("b"), progress), 70000);
+    EXPECT_EQ(last, 70000);
+    // A move within one file system renames: no bytes move, none are reported.
+    last = -1;
+    platform::MoveFileNoReplace(source, In("c"), progress);
+    EXPECT_EQ(last, -1);
+}
 
 TEST_F(Files, CopyReturnsTheBytesAndGivesARegularFileForALink)
 {
@@ -762,8 +854,7 @@ TEST_P(MoveWays, MoveOfALinkMovesTheLinkItself)
 
 std::string MoveWayName(const testing::TestParamInfo<MoveWay>& param)
 {
-    static const char* const names[] = {"Auto", "LinkUnlink", "CrossDevice"};
-    return names[int(param.param)];
+    return ToString(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MoveWays,

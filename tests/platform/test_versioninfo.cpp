@@ -1,3 +1,4 @@
+#include "case_names.h"
 #include "core/error.h"
 #include "platform/process.h"
 #include "platform/versionblock.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -183,16 +185,16 @@ QByteArray Pe(const std::optional<QByteArray>& block)
 using Container = QByteArray (*)(const std::optional<QByteArray>&);
 
 struct ContainerCase {
-    const char* name;
+    const char* label;
     Container make;
 };
 
-const ContainerCase kContainers[] = {{"Elf64", Elf64}, {"Elf32", Elf32}, {"Pe", Pe}};
-
-std::string ContainerName(const testing::TestParamInfo<ContainerCase>& info)
+void PrintTo(const ContainerCase& c, std::ostream* os)
 {
-    return info.param.name;
+    *os << c.label;
 }
+
+const ContainerCase kContainers[] = {{"Elf64", Elf64}, {"Elf32", Elf32}, {"Pe", Pe}};
 
 // All twelve fields, each with a text of its own.
 const Entry kAllEntries[] = {
@@ -314,7 +316,7 @@ TEST_P(ReadsFrom, DamagedFilesWithoutHarm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ReadsFrom, testing::ValuesIn(kContainers), ContainerName);
+INSTANTIATE_TEST_SUITE_P(Containers, ReadsFrom, testing::ValuesIn(kContainers), ByLabel());
 
 TEST_F(VersionInfoTest, NoTranslationTableFailsEvenWithStrings)
 {

@@ -5,6 +5,7 @@
 #include "split/engine.h"
 #include "split/regional.h"
 
+#include "case_names.h"
 #include "platform/files_testing.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -115,13 +117,22 @@ protected:
 struct CallbackObserver : SplitObserver {
     std::function<void(const Path&, const Path&)> onPlaced;
     std::vector<std::pair<Path, Path>> placed;
+    QStringList events;  // "copying NAME COPIED/SIZE" and "placed NAME", in order
     qint64 started = -1;
     void Started(qint64 count) override { started = count; }
     void Placed(const Path& source, const Path& target, qint64) override
     {
         placed.emplace_back(source, target);
+        events << QStringLiteral("placed ") + ShownPath(source.mid(source.lastIndexOf('/') + 1));
         if (onPlaced)
             onPlaced(source, target);
+    }
+    void Copying(const Path& source, qint64 copied, qint64 size) override
+    {
+        events << QStringLiteral("copying %1 %2/%3")
+                      .arg(ShownPath(source.mid(source.lastIndexOf('/') + 1)))
+                      .arg(copied)
+                      .arg(size);
     }
 };
 
@@ -164,6 +175,24 @@ struct SizeCase {
     Tree expected;
 };
 
+void PrintTree(const Tree& tree, std::ostream* os)
+{
+    for (const auto& [folder, names] : tree) {
+        *os << ' ' << folder.toStdString() << ":";
+        for (const Path& name : names)
+            *os << ' ' << name.toStdString();
+    }
+}
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.label << ": limit " << c.limit << ", sizes";
+    for (const qint64 size : c.sizes)
+        *os << ' ' << size;
+    *os << " ->";
+    PrintTree(c.expected, os);
+}
+
 class SizeSplit : public SplitTest, public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeSplit, FillsEachFolderUpToTheLimit)
@@ -183,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"ZeroLimit", 0, {0, 0, 5, 0}, T({{"1", {"a", "b"}}, {"2", {"c"}}, {"3", {"d"}}})},
         SizeCase{"NegativeLimit", -1, {0, 3}, T({{"2", {"a"}}, {"3", {"b"}}})},
         SizeCase{"BeyondThirtyTwoBits", 5000000000LL, {10, 20}, T({{"1", {"a", "b"}}})}),
-    [](const auto& p) { return std::string(p.param.label); });
+    ByLabel());
 
 struct AmountCase {
     const char* label;
@@ -191,6 +220,12 @@ struct AmountCase {
     int files;
     Tree expected;
 };
+
+void PrintTo(const AmountCase& c, std::ostream* os)
+{
+    *os << c.label << ": limit " << c.limit << ", " << c.files << " files ->";
+    PrintTree(c.expected, os);
+}
 
 class AmountSplit : public SplitTest, public testing::WithParamInterface<AmountCase> {};
 
@@ -207,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                                T({{"1", {"a", "b"}}, {"2", {"c", "d"}}, {"3", {"e"}}})},
                     AmountCase{"Zero", 0, 3, T({{"2", {"a"}}, {"3", {"b"}}, {"4", {"c"}}})},
                     AmountCase{"Negative", -3, 3, T({{"2", {"a"}}, {"3", {"b"}}, {"4", {"c"}}})}),
-    [](const auto& p) { return std::string(p.param.label); });
+    ByLabel());
 
 TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
 {
@@ -285,6 +320,27 @@ TEST_F(SplitTest, NamesThatAreNotUtf8ArePlacedByEveryStrategyUnderTheirOwnBytes)
     }
 }
 
+// The observer hears how each copy advances before the file counts as placed; a move within one
+// file system copies nothing.
+TEST_F(SplitTest, CopiesReportTheirBytesBeforeThePlacement)
+{
+    MakeFiles({0, 300, 20 << 20});
+    CallbackObserver copying;
+    SplitByAmount(Source(), Destination(), 10, {}, &copying);
+    // Where the file system shares blocks (a reflink), c arrives whole in one report.
+    QStringList events = copying.events;
+    events.removeAll(QStringLiteral("copying c 16777216/20971520"));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("placed a"), QStringLiteral("copying b 300/300"),
+                                   QStringLiteral("placed b"),
+                                   QStringLiteral("copying c 20971520/20971520"),
+                                   QStringLiteral("placed c")}));
+
+    CallbackObserver moving;
+    SplitByAmount(Source(), Destination() + "2", 10, Mode("move"), &moving);
+    EXPECT_EQ(moving.events, (QStringList{QStringLiteral("placed a"), QStringLiteral("placed b"),
+                                          QStringLiteral("placed c")}));
+}
+
 // ---- Failures ----
 
 // A second run into the same destination starts at "1" again and stops at the first name that
@@ -314,7 +370,9 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
         {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
         {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
     };
-    for (const auto& [label, run] : runs) {
+    for (const auto& entry : runs) {
+        const char* label = entry.first;
+        const std::function<void(SplitObserver*)>& run = entry.second;
         SCOPED_TRACE(label);
         MakeFiles({1, 1, 1});
         const Path destination = Destination();

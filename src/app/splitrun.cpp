@@ -1,0 +1,127 @@
+#include "app/splitrun.h"
+
+#include "core/error.h"
+#include "core/numbers.h"
+#include "core/text.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+namespace {
+
+QString NameOf(const QByteArray& path)
+{
+    return ShownPath(path.mid(path.lastIndexOf('/') + 1));
+}
+
+// Collects the run's progress on the worker and sends it on at most every 100 ms. Per file it
+// only counts and reads the clock.
+class Reporter final : public SplitObserver {
+public:
+    explicit Reporter(SplitRun& run) : run_(run) { clock_.start(); }
+
+    void Started(qint64 fileCount) override
+    {
+        progress_.files = fileCount;
+        Send();
+    }
+
+    void Placed(const QByteArray& source, const QByteArray&, qint64) override
+    {
+        ++progress_.placed;
+        currentPath_ = source;
+        progress_.copied = progress_.size = 0;
+        if (clock_.elapsed() >= nextSend_)
+            Send();
+    }
+
+    void Copying(const QByteArray& source, qint64 copied, qint64 size) override
+    {
+        currentPath_ = source;
+        progress_.copied = copied;
+        progress_.size = size;
+        if (clock_.elapsed() >= nextSend_)
+            Send();
+    }
+
+    SplitProgress Final()
+    {
+        progress_.current = NameOf(currentPath_);
+        progress_.copied = progress_.size = 0;
+        return progress_;
+    }
+
+private:
+    void Send()
+    {
+        progress_.current = NameOf(currentPath_);
+        emit run_.Progress(progress_);
+        nextSend_ = clock_.elapsed() + 100;
+    }
+
+    SplitRun& run_;
+    SplitProgress progress_;
+    QByteArray currentPath_;
+    QElapsedTimer clock_;
+    qint64 nextSend_ = 0;
+};
+
+}  // namespace
+
+QString ProgressText(const SplitProgress& progress)
+{
+    QString text = QStringLiteral("Splitting: %1 of %2 files placed")
+                       .arg(progress.placed)
+                       .arg(qMax<qint64>(progress.files, 0));
+    if (!progress.current.isEmpty())
+        text += QStringLiteral(" - ") + progress.current;
+    if (progress.size > 0) {
+        const QLocale english(QLocale::English);
+        text += QStringLiteral(" (%1 of %2)")
+                    .arg(english.formattedDataSize(progress.copied, 1,
+                                                   QLocale::DataSizeTraditionalFormat),
+                         english.formattedDataSize(progress.size, 1,
+                                                   QLocale::DataSizeTraditionalFormat));
+    }
+    return text;
+}
+
+QString OutcomeText(const SplitProgress& progress, bool completed)
+{
+    if (progress.files < 0)
+        return QStringLiteral("Stopped: no file placed.");
+    const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
+                                      : QStringLiteral("Stopped: %1 of %2 files placed.");
+    return outcome.arg(progress.placed).arg(progress.files);
+}
+
+SplitRun::SplitRun(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<SplitProgress>();
+}
+
+SplitRun::~SplitRun()
+{
+    if (worker_)
+        worker_->wait();
+}
+
+void SplitRun::Start(const SplitJob& job)
+{
+    if (worker_)
+        worker_->wait();  // the last run has sent its end; its thread is finishing
+    worker_.reset(QThread::create([this, job] {
+        Reporter reporter(*this);
+        bool completed = true;
+        QString failure;
+        try {
+            const qint64 limit = job.type == SplitType::ByDate ? 0 : StrToInt64(job.limitText);
+            SplitFolder(job.type, job.source, job.destination, limit, job.settings, &reporter);
+        } catch (const std::exception& e) {
+            completed = false;
+            failure = ExceptionText(e);
+        }
+        emit Finished(reporter.Final(), completed, failure);
+    }));
+    worker_->start();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// A split run on a worker thread. Its progress and its end come as queued signals to the thread
+// that started it, so the window stays painted and served while one large file is copied.
+
+#include "split/engine.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+// What one press of SPLIT FOLDER runs, as the panel holds it.
+struct SplitJob {
+    SplitType type = SplitType::BySize;
+    QByteArray source;  // paths as the system names files
+    QByteArray destination;
+    // Read with StrToInt64 inside the run, so that a bad limit fails like the split itself;
+    // a date split reads none.
+    QString limitText;
+    SplitSettings settings;
+};
+
+// Where a run stands.
+struct SplitProgress {
+    qint64 files = -1;  // files in the source folder; -1 until the folder has been listed
+    qint64 placed = 0;
+    QString current;    // name of the file placed last or being copied now
+    qint64 copied = 0;  // bytes of `current` copied so far, while it is copied
+    qint64 size = 0;    // its size, while it is copied; 0 otherwise
+};
+
+// The status bar's line for a run under way: "Splitting: 2 of 5 files placed - name", with the
+// bytes while a file is copied.
+QString ProgressText(const SplitProgress& progress);
+// The status bar's line for a run that has ended.
+QString OutcomeText(const SplitProgress& progress, bool completed);
+
+class SplitRun final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SplitRun(QObject* parent = nullptr);
+    ~SplitRun() override;  // waits for a run that is still going
+
+    // Starts `job` on a new worker thread; one run at a time.
+    void Start(const SplitJob& job);
+
+signals:
+    // A few times a second at most, and at the start.
+    void Progress(const SplitProgress& progress);
+    // Once, at the end; `failure` is the error's text when the run did not complete.
+    void Finished(const SplitProgress& progress, bool completed, const QString& failure);
+
+private:
+    std::unique_ptr<QThread> worker_;
+};
