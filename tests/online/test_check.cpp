@@ -6,7 +6,7 @@
 #include "online/postform.h"
 #include "online/scramble.h"
 #include "online/systemidentity.h"
-#include "testserver.h"
+#include "servertest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,15 +36,11 @@ QList<std::pair<QString, QString>> Fields(QByteArray body)
     return QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded);
 }
 
-class CheckTest : public testing::Test {
+class CheckTest : public ServerTest {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<TestServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-
     void SetUp() override
     {
-        server->Reset();
-        SetCaFileForTesting(server->CaFile());
+        ServerTest::SetUp();
         setup_.appTitle = Title;
         setup_.appVersion = QStringLiteral("1.1");
         setup_.host = server->Host();
@@ -56,14 +52,7 @@ protected:
             shown_ << text;
         };
     }
-    void TearDown() override { SetCaFileForTesting(QString()); }
-
-    static void Answer(const QByteArray& body)
-    {
-        TestServer::Answer answer;
-        answer.body = body;
-        server->SetAnswer(answer);
-    }
+    static void Answer(const QByteArray& body) { ServerTest::Answer(200, body); }
 
     SettingsStore Store() const
     {
@@ -85,7 +74,6 @@ protected:
         EXPECT_TRUE(state_.CheckDone.load());
     }
 
-    static inline std::unique_ptr<TestServer> server;
     QTemporaryDir dir_;
     CheckSetup setup_;
     CheckState state_;

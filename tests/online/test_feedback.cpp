@@ -4,7 +4,7 @@
 #include "core/identity.h"
 #include "online/feedback.h"
 #include "online/postform.h"
-#include "testserver.h"
+#include "servertest.h"
 
 #include <QElapsedTimer>
 
@@ -125,26 +125,8 @@ TEST_F(FeedbackLinesTest, NoAddressNoEmailLine)
     EXPECT_EQ(FeedbackLines(QStringLiteral("fine"), QString()).size(), 4);
 }
 
-class PostFeedbackTest : public testing::Test {
+class PostFeedbackTest : public ServerTest {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<TestServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override
-    {
-        server->Reset();
-        SetCaFileForTesting(server->CaFile());
-    }
-    void TearDown() override { SetCaFileForTesting(QString()); }
-
-    static void Answer(int status, const QByteArray& body, Scheme scheme = Scheme::Any)
-    {
-        TestServer::Answer answer;
-        answer.status = status;
-        answer.body = body;
-        server->SetAnswer(answer, scheme);
-    }
-
     static QStringList Schemes()
     {
         QStringList schemes;
@@ -160,7 +142,6 @@ protected:
 
     static inline const QStringList Lines = {QStringLiteral("cmd=feedback"),
                                              QStringLiteral("feedback=fine\r\nthanks")};
-    static inline std::unique_ptr<TestServer> server;
 };
 
 TEST_F(PostFeedbackTest, DeliveredOverHttps)

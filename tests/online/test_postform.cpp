@@ -1,7 +1,7 @@
 // PostForm against a real local server that speaks HTTPS and plain HTTP on one port.
 
 #include "online/postform.h"
-#include "testserver.h"
+#include "servertest.h"
 
 #include <QElapsedTimer>
 
@@ -14,33 +14,14 @@ namespace {
 using Scheme = TestServer::Scheme;
 using Tls = TestServer::Tls;
 
-class PostFormTest : public testing::Test {
+class PostFormTest : public ServerTest {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<TestServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override
-    {
-        server->Reset();
-        SetCaFileForTesting(server->CaFile());
-    }
-    void TearDown() override { SetCaFileForTesting(QString()); }
-
     static QString Address(const char* scheme)
     {
         return QString::fromLatin1(scheme) + QStringLiteral("://") + server->Host() +
                QStringLiteral("/php/check2.php");
     }
 
-    static void Answer(int status, const QByteArray& body, Scheme scheme = Scheme::Any)
-    {
-        TestServer::Answer answer;
-        answer.status = status;
-        answer.body = body;
-        server->SetAnswer(answer, scheme);
-    }
-
-    static inline std::unique_ptr<TestServer> server;
 };
 
 const QStringList Fields = {
