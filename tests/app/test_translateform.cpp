@@ -5,8 +5,9 @@
 #include "app/appform.h"
 #include "app/translateform.h"
 #include "core/identity.h"
-#include "lang/language.h"
 #include "desktop/testdesktop.h"
+#include "lang/language.h"
+#include "recorder.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -80,16 +81,6 @@ struct BoxAnswer {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     WhenModal<QMessageBox> when;
 };
-
-// A program at `path` that writes the path it was started by into "started" beside itself.
-void MakeRecorder(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nprintf '%s' \"$0\" > \"${0%/*}/started\"\n");
-    file.close();
-    QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
-}
 
 QByteArray FileBytes(const QString& path)
 {
@@ -185,7 +176,7 @@ private slots:
         QVERIFY(QDir().mkpath(DataFolder()));
         form->RestartProgram = temp->filePath(u"a b 'c' \"d\" $HOME `touch injected`; x/plarion"_s);
         QVERIFY(QDir().mkpath(QFileInfo(form->RestartProgram).path()));
-        MakeRecorder(form->RestartProgram);
+        QVERIFY(MakeRecorder(form->RestartProgram));
     }
 
     void cleanup()

@@ -1,5 +1,6 @@
 #include "core/error.h"
 #include "platform/process.h"
+#include "recorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,16 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A program at `path` that writes the path it was started by into "started" beside itself.
-void MakeRecorder(const QString& path)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nprintf '%s' \"$0\" > \"${0%/*}/started\"\n");
-    file.close();
-    ASSERT_TRUE(file.setPermissions(file.permissions() | QFile::ExeOwner));
-}
 
 // The contents of `path` once it appears, within ten seconds.
 QByteArray WaitForFile(const QString& path)
@@ -43,7 +34,7 @@ TEST(StartAfterPauseTest, StartsAHostilePathAsItIsAfterAboutASecond)
         temp.filePath(u"a b 'c' \"d\" $HOME ${PATH} `touch injected` $(touch injected); x\nz"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = folder + u"/plarion -x"_s;
-    MakeRecorder(program);
+    ASSERT_TRUE(MakeRecorder(program));
     QElapsedTimer clock;
     clock.start();
     platform::StartAfterPause(program);
@@ -61,7 +52,7 @@ TEST(StartAfterPauseTest, RefusesWhatIsNoExecutableFile)
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    MakeRecorder(temp.filePath(u"recorder"_s));
+    ASSERT_TRUE(MakeRecorder(temp.filePath(u"recorder"_s)));
     for (const QString& program :
          {plain, temp.filePath(u"missing"_s), temp.path(), u"recorder"_s, QString()}) {
         try {
