@@ -141,7 +141,7 @@ QString DateFolderPath(const QString& format, const QString& formatted)
 }  // namespace
 
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer)
+                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
@@ -165,7 +165,7 @@ void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64
 }
 
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings, SplitObserver* observer)
+                   const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
@@ -183,7 +183,7 @@ void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint
 }
 
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings, SplitObserver* observer)
+                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
@@ -214,17 +214,17 @@ void SplitByDate(const QByteArray& source, const QByteArray& destination,
 }
 
 void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
-                 qint64 limit, const SplitSettings& settings, SplitObserver* observer)
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
 {
     switch (type) {
     case SplitType::BySize:
-        SplitBySize(source, destination, limit, settings, observer);
+        SplitBySize(source, destination, limit, settings, observer, journal);
         return;
     case SplitType::ByAmount:
-        SplitByAmount(source, destination, limit, settings, observer);
+        SplitByAmount(source, destination, limit, settings, observer, journal);
         return;
     case SplitType::ByDate:
-        SplitByDate(source, destination, settings, observer);
+        SplitByDate(source, destination, settings, observer, journal);
         return;
     }
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 enum class DateKind { Created, Modified, Accessed };
 enum class PlacementMode { Copy, Move };
 enum class SplitType { BySize, ByAmount, ByDate };
@@ -27,6 +29,30 @@ public:
     virtual void Copying(const QByteArray& source, qint64 copied, qint64 size) {}
 };
 
+// One placement as the run decided it, before it is made.
+struct PlannedPlacement {
+    QByteArray source;  // full paths, as the system names files
+    QByteArray target;
+    qint64 size = -1;         // as the run looked it up; -1 where it did not look
+    qint64 modifiedNs = -1;   // modification time, ns since the epoch (UTC); -1 where unknown
+};
+
+// Write-ahead record of a real run's placements, so that the run can be undone exactly, also
+// after a crash or a kill. The engine places nothing that Planned has not yet returned for; it
+// plans ahead in batches, so that one flush to disk serves many placements.
+class PlacementJournal {
+public:
+    virtual ~PlacementJournal() = default;
+    // The next placements of the run, in the order they will be tried. Returns once they are on
+    // disk for good; throws Error when they cannot be, which ends the run before any of them.
+    virtual void Planned(const std::vector<PlannedPlacement>& batch) = 0;
+    // The run made `folder` (each level it made, outermost first), just now.
+    virtual void FolderMade(const QByteArray& folder) = 0;
+    // Planned placement number `index` (0-based, over the whole run) has been made; the target
+    // is the file with `inode` on `device`.
+    virtual void Placed(qint64 index, quint64 device, quint64 inode) = 0;
+};
+
 struct SplitSettings {
     PlacementMode SplitMode = PlacementMode::Copy;
     QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
@@ -36,14 +62,19 @@ struct SplitSettings {
     bool dryRun = false;
 };
 
-// `observer`, where given, hears of every placement.
+// `observer`, where given, hears of every placement; `journal`, where given (real runs only),
+// records each placement before it is made.
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer = nullptr);
+                 const SplitSettings& settings, SplitObserver* observer = nullptr,
+                 PlacementJournal* journal = nullptr);
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings, SplitObserver* observer = nullptr);
+                   const SplitSettings& settings, SplitObserver* observer = nullptr,
+                 PlacementJournal* journal = nullptr);
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings, SplitObserver* observer = nullptr);
+                 const SplitSettings& settings, SplitObserver* observer = nullptr,
+                 PlacementJournal* journal = nullptr);
 
 // The split of `type`, the one entry of every front end; a date split takes no `limit`.
 void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
-                 qint64 limit, const SplitSettings& settings, SplitObserver* observer = nullptr);
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer = nullptr,
+                 PlacementJournal* journal = nullptr);
