@@ -95,21 +95,3 @@ QString StepLine(const UndoStep& step)
     }
     return QStringLiteral("keep %1: %2").arg(TerminalText(step.path), step.reason);
 }
-
-QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun)
-{
-    const QString run = QString::fromLatin1(id);
-    if (outcome.alreadyUndone)
-        return QStringLiteral("Run %1 has already been undone; nothing to do.").arg(run);
-    if (dryRun)
-        return QStringLiteral("Run %1: the steps above would undo it.").arg(run);
-    QString text = QStringLiteral("Run %1 undone: %2 files moved back, %3 copies deleted, "
-                                  "%4 folders removed")
-                       .arg(run)
-                       .arg(outcome.movedBack)
-                       .arg(outcome.copiesDeleted)
-                       .arg(outcome.foldersRemoved);
-    if (outcome.kept > 0)
-        text += QStringLiteral("; %1 kept where they are (see above)").arg(outcome.kept);
-    return text + u'.';
-}

@@ -16,6 +16,3 @@ QString HistoryTable(const std::vector<RunEntry>& runs);
 // One step of an undo as a line: "move back TARGET -> SOURCE", "delete copy TARGET",
 // "remove folder FOLDER", "keep TARGET: REASON".
 QString StepLine(const UndoStep& step);
-
-// The closing line of an undo: what was done, and what was kept.
-QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun);

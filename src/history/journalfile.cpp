@@ -183,29 +183,33 @@ private:
             if (Int(f[1], 0) != run_.planned)
                 throw Damaged{};
             ++run_.planned;
-            if (details_) {
-                RecordedPlacement p;
-                p.planned.size = Int(f[2], -1);
-                p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
-                p.planned.source = Unescaped(f[4]);
-                p.planned.target = Unescaped(f[5]);
-                p.batchNs = batchNs_;
-                run_.placements.push_back(std::move(p));
-            }
-        } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
+            // Every field is read, so that a damaged one shows also where the records are only
+            // counted.
+            RecordedPlacement p;
+            p.planned.size = Int(f[2], -1);
+            p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
+            p.planned.source = Unescaped(f[4]);
+            p.planned.target = Unescaped(f[5]);
+            p.batchNs = batchNs_;
             if (details_)
-                run_.folders.push_back({Unescaped(f[1]), batchNs_});
+                run_.placements.push_back(std::move(p));
+        } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
+            RecordedFolder folder{Unescaped(f[1]), batchNs_};
+            if (details_)
+                run_.folders.push_back(std::move(folder));
         } else if (kind == "placed" && f.size() == 4 && !Ended()) {
             const qint64 index = Int(f[1], 0);
             if (index >= run_.planned)
                 throw Damaged{};
             ++placedRecords_;
             run_.placed = placedRecords_;
+            const quint64 device = UInt(f[2]);
+            const quint64 inode = UInt(f[3]);
             if (details_) {
                 RecordedPlacement& p = run_.placements[size_t(index)];
                 p.placed = true;
-                p.device = UInt(f[2]);
-                p.inode = UInt(f[3]);
+                p.device = device;
+                p.inode = inode;
             }
         } else if (kind == "end" && f.size() >= 3 && !Ended()) {
             run_.placed = Int(f[2], 0);

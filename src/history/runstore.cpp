@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/appdata.h"
+#include "platform/files.h"
 #include "platform/journalfiles.h"
 
 #include <QDateTime>

@@ -276,3 +276,21 @@ QString RunDescription(const RunEntry& entry)
         .arg(when, s.mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move"),
              type, ShownPath(s.source), ShownPath(s.destination), files);
 }
+
+QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun)
+{
+    const QString run = QString::fromLatin1(id);
+    if (outcome.alreadyUndone)
+        return QStringLiteral("Run %1 has already been undone; nothing to do.").arg(run);
+    if (dryRun)
+        return QStringLiteral("Run %1: the steps above would undo it.").arg(run);
+    QString text = QStringLiteral("Run %1 undone: %2 files moved back, %3 copies deleted, "
+                                  "%4 folders removed")
+                       .arg(run)
+                       .arg(outcome.movedBack)
+                       .arg(outcome.copiesDeleted)
+                       .arg(outcome.foldersRemoved);
+    if (outcome.kept > 0)
+        text += QStringLiteral("; %1 kept where they were").arg(outcome.kept);
+    return text + u'.';
+}

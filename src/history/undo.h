@@ -47,3 +47,6 @@ UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer =
 
 // One line about the run for people: "2026-12-17 07:15:00, move by size, /a -> /b, 12 files".
 QString RunDescription(const RunEntry& entry);
+
+// The closing line of an undo: what was done, and how many files were kept.
+QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun);

@@ -21,6 +21,14 @@ struct Entry {
 };
 using Tree = std::map<QByteArray, Entry>;
 
+inline void PrintTo(const Entry& e, std::ostream* os)
+{
+    if (e.folder)
+        *os << "folder";
+    else
+        *os << e.content.size() << " bytes, modified " << e.modifiedNs;
+}
+
 inline void Take(const Path& root, const Path& relative, Tree& tree)
 {
     for (const QByteArray& name : Entries(root + relative)) {
