@@ -122,9 +122,11 @@ TEST_F(Undo, KeepsACopyChangedAfterTheRun)
     WriteFile(changed, "edited");
     const Path replaced = destination + "/3/" + names[6];
     struct stat st = StatOf(replaced);
-    ASSERT_EQ(unlink(replaced.constData()), 0);
-    WriteFile(replaced, Pattern(st.st_size, 99));
-    SetTimes(replaced, 0, 0, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    // Saved as an editor saves: a new file renamed over the old one.
+    const Path saved = destination + "/saved";
+    WriteFile(saved, Pattern(st.st_size, 99));
+    SetTimes(saved, 0, 0, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    ASSERT_EQ(rename(saved.constData(), replaced.constData()), 0);
 
     Recorder recorder;
     const UndoOutcome outcome = UndoLast(&recorder);
