@@ -6,6 +6,9 @@
 
 namespace {
 
+// A run's name: its start to the millisecond and a process number of up to seven digits.
+constexpr int kRunWidth = 27;
+
 QString OutcomeWord(const RunEntry& entry)
 {
     if (!entry.damage.isEmpty())
@@ -48,7 +51,7 @@ QString TypeWord(SplitType type)
 QString HistoryTable(const std::vector<RunEntry>& runs)
 {
     QString table = QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
-                        .arg(QStringLiteral("RUN"), -24)
+                        .arg(QStringLiteral("RUN"), -kRunWidth)
                         .arg(QStringLiteral("STARTED"), -19)
                         .arg(QStringLiteral("MODE"), -4)
                         .arg(QStringLiteral("TYPE"), -6)
@@ -59,12 +62,12 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
     for (const RunEntry& entry : runs) {
         const RunSettings& s = entry.run.settings;
         if (!entry.damage.isEmpty()) {
-            table += QStringLiteral("%1  %2\n").arg(QString::fromLatin1(entry.id), -24)
+            table += QStringLiteral("%1  %2\n").arg(QString::fromLatin1(entry.id), -kRunWidth)
                          .arg(entry.damage);
             continue;
         }
         table += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8 -> %9\n")
-                     .arg(QString::fromLatin1(entry.id), -24)
+                     .arg(QString::fromLatin1(entry.id), -kRunWidth)
                      .arg(QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                           -19)

@@ -649,11 +649,13 @@ private slots:
         QCOMPARE(QDir(source).entryList(QDir::Files),
                  QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                               QStringLiteral("c.txt")}));
+        // The run made the destination and the folder above it too.
         QVERIFY(!QDir(destination).exists());
+        QVERIFY(!QDir(temp->filePath(QStringLiteral("out"))).exists());
         QCOMPARE(desktop->events, QStringList({QStringLiteral("beep"), QStringLiteral("message")}));
         const QString outcome = desktop->messages.back().text;
         QVERIFY2(outcome.endsWith(QStringLiteral(
-                     " undone: 3 files moved back, 0 copies deleted, 2 folders removed.")),
+                     " undone: 3 files moved back, 0 copies deleted, 3 folders removed.")),
                  qPrintable(outcome));
         QCOMPARE(desktop->messages.back().icon, BoxIcon::Information);
         QCOMPARE(form->StatusBar1->currentMessage(), outcome);

@@ -268,7 +268,7 @@ QByteArray OnlyRunRow(const Result& history)
     const QByteArrayList lines = history.out.split('\n');
     if (lines.size() != 3 || !lines[0].startsWith("RUN ") || !lines[2].isEmpty())
         return "history: " + history.out;
-    return lines[1].mid(24 + 2 + 19 + 2).simplified();
+    return lines[1].simplified().split(' ').mid(3).join(' ');  // after the name, date and time
 }
 
 TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)
@@ -305,7 +305,7 @@ TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)
 {
     ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_}).exitCode, 0);
     WriteFile(source_ + "/a.txt", "a new a.txt");
-    const QByteArray run = RunCli({"history"}).out.split('\n')[1].left(24).trimmed();
+    const QByteArray run = RunCli({"history"}).out.split('\n')[1].split(' ')[0];
     const Result undo = RunCli({"undo", run});
     EXPECT_EQ(undo.exitCode, 1);
     EXPECT_EQ(undo.err, "plarion-cli: keep " + dest_ +
