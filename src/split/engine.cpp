@@ -150,7 +150,7 @@ private:
         current_ = &placement.source;
         if (copy_)
             return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
-                                               &identity);
+                                               journal_ ? &identity : nullptr);
         platform::MoveFileNoReplace(placement.source, placement.target, progress_);
         return placement.size;
     }

@@ -14,12 +14,11 @@ qint64 BytesInBlocks(qint64 size, qint64 blockSize)
     return blocks * blockSize;
 }
 
-QString ByteAmountText(qint64 bytes)
+QString ShortByteAmount(qint64 bytes)
 {
-    const QLocale english(QLocale::English);
-    const QString exact = english.toString(bytes);
     if (bytes < 1024)
-        return exact + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return QLocale(QLocale::English).toString(bytes) +
+               (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double amount = double(bytes) / 1024;
     int unit = 0;
@@ -28,9 +27,15 @@ QString ByteAmountText(qint64 bytes)
         amount /= 1024;
         ++unit;
     }
-    return QStringLiteral("%1 %2 (%3 bytes)")
-        .arg(amount, 0, 'f', 1)
-        .arg(QLatin1String(kUnits[unit]), exact);
+    return QStringLiteral("%1 %2").arg(amount, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
+}
+
+QString ByteAmountText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return ShortByteAmount(bytes);
+    return QStringLiteral("%1 (%2 bytes)")
+        .arg(ShortByteAmount(bytes), QLocale(QLocale::English).toString(bytes));
 }
 
 QString NoRoomText(PlacementMode mode, qint64 needed, qint64 free)

@@ -10,8 +10,10 @@
 // The space a file of `size` bytes takes on a disk that gives out `blockSize`-byte blocks.
 qint64 BytesInBlocks(qint64 size, qint64 blockSize);
 
-// An amount of bytes as a user reads it: "12.4 GB (13,312,000,000 bytes)"; below 1 KB just
-// "512 bytes". The units are of 1024.
+// An amount of bytes in round figures: "12.4 GB"; below 1 KB "512 bytes". The units are of 1024.
+QString ShortByteAmount(qint64 bytes);
+
+// The same with the exact figure: "12.4 GB (13,312,000,000 bytes)"; below 1 KB just "512 bytes".
 QString ByteAmountText(qint64 bytes);
 
 // Why a run that places files in `mode` and needs `needed` bytes does not start where only `free`
