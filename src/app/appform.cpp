@@ -155,8 +155,9 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
     connect(run_, &SplitRun::Finished, this, &TAppForm::RunFinished);
     undo_ = new UndoRunner(this);
-    connect(undo_, &UndoRunner::Progress, this,
-            [this](const UndoProgress& progress) { StatusBar1->showMessage(UndoProgressText(progress)); });
+    connect(undo_, &UndoRunner::Progress, this, [this](const UndoProgress& progress) {
+        StatusBar1->showMessage(UndoProgressText(progress));
+    });
     connect(undo_, &UndoRunner::Finished, this, &TAppForm::UndoFinished);
     UpdateUndoItem();
 }
@@ -462,10 +463,10 @@ void TAppForm::UndoLastSplit1Click()
         return;
     }
     if (!CanUndo(entry)) {
-        desktop_.ShowMessage(this, AppTitle(),
-                             QStringLiteral("The last split cannot be undone: ") +
-                                 NotUndoable(entry) + u'.',
-                             BoxIcon::Information);
+        desktop_.ShowMessage(
+            this, AppTitle(),
+            QStringLiteral("The last split cannot be undone: ") + NotUndoable(entry) + u'.',
+            BoxIcon::Information);
         UpdateUndoItem();
         return;
     }

@@ -118,8 +118,7 @@ void SplitRun::Start(const SplitJob& job)
         try {
             const qint64 limit = job.type == SplitType::ByDate ? 0 : StrToInt64(job.limitText);
             // Every run of the window is real, and recorded so that it can be undone.
-            SplitWithJournal(job.type, job.source, job.destination, limit, job.settings,
-                             &reporter);
+            SplitWithJournal(job.type, job.source, job.destination, limit, job.settings, &reporter);
         } catch (const std::exception& e) {
             completed = false;
             failure = ExceptionText(e);

@@ -173,8 +173,7 @@ CliOptions ParseCommandLine(const QStringList& arguments)
         for (const QCommandLineOption* o :
              {&by, &limit, &format, &date, &mode, &quiet, &null, &noJournal}) {
             if (parser.isSet(*o))
-                throw UsageError{
-                    QStringLiteral("--%1 belongs to split").arg(o->names().last())};
+                throw UsageError{QStringLiteral("--%1 belongs to split").arg(o->names().last())};
         }
         if (command == u"history") {
             if (positional.size() != 1 || parser.isSet(dryRun))

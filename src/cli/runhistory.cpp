@@ -62,7 +62,8 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
     for (const RunEntry& entry : runs) {
         const RunSettings& s = entry.run.settings;
         if (!entry.damage.isEmpty()) {
-            table += QStringLiteral("%1  %2\n").arg(QString::fromLatin1(entry.id), -kRunWidth)
+            table += QStringLiteral("%1  %2\n")
+                         .arg(QString::fromLatin1(entry.id), -kRunWidth)
                          .arg(entry.damage);
             continue;
         }

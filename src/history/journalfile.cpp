@@ -164,7 +164,8 @@ private:
             RunSettings& s = run_.settings;
             s.startNs = Int(f[1], 0);
             s.mode = Word(f[2], ModeWord, {PlacementMode::Copy, PlacementMode::Move});
-            s.type = Word(f[3], TypeWord, {SplitType::BySize, SplitType::ByAmount, SplitType::ByDate});
+            s.type =
+                Word(f[3], TypeWord, {SplitType::BySize, SplitType::ByAmount, SplitType::ByDate});
             s.limit = Int(f[4], std::numeric_limits<qint64>::min());
             s.dateKind =
                 Word(f[5], KindWord, {DateKind::Created, DateKind::Modified, DateKind::Accessed});
@@ -317,9 +318,8 @@ bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
     run = RecordedRun();
     Reader reader(details, run);
     try {
-        platform::ReadInPieces(path, [&](const char* data, qsizetype size) {
-            reader.Take(data, size);
-        });
+        platform::ReadInPieces(path,
+                               [&](const char* data, qsizetype size) { reader.Take(data, size); });
     } catch (Error& error) {
         if (error.path().isEmpty())
             error.SetPath(path);

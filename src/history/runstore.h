@@ -23,9 +23,9 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings);
 
 // A recorded run as the history lists it.
 struct RunEntry {
-    QByteArray id;    // the file's name without ".journal"
-    QByteArray path;  // the journal file
-    RecordedRun run;  // without the placements and folders
+    QByteArray id;       // the file's name without ".journal"
+    QByteArray path;     // the journal file
+    RecordedRun run;     // without the placements and folders
     bool going = false;  // a run (or undo) is writing it now
     QString damage;      // why the journal cannot be read; empty when it can
 };

@@ -204,10 +204,9 @@ private:
             if (seen.insert(folder).second)
                 folders.push_back(folder);
         }
-        std::stable_sort(folders.begin(), folders.end(),
-                         [](const QByteArray& a, const QByteArray& b) {
-                             return Depth(a) > Depth(b);
-                         });
+        std::stable_sort(
+            folders.begin(), folders.end(),
+            [](const QByteArray& a, const QByteArray& b) { return Depth(a) > Depth(b); });
         for (const QByteArray& folder : folders) {
             if (dryRun_) {
                 if (platform::DirectoryExists(folder))
@@ -246,8 +245,8 @@ UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer)
                         .arg(QString::fromLatin1(entry.id)));
     RecordedRun run;
     if (!journalfile::ReadRun(entry.path, true, run))
-        throw Error(QStringLiteral("Run %1 recorded nothing to undo")
-                        .arg(QString::fromLatin1(entry.id)));
+        throw Error(
+            QStringLiteral("Run %1 recorded nothing to undo").arg(QString::fromLatin1(entry.id)));
     if (run.undone) {
         UndoOutcome outcome;
         outcome.alreadyUndone = true;
@@ -269,9 +268,10 @@ QString RunDescription(const RunEntry& entry)
     const QString type = s.type == SplitType::BySize     ? QStringLiteral("size")
                          : s.type == SplitType::ByAmount ? QStringLiteral("amount")
                                                          : QStringLiteral("date");
-    const QString files = entry.run.outcome == RunOutcome::Unfinished
-                              ? QStringLiteral("up to %1 files (interrupted)").arg(entry.run.planned)
-                              : QStringLiteral("%1 files").arg(entry.run.placed);
+    const QString files =
+        entry.run.outcome == RunOutcome::Unfinished
+            ? QStringLiteral("up to %1 files (interrupted)").arg(entry.run.planned)
+            : QStringLiteral("%1 files").arg(entry.run.placed);
     return QStringLiteral("%1, %2 by %3, %4 -> %5, %6")
         .arg(when, s.mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move"),
              type, ShownPath(s.source), ShownPath(s.destination), files);
@@ -284,8 +284,9 @@ QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRu
         return QStringLiteral("Run %1 has already been undone; nothing to do.").arg(run);
     if (dryRun)
         return QStringLiteral("Run %1: the steps above would undo it.").arg(run);
-    QString text = QStringLiteral("Run %1 undone: %2 files moved back, %3 copies deleted, "
-                                  "%4 folders removed")
+    QString text = QStringLiteral(
+                       "Run %1 undone: %2 files moved back, %3 copies deleted, "
+                       "%4 folders removed")
                        .arg(run)
                        .arg(outcome.movedBack)
                        .arg(outcome.copiesDeleted)

@@ -163,7 +163,9 @@ void WaitForStampsAfter(qint64 ns)
         if (coarse > ns)
             return;
         const qint64 wait = ns - coarse + 1;
-        const struct timespec pause{time_t(wait / 1000000000), long(wait % 1000000000)};
+        const struct timespec pause {
+            time_t(wait / 1000000000), long(wait % 1000000000)
+        };
         nanosleep(&pause, nullptr);
     }
 }

@@ -647,8 +647,8 @@ private slots:
         QVERIFY(!form->UndoLastSplit1->isEnabled());
         QVERIFY(ended.wait(20000));
         QCOMPARE(QDir(source).entryList(QDir::Files),
-                 QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"),
-                              QStringLiteral("c.txt")}));
+                 QStringList(
+                     {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
         // The run made the destination and the folder above it too.
         QVERIFY(!QDir(destination).exists());
         QVERIFY(!QDir(temp->filePath(QStringLiteral("out"))).exists());

@@ -276,8 +276,7 @@ TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)
     ASSERT_EQ(RunCli({"split", "--by", "amount", "--limit", "2", "--mode", "move", source_, dest_})
                   .exitCode,
               0);
-    EXPECT_EQ(OnlyRunRow(RunCli({"history"})),
-              "move amount 3 done no " + source_ + " -> " + dest_);
+    EXPECT_EQ(OnlyRunRow(RunCli({"history"})), "move amount 3 done no " + source_ + " -> " + dest_);
 
     const Result dry = RunCli({"undo", "--dry-run"});
     EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
@@ -288,8 +287,9 @@ TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)
 
     const Result undo = RunCli({"undo"});
     EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
-    EXPECT_TRUE(undo.out.endsWith(" undone: 3 files moved back, 0 copies deleted, 3 folders "
-                                  "removed.\n"))
+    EXPECT_TRUE(
+        undo.out.endsWith(" undone: 3 files moved back, 0 copies deleted, 3 folders "
+                          "removed.\n"))
         << undo.out.toStdString();
     EXPECT_EQ(Entries(source_), QByteArrayList({"a.txt", "b.txt", "Ä.txt"}));
     EXPECT_FALSE(Exists(dest_));

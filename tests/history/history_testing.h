@@ -68,7 +68,7 @@ inline std::string Names(const Tree& tree)
 
 // Names a run must carry byte for byte: not UTF-8, blanks, line breaks, the escape character.
 inline const QByteArrayList kOddNames = {"caf\xE9.jpg", "two words.txt", "line\nbreak",
-                                         "%41 percent", "tab\there", "\xFF\xFE"};
+                                         "%41 percent", "tab\there",     "\xFF\xFE"};
 
 // What an undo told, step by step.
 struct Recorder final : UndoObserver {

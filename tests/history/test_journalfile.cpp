@@ -25,8 +25,8 @@ protected:
         EXPECT_TRUE(journal.Create(path, settings));
         journal.Planned({PlannedPlacement{source + '/' + kOddNames[0], destination + "/1/a", 10,
                                           1700000000123456789},
-                         PlannedPlacement{source + '/' + kOddNames[2], destination + "/1/" +
-                                          kOddNames[3], -1, -1}});
+                         PlannedPlacement{source + '/' + kOddNames[2],
+                                          destination + "/1/" + kOddNames[3], -1, -1}});
         journal.FolderMade(destination + '/' + kOddNames[4]);
         journal.Placed(0, 2049, 77);
         journal.Planned({PlannedPlacement{source + "/x", destination + "/2/x", 0, -5}});
@@ -114,20 +114,20 @@ TEST_P(TornJournals, ReadUpToTheTornLine)
     EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, TornJournals,
-    ::testing::Values(TornCase{"InFirstLine", "plarion-journal", 0, false, 0},  // an empty file
-                      TornCase{"InRunLine", "run ", 20, false, 0},
-                      TornCase{"InPlanLine", "plan 1 ", 9, true, 1},
-                      TornCase{"InPlacedLine", "placed 0", 3, true, 2},
-                      TornCase{"BeforeLastBreak", "end ", 25, true, 3}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Cuts, TornJournals,
+                         ::testing::Values(TornCase{"InFirstLine", "plarion-journal", 0, false,
+                                                    0},  // an empty file
+                                           TornCase{"InRunLine", "run ", 20, false, 0},
+                                           TornCase{"InPlanLine", "plan 1 ", 9, true, 1},
+                                           TornCase{"InPlacedLine", "placed 0", 3, true, 2},
+                                           TornCase{"BeforeLastBreak", "end ", 25, true, 3}),
+                         ByLabel());
 
 // A line that is whole but wrong, anywhere but at a torn end, makes the journal unusable.
 struct DamageCase {
     std::string label;
-    QByteArray line;   // the line to change
-    QByteArray into;   // what it becomes
+    QByteArray line;  // the line to change
+    QByteArray into;  // what it becomes
     QString error;
 };
 
@@ -165,17 +165,16 @@ const QString kDamaged = QStringLiteral("The run journal is damaged at line");
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DamagedJournals,
-    ::testing::Values(
-        DamageCase{"UnknownRecord", "folder", "flooder x", kDamaged},
-        DamageCase{"PlanOutOfOrder", "plan 1", "plan 7 1 1 a b", kDamaged},
-        DamageCase{"BadEscape", "plan 1", "plan 1 1 1 a%G0 b", kDamaged},
-        DamageCase{"TruncatedEscape", "plan 1", "plan 1 1 1 a b%4", kDamaged},
-        DamageCase{"NotANumber", "batch", "batch soon", kDamaged},
-        DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
-        DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
-        DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
-        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 2",
-                   QStringLiteral("The run journal is of a later version (2)")}),
+    ::testing::Values(DamageCase{"UnknownRecord", "folder", "flooder x", kDamaged},
+                      DamageCase{"PlanOutOfOrder", "plan 1", "plan 7 1 1 a b", kDamaged},
+                      DamageCase{"BadEscape", "plan 1", "plan 1 1 1 a%G0 b", kDamaged},
+                      DamageCase{"TruncatedEscape", "plan 1", "plan 1 1 1 a b%4", kDamaged},
+                      DamageCase{"NotANumber", "batch", "batch soon", kDamaged},
+                      DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
+                      DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
+                      DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
+                      DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 2",
+                                 QStringLiteral("The run journal is of a later version (2)")}),
     ByLabel());
 
 // After a crash, the records of the last batch may describe placements that never happened.

@@ -222,10 +222,11 @@ TEST_F(Undo, RunWithoutAJournalPlacesNothing)
     const Tree before = Snapshot(source);
     WriteFile(state, "a file where the state folder should be");
     const QString error = ErrorOf([&] {
-        SplitWithJournal(SplitType::ByAmount, source, destination, 2,
-                         Settings(PlacementMode::Move), nullptr);
+        SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
+                         nullptr);
     });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal cannot be made"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal cannot be made")))
+        << error.toStdString();
     EXPECT_EQ(Snapshot(source), before);
     EXPECT_FALSE(Exists(destination));
 }
