@@ -425,10 +425,9 @@ void TAppForm::UpdateUndoItem()
 {
     bool possible = false;
     try {
-        const std::vector<RunEntry> runs = ListRuns();
-        possible = !IsSplitting() && !runs.empty() && CanUndo(runs.front());
+        possible = !IsSplitting() && CanUndo(FindRun({}));
     } catch (const Error&) {
-        // No state folder, or one that cannot be read: nothing to undo.
+        // No run recorded, or a state folder that cannot be read: nothing to undo.
     }
     UndoLastSplit1->setEnabled(possible);
 }

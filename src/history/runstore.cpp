@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 
 #include <unistd.h>
 
@@ -65,7 +66,10 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
     }
 }
 
-std::vector<RunEntry> ListRuns()
+namespace {
+
+// The runs recorded, newest first, read until `enough` says so.
+std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enough)
 {
     const QByteArray folder = RunsFolder();
     if (!platform::DirectoryExists(folder))
@@ -83,25 +87,31 @@ std::vector<RunEntry> ListRuns()
             entry.damage = e.text();
         }
         entries.push_back(std::move(entry));
+        if (enough(entries.back()))
+            break;
     }
     return entries;
 }
 
+}  // namespace
+
+std::vector<RunEntry> ListRuns()
+{
+    return ReadRuns([](const RunEntry&) { return false; });
+}
+
 RunEntry FindRun(const QByteArray& id)
 {
-    const std::vector<RunEntry> entries = ListRuns();
-    if (id.isEmpty()) {
-        if (entries.empty())
-            throw Error(QStringLiteral("No run has been recorded yet"));
-        return entries.front();
-    }
     QByteArray wanted = id;
     if (wanted.endsWith(kSuffix))
         wanted.chop(qsizetype(sizeof kSuffix - 1));
-    for (const RunEntry& entry : entries) {
-        if (entry.id == wanted)
-            return entry;
-    }
+    // Only the journals up to the one wanted are read.
+    std::vector<RunEntry> entries =
+        ReadRuns([&](const RunEntry& entry) { return wanted.isEmpty() || entry.id == wanted; });
+    if (!entries.empty() && (wanted.isEmpty() || entries.back().id == wanted))
+        return std::move(entries.back());
+    if (wanted.isEmpty())
+        throw Error(QStringLiteral("No run has been recorded yet"));
     throw Error(QStringLiteral("There is no recorded run %1").arg(ShownPath(id)));
 }
 
