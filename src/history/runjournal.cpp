@@ -14,10 +14,18 @@ bool RunJournal::Create(const QByteArray& path, const RunSettings& settings)
 
 void RunJournal::Flush()
 {
+    // After a failed write the file may end in part of a record: nothing more is added after
+    // it, so that the part stays the torn end a reader passes over.
+    if (broken_) {
+        Error error(QStringLiteral("The run's journal could not be written"));
+        error.SetPath(path_);
+        throw error;
+    }
     try {
         file_.Append(pending_);
         file_.DataSync();
     } catch (Error& e) {
+        broken_ = true;
         Error error(QStringLiteral("The run's journal could not be written, so nothing more is "
                                    "placed: %1")
                         .arg(e.text()));

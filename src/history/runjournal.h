@@ -36,6 +36,7 @@ private:
     QByteArray path_;
     QByteArray pending_;
     bool copies_ = false;
+    bool broken_ = false;
     qint64 planned_ = 0;
     qint64 placed_ = 0;
 };

@@ -2,6 +2,7 @@
 // without what the run put there, and nothing lost or overwritten on the way.
 
 #include "history/journaledsplit.h"
+#include "history/journalfile.h"
 #include "history/runjournal.h"
 #include "history/runstore.h"
 #include "history/undo.h"
@@ -66,6 +67,72 @@ INSTANTIATE_TEST_SUITE_P(
     ByLabel());
 
 class Undo : public HistoryTest {};
+
+// The journal's disk fills in the middle of a run: the run stops before the batch whose records
+// could not be written, and the journal as far as it got undoes what was placed.
+class JournalOnAFullDisk : public MountedTmpfs {};
+
+TEST_F(JournalOnAFullDisk, StopsTheRunAndStillUndoesIt)
+{
+    std::string why;
+    if (!MountTmpfs("64k", why))
+        GTEST_SKIP() << why;
+    setenv("XDG_STATE_HOME", Mount().constData(), 1);
+    const Path source = Local() + "/source";
+    const Path destination = Local() + "/destination";
+    ASSERT_TRUE(MakePath(source));
+    // Long names, so that the records outgrow the disk after a few batches.
+    for (int i = 0; i < 1500; ++i)
+        WriteFile(source + "/" + QByteArray(80, 'n') + QByteArray::number(i), "x");
+    const Tree before = Snapshot(source);
+
+    const QString error = ErrorOf([&] {
+        SplitWithJournal(SplitType::ByAmount, source, destination, 100,
+                         Settings(PlacementMode::Move), nullptr);
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal could not be written")))
+        << error.toStdString();
+    const RunEntry run = FindRun({});
+    EXPECT_TRUE(run.damage.isEmpty()) << run.damage.toStdString();
+    // Some batches were placed, and nothing beyond what the journal holds.
+    const qint64 placed = 1500 - Entries(source).size();
+    EXPECT_GT(placed, 0);
+    EXPECT_LE(placed, run.run.planned);
+    EXPECT_LT(run.run.planned, 1500);
+
+    // The undo's own record may not fit either; what it puts back does not depend on it.
+    ErrorOf([&] { UndoRun(run, false); });
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+    unsetenv("XDG_STATE_HOME");
+}
+
+// Room again after a failed write (another program freed some): the journal takes nothing more
+// after the part of a record it may end in, so it stays readable.
+TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
+{
+    std::string why;
+    if (!MountTmpfs("64k", why))
+        GTEST_SKIP() << why;
+    const Path path = Mount() + "/run.journal";
+    const Path filler = Mount() + "/filler";
+    WriteFile(filler, QByteArray(40000, 'f'));
+    RunJournal journal;
+    ASSERT_TRUE(journal.Create(path, RunSettings()));
+    std::vector<PlannedPlacement> batch;
+    for (int i = 0; i < 400; ++i)
+        batch.push_back({"/source/" + QByteArray(60, 's') + QByteArray::number(i),
+                         "/target/1/" + QByteArray(60, 's') + QByteArray::number(i), 1, 1});
+    EXPECT_FALSE(ErrorOf([&] { journal.Planned(batch); }).isEmpty());
+    ASSERT_EQ(unlink(filler.constData()), 0);
+    EXPECT_FALSE(ErrorOf([&] { journal.Finish(false, QStringLiteral("stopped")); }).isEmpty());
+    RecordedRun run;
+    EXPECT_EQ(ErrorOf([&] { journalfile::ReadRun(path, true, run); }),
+              QStringLiteral("(no error)"));
+}) ==
+                QStringLiteral("(no error)"));
+EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
+}
 
 TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
 {
