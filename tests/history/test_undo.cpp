@@ -129,9 +129,7 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     RecordedRun run;
     EXPECT_EQ(ErrorOf([&] { journalfile::ReadRun(path, true, run); }),
               QStringLiteral("(no error)"));
-}) ==
-                QStringLiteral("(no error)"));
-EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
+    EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
 }
 
 TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
