@@ -55,12 +55,18 @@ public:
             observer_->Started(qint64(run_.placements.size()));
         for (auto p = run_.placements.rbegin(); p != run_.placements.rend(); ++p) {
             ++handled_;
-            if (run_.settings.mode == PlacementMode::Move)
-                MoveBack(*p);
-            else
-                DeleteCopy(*p);
-            if (!p->placed)
-                NoteFoldersOf(*p);
+            // A file that cannot be looked at (no permission, an I/O error) stays, and the undo
+            // goes on with the others.
+            try {
+                if (run_.settings.mode == PlacementMode::Move)
+                    MoveBack(*p);
+                else
+                    DeleteCopy(*p);
+                if (!p->placed)
+                    NoteFoldersOf(*p);
+            } catch (const Error& e) {
+                Tell(UndoStep::Kind::Kept, p->planned.target, p->planned.source, e.text());
+            }
         }
         RemoveFolders();
         return outcome_;
@@ -109,7 +115,13 @@ private:
         }
         if (!dryRun_) {
             try {
-                platform::MoveFileNoReplace(target, source);
+                try {
+                    platform::MoveFileNoReplace(target, source);
+                } catch (const platform::MissingFolder&) {
+                    // The source folder was removed once the run had emptied it.
+                    platform::CreateDirectory(FolderOf(source));
+                    platform::MoveFileNoReplace(target, source);
+                }
             } catch (const Error& e) {
                 Tell(UndoStep::Kind::Kept, target, source, e.text());
                 return;

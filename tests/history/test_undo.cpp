@@ -228,6 +228,19 @@ TEST_F(Undo, KeepsBothWhenTheSourceNameIsTakenAgain)
     EXPECT_EQ(ReadFile(moved), movedContent);
 }
 
+// The source folder, emptied by a move, was removed since: the undo makes it again.
+TEST_F(Undo, MakesTheSourceFolderRemovedSince)
+{
+    MakeFiles(4);
+    const Tree before = Snapshot(source);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Move),
+                     nullptr);
+    ASSERT_EQ(rmdir(source.constData()), 0);
+    EXPECT_EQ(UndoLast().movedBack, 4);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
 TEST_F(Undo, SecondUndoDoesNothing)
 {
     MakeFiles(4);
