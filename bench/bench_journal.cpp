@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The least a durable journal does: each batch appended in one write and flushed with one
-// fdatasync before the run may place it; folders and placements appended unflushed.
+// fdatasync before the run may place it; the folders and placements made are kept in memory and
+// written, unflushed, with the next batch or at the end.
 class FlushingJournal : public PlacementJournal {
 public:
     explicit FlushingJournal(const fs::path& path)
@@ -36,24 +37,28 @@ public:
             exit(1);
         }
     }
-    ~FlushingJournal() override { close(fd_); }
+    ~FlushingJournal() override
+    {
+        Write(pending_);
+        close(fd_);
+    }
 
     void Planned(const std::vector<PlannedPlacement>& batch) override
     {
-        QByteArray records;
         for (const PlannedPlacement& p : batch)
-            records += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
-                       '\t' + QByteArray::number(p.modifiedNs) + '\n';
-        Write(records);
+            pending_ += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
+                        '\t' + QByteArray::number(p.modifiedNs) + '\n';
+        Write(pending_);
+        pending_.clear();
         if (fdatasync(fd_) != 0)
             throw Error(QStringLiteral("fdatasync failed"));
         ++flushes;
     }
-    void FolderMade(const QByteArray& folder) override { Write("F\t" + folder + '\n'); }
+    void FolderMade(const QByteArray& folder) override { pending_ += "F\t" + folder + '\n'; }
     void Placed(qint64 index, quint64 device, quint64 inode) override
     {
-        Write("D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +
-              QByteArray::number(inode) + '\n');
+        pending_ += "D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +
+                    QByteArray::number(inode) + '\n';
     }
 
     int flushes = 0;
@@ -66,6 +71,7 @@ private:
     }
 
     int fd_;
+    QByteArray pending_;
 };
 
 void MakeFiles(const fs::path& folder, int count)
