@@ -47,8 +47,7 @@ int RunSplit(const CliOptions& options)
     SplitFolder(options.by, options.source, options.destination, options.limit, options.settings,
                 &observer);
     observer.Finish();
-    if (const std::optional<RunSummary>& summary = observer.Heard();
-        summary && !summary->Fits()) {
+    if (const std::optional<RunSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
         Complain(QStringLiteral("warning: ") +
                  WithFullStop(NoRoomText(options.settings.SplitMode, summary->neededBytes,
                                          summary->freeBytes)));

@@ -63,12 +63,12 @@ QString SummaryText(const RunSummary& summary)
     const auto count = [](qint64 n, const char* one, const char* many) {
         return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
-    QString text = QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); ")
-                       .arg(count(summary.files, "file", "files"), ByteAmountText(summary.bytes),
-                            count(summary.newFolders + summary.existingFolders, "folder",
-                                  "folders"))
-                       .arg(summary.newFolders)
-                       .arg(summary.existingFolders);
+    QString text =
+        QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); ")
+            .arg(count(summary.files, "file", "files"), ByteAmountText(summary.bytes),
+                 count(summary.newFolders + summary.existingFolders, "folder", "folders"))
+            .arg(summary.newFolders)
+            .arg(summary.existingFolders);
     if (summary.freeBytes < 0)
         return text + QStringLiteral("the free space on the destination is not known");
     return text + ShortByteAmount(summary.freeBytes) + QStringLiteral(" free on the destination");

@@ -138,10 +138,11 @@ TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
     const Result r = RunCli(
         {"split", "--by", "size", "--limit", "$8", "--mode", "move", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(FreeSpaceAsN(r.out),
-              source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " + dest_ +
-                  "/1/b.txt\n" + source_ + "/Ä.txt -> " + dest_ + "/2/Ä.txt\n" +
-                  "3 files, 12 bytes in 2 folders (2 new, 0 existing); N free on the destination\n");
+    EXPECT_EQ(
+        FreeSpaceAsN(r.out),
+        source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " + dest_ +
+            "/1/b.txt\n" + source_ + "/Ä.txt -> " + dest_ + "/2/Ä.txt\n" +
+            "3 files, 12 bytes in 2 folders (2 new, 0 existing); N free on the destination\n");
     EXPECT_FALSE(Exists(dest_));
     EXPECT_EQ(Entries(source_).size(), 3);
 }
@@ -243,11 +244,12 @@ TEST_F(CliRun, OnATerminalThePlanShowsControlCharactersAndStrayBytesEscaped)
     WriteFile(source_ + "/\x1b[2Jclear\xFF", "x");
     const Result r = RunCliOnTerminal({"split", "--by", "amount", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.left(r.out.lastIndexOf("; ") + 2), source_ + "/\\x1B[2Jclear\\xFF -> " + dest_ + "/1/\\x1B[2Jclear\\xFF\n" +
-                         source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " +
-                         dest_ + "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ +
-                         "/1/line\\x0Abreak\n" + source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n" +
-                         "5 files, 14 bytes in 1 folder (1 new, 0 existing); ");
+    EXPECT_EQ(r.out.left(r.out.lastIndexOf("; ") + 2),
+              source_ + "/\\x1B[2Jclear\\xFF -> " + dest_ + "/1/\\x1B[2Jclear\\xFF\n" + source_ +
+                  "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " + dest_ +
+                  "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ + "/1/line\\x0Abreak\n" +
+                  source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n" +
+                  "5 files, 14 bytes in 1 folder (1 new, 0 existing); ");
 }
 
 TEST_F(CliRun, APlanThatCannotBeWrittenFails)

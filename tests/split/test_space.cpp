@@ -150,10 +150,9 @@ TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
         EXPECT_EQ(summary.bytes, 5001);
         EXPECT_EQ(summary.newFolders, 1);
         EXPECT_EQ(summary.existingFolders, 1);
-        EXPECT_EQ(summary.neededBytes,
-                  mode == PlacementMode::Copy
-                      ? BytesInBlocks(5000, block) + BytesInBlocks(1, block)
-                      : 0);
+        EXPECT_EQ(summary.neededBytes, mode == PlacementMode::Copy
+                                           ? BytesInBlocks(5000, block) + BytesInBlocks(1, block)
+                                           : 0);
         EXPECT_GT(summary.freeBytes, 0);
         EXPECT_TRUE(summary.Fits());
     }
@@ -186,10 +185,9 @@ TEST_F(SmallDisk, FilesThatDoNotFitAreNotCopiedOrMovedThere)
     ASSERT_TRUE(disk);
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
-        EXPECT_EQ(ErrorOf([&] {
-                      SplitByAmount(Source(), Mount() + "/dest/deeper", 2, Settings(mode));
-                  }),
-                  NoRoomText(mode, 3 * (400 << 10), disk->freeBytes));
+        EXPECT_EQ(
+            ErrorOf([&] { SplitByAmount(Source(), Mount() + "/dest/deeper", 2, Settings(mode)); }),
+            NoRoomText(mode, 3 * (400 << 10), disk->freeBytes));
         EXPECT_EQ(Entries(Mount()), QByteArrayList());
         EXPECT_EQ(Entries(Source()), QByteArrayList({"a", "b", "c"}));
     }
