@@ -151,21 +151,20 @@ private:
         const qint64 born = stamp.bornNs >= 0 ? stamp.bornNs : stamp.changedNs;
         if (!p.placed && born <= p.batchNs)
             return;
-        PlannedPlacement expected = p.planned;
-        if (expected.size < 0 || expected.modifiedNs == -1) {
-            // The copy has the source's size and time; the source is still there.
-            platform::FileStamp source;
-            if (!platform::LookUpStamp(expected.source, true, source)) {
-                Tell(UndoStep::Kind::Kept, target, {},
-                     QStringLiteral("its source is gone, so it cannot be told to be the copy the "
-                                    "run made"));
-                return;
-            }
-            if (expected.size < 0)
-                expected.size = source.size;
-            if (expected.modifiedNs == -1)
-                expected.modifiedNs = source.modifiedNs;
+        // A copy goes only while its source is there: with the source gone since the run, the
+        // copy may be the only one left.
+        platform::FileStamp source;
+        if (!platform::LookUpStamp(p.planned.source, true, source)) {
+            Tell(UndoStep::Kind::Kept, target, {},
+                 QStringLiteral("its source is gone, so it may be the only copy left"));
+            return;
         }
+        // Where the run did not record them, the copy has the source's size and time.
+        PlannedPlacement expected = p.planned;
+        if (expected.size < 0)
+            expected.size = source.size;
+        if (expected.modifiedNs == -1)
+            expected.modifiedNs = source.modifiedNs;
         const bool same = stamp.regular && MatchesRecord(expected, stamp) &&
                           (p.inode == 0 || (stamp.inode == p.inode && stamp.device == p.device));
         if (!same) {

@@ -206,6 +206,23 @@ TEST_F(Undo, KeepsACopyChangedAfterTheRun)
     EXPECT_EQ(ReadFile(replaced), Pattern(st.st_size, 99));
 }
 
+// The source of a copy was deleted since the run: the copy may be the only one left, and stays.
+TEST_F(Undo, KeepsACopyWhoseSourceIsGone)
+{
+    MakeFiles(4);
+    SplitWithJournal(SplitType::BySize, source, destination, 1 << 20, Settings(PlacementMode::Copy),
+                     nullptr);
+    const Path gone = source + '/' + kOddNames[1];
+    const QByteArray content = ReadFile(gone);
+    ASSERT_EQ(unlink(gone.constData()), 0);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.copiesDeleted, 3);
+    ASSERT_EQ(outcome.kept, 1);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::Kept)[0].path, destination + "/1/" + kOddNames[1]);
+    EXPECT_EQ(ReadFile(destination + "/1/" + kOddNames[1]), content);
+}
+
 TEST_F(Undo, KeepsBothWhenTheSourceNameIsTakenAgain)
 {
     MakeFiles(5);
