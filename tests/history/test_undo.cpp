@@ -223,6 +223,22 @@ TEST_F(Undo, KeepsACopyWhoseSourceIsGone)
     EXPECT_EQ(ReadFile(destination + "/1/" + kOddNames[1]), content);
 }
 
+// A moved file that is gone from where the run put it cannot go back: said, not passed over.
+TEST_F(Undo, ReportsAMovedFileThatIsGone)
+{
+    MakeFiles(3);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 5, Settings(PlacementMode::Move),
+                     nullptr);
+    const Path gone = destination + "/1/" + kOddNames[2];
+    ASSERT_EQ(unlink(gone.constData()), 0);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.movedBack, 2);
+    ASSERT_EQ(outcome.kept, 1);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::Kept)[0].path, gone);
+    EXPECT_FALSE(Exists(destination));
+}
+
 TEST_F(Undo, KeepsBothWhenTheSourceNameIsTakenAgain)
 {
     MakeFiles(5);
