@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "platform/files.h"
-#include "split/dateformat.h"
+#include "split/datefolders.h"
 #include "split/regional.h"
 
 #include <optional>
@@ -86,7 +86,7 @@ public:
         target.append(folder_).append('/').append(name);
 
         if (check_) {
-            check_->Check(sourcePath, folder_, target);
+            check_->Check(sourcePath, folder_, target, bytes >= 0);
         } else {
             // The placement itself finds out whether the folder is there: a missing folder (the
             // first file of a folder, or one removed during the run) is made, then the file placed.
@@ -123,19 +123,18 @@ private:
     const QByteArray* current_ = nullptr;
 };
 
-// The folder name that `format` gave for a file, with both separators of the system the formats
-// were written for nesting folders. A level ".." would lead out of the destination: refused.
-QString DateFolderPath(const QString& format, const QString& formatted)
+// The file time that a date split of `kind` reads.
+platform::FileTime TimeOf(DateKind kind)
 {
-    QString path = formatted;
-    path.replace(u'\\', u'/');
-    for (QStringView level : QStringView(path).split(u'/')) {
-        if (level == u"..")
-            throw Error(QStringLiteral("The date folder format \"%1\" gives the folder name "
-                                       "\"%2\", which leads out of the destination folder")
-                            .arg(format, formatted));
+    switch (kind) {
+    case DateKind::Created:
+        return platform::FileTime::Created;
+    case DateKind::Modified:
+        break;
+    case DateKind::Accessed:
+        return platform::FileTime::Accessed;
     }
-    return path;
+    return platform::FileTime::Modified;
 }
 
 }  // namespace
@@ -151,7 +150,7 @@ void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64
         const QByteArray path = list.PathOf(name);
         About(path, [&] {
             platform::FileFacts facts;
-            if (!platform::LookUpFile(path, facts))
+            if (!platform::LookUpFile(path, platform::FileTime::None, facts))
                 return;  // vanished since the listing
             // Overflow-safe form of "total + size > limit"; sizes are never negative.
             if (total > limit || facts.size > limit - total) {
@@ -187,28 +186,16 @@ void SplitByDate(const QByteArray& source, const QByteArray& destination,
 {
     const FileList list = TakeFileList(source, observer);
     Placer placer(destination, settings, observer);
-    const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
+    DateFolders folders(settings.DateFolderFormat, CurrentRegionalSettings());
+    const platform::LocalClock clock;
+    const platform::FileTime time = TimeOf(settings.dateKind);
     for (const QByteArray& name : list.names) {
         const QByteArray path = list.PathOf(name);
         About(path, [&] {
             platform::FileFacts facts;
-            if (!platform::LookUpFile(path, facts))
+            if (!platform::LookUpFile(path, time, facts))
                 return;  // vanished since the listing
-            QDateTime time;
-            switch (settings.dateKind) {
-            case DateKind::Created:
-                time = platform::CreationTime(path);
-                break;
-            case DateKind::Modified:
-                time = facts.lastWrite;
-                break;
-            case DateKind::Accessed:
-                time = platform::LastAccessTime(path);
-                break;
-            }
-            const QString folderName =
-                DateFolderPath(settings.DateFolderFormat, formatter.Render(time));
-            placer.Place(path, name, folderName, facts.size);
+            placer.Place(path, name, folders.For(clock.Read(facts.time)), facts.size);
         });
     }
 }

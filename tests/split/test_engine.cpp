@@ -757,7 +757,13 @@ TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
     SplitSettings settings;
     settings.dateKind = DateKind::Created;
     settings.DateFolderFormat = QStringLiteral("yyyy");
-    const Path expected = Path::number(platform::CreationTime(Source() + "/a").date().year());
+    // The year of the birth time in local time, or of 30 December 1899 where there is none.
+    struct statx stx {};
+    ASSERT_EQ(statx(AT_FDCWD, (Source() + "/a").constData(), 0, STATX_BTIME, &stx), 0);
+    const int year = (stx.stx_mask & STATX_BTIME)
+                         ? QDateTime::fromSecsSinceEpoch(stx.stx_btime.tv_sec).date().year()
+                         : 1899;
+    const Path expected = Path::number(year);
     SplitByDate(Source(), Destination(), settings);
     EXPECT_EQ(DestinationTree(), T({{expected.constData(), {"a"}}}));
 }
