@@ -368,23 +368,23 @@ TEST_F(Files, LookUpCallsOnlyAbsenceVanishedAndStopsOnEveryOtherFailure)
     };
     for (const FileTime time :
          {FileTime::None, FileTime::Created, FileTime::Modified, FileTime::Accessed}) {
-    for (const Case& c : {
-             Case{In("missing"), Q("vanished")},
-             Case{In("missing/below"), Q("vanished")},
-             Case{In("file/below"), Q("vanished")},  // ENOTDIR
-             Case{In("dangling"), Q("vanished")},
-             Case{In("loop"), Q("Too many levels of symbolic links")},
-             Case{In(Path(300, 'n')), kTooLong},
-             Case{In("a") + kNul, kInvalid},
-         }) {
-        platform::FileFacts facts;
-        EXPECT_EQ(ErrorOf([&] {
-                      if (!platform::LookUpFile(c.path, time, facts))
-                          throw Error(Q("vanished"));
-                  }),
-                  c.outcome)
-            << S(c.path) << " time " << int(time);
-    }
+        for (const Case& c : {
+                 Case{In("missing"), Q("vanished")},
+                 Case{In("missing/below"), Q("vanished")},
+                 Case{In("file/below"), Q("vanished")},  // ENOTDIR
+                 Case{In("dangling"), Q("vanished")},
+                 Case{In("loop"), Q("Too many levels of symbolic links")},
+                 Case{In(Path(300, 'n')), kTooLong},
+                 Case{In("a") + kNul, kInvalid},
+             }) {
+            platform::FileFacts facts;
+            EXPECT_EQ(ErrorOf([&] {
+                          if (!platform::LookUpFile(c.path, time, facts))
+                              throw Error(Q("vanished"));
+                      }),
+                      c.outcome)
+                << S(c.path) << " time " << int(time);
+        }
     }
 }
 

@@ -119,8 +119,8 @@ TEST_P(LocalClockIn, ReadsAsQDateTimeAroundEveryOffsetChange)
     for (const int year : c.years) {
         for (const qint64 change : OffsetChanges(Utc(year, 1, 1), Utc(year + 1, 1, 1))) {
             ++changes;
-            for (const qint64 step : {-86400000LL, -3600000LL, -1001LL, -1LL, 0LL, 1LL, 999LL,
-                                      3600000LL, 86400000LL})
+            for (const qint64 step :
+                 {-86400000LL, -3600000LL, -1001LL, -1LL, 0LL, 1LL, 999LL, 3600000LL, 86400000LL})
                 instants.push_back(change + step);
         }
     }
@@ -130,7 +130,10 @@ TEST_P(LocalClockIn, ReadsAsQDateTimeAroundEveryOffsetChange)
 
     for (const qint64 utc : instants) {
         EXPECT_EQ(clock.Read(StampOf(utc)), QtReading(utc))
-            << utc << " = " << QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+            << utc << " = "
+            << QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC)
+                   .toString(Qt::ISODateWithMs)
+                   .toStdString();
     }
 }
 
@@ -145,8 +148,8 @@ TEST_P(LocalClockIn, ReadsTheEndsOfTheRangeAsQDateTimeOrAsTheZeroTime)
         const FileStamp stamp{seconds, 999999999};
         EXPECT_EQ(clock.Read(stamp), QtReading(seconds * 1000 + 999)) << seconds;
     }
-    for (const qint64 seconds : {kMostSeconds + 1, -kMostSeconds - 1, qint64(1) << 62,
-                                 std::numeric_limits<qint64>::min()})
+    for (const qint64 seconds :
+         {kMostSeconds + 1, -kMostSeconds - 1, qint64(1) << 62, std::numeric_limits<qint64>::min()})
         EXPECT_EQ(clock.Read(FileStamp{seconds, 0}), LocalClock::kZeroTime) << seconds;
 }
 
@@ -169,7 +172,8 @@ TEST(LocalClock, NoStampIsTheZeroTimeThe30thOfDecember1899)
               QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC));
 }
 
-// The rule is taken when the clock is made: a clock made after the zone changed reads in the new one.
+// The rule is taken when the clock is made: a clock made after the zone changed reads in the new
+// one.
 TEST(LocalClock, TakesTheRuleInForceWhenItIsMade)
 {
     const FileStamp summer{Utc(2023, 7, 1) / 1000, 0};

@@ -72,17 +72,14 @@ TEST_P(DateFoldersOf, AreWhatTheFormatGivesForEveryTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DateFoldersOf,
-                         testing::Values(FoldersCase{"Day", u"yyyy-mm-dd dddd"},
-                                         FoldersCase{"Nested", u"yyyy\\mm"},
-                                         FoldersCase{"Hour", u"yyyy-mm-dd hh"},
-                                         FoldersCase{"Noon", u"d am/pm"},
-                                         FoldersCase{"Minute", u"h:mm"},
-                                         FoldersCase{"Second", u"ss"},
-                                         FoldersCase{"Millisecond", u"hh nn ss zzz"},
-                                         FoldersCase{"DateAndTime", u"c"},
-                                         FoldersCase{"Empty", u""}),
-                         ByLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DateFoldersOf,
+    testing::Values(FoldersCase{"Day", u"yyyy-mm-dd dddd"}, FoldersCase{"Nested", u"yyyy\\mm"},
+                    FoldersCase{"Hour", u"yyyy-mm-dd hh"}, FoldersCase{"Noon", u"d am/pm"},
+                    FoldersCase{"Minute", u"h:mm"}, FoldersCase{"Second", u"ss"},
+                    FoldersCase{"Millisecond", u"hh nn ss zzz"}, FoldersCase{"DateAndTime", u"c"},
+                    FoldersCase{"Empty", u""}),
+    ByLabel());
 
 TEST(DateFolders, ALevelThatLeadsOutOfTheDestinationIsRefusedEachTime)
 {

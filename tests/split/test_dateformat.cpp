@@ -350,21 +350,20 @@ TEST_P(FinestUnit, IsTheSmallestPartTheFormatShows)
               GetParam().unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FinestUnit,
-    testing::Values(UnitCase{"Date", u"yyyy-mm-dd dddd mmmm ddddd", 86400000},
-                    UnitCase{"QuotedLetters", u"'hh:nn:ss' yyyy", 86400000},
-                    UnitCase{"Hour", u"yyyy\\hh", 3600000},
-                    UnitCase{"MorningOrAfternoon", u"a/p", 3600000},
-                    UnitCase{"RegionalDesignator", u"ampm", 3600000},
-                    UnitCase{"MonthAfterAnHourIsMinutes", u"h:mm", 60000},
-                    UnitCase{"ShortTime", u"t", 60000},
-                    UnitCase{"LongTime", u"tt", 1000},
-                    UnitCase{"Millisecond", u"z", 1},
-                    // Midnight shows no time, a millisecond later does.
-                    UnitCase{"DateAndTime", u"c", 1},
-                    UnitCase{"Empty", u"", 1}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Formats, FinestUnit,
+                         testing::Values(UnitCase{"Date", u"yyyy-mm-dd dddd mmmm ddddd", 86400000},
+                                         UnitCase{"QuotedLetters", u"'hh:nn:ss' yyyy", 86400000},
+                                         UnitCase{"Hour", u"yyyy\\hh", 3600000},
+                                         UnitCase{"MorningOrAfternoon", u"a/p", 3600000},
+                                         UnitCase{"RegionalDesignator", u"ampm", 3600000},
+                                         UnitCase{"MonthAfterAnHourIsMinutes", u"h:mm", 60000},
+                                         UnitCase{"ShortTime", u"t", 60000},
+                                         UnitCase{"LongTime", u"tt", 1000},
+                                         UnitCase{"Millisecond", u"z", 1},
+                                         // Midnight shows no time, a millisecond later does.
+                                         UnitCase{"DateAndTime", u"c", 1},
+                                         UnitCase{"Empty", u"", 1}),
+                         ByLabel());
 
 struct LocaleCase {
     const char* label;

@@ -363,31 +363,42 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
     }
 }
 
+// Copying or moving, and in a dry run as in the real one.
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
-    const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
-        {"size", [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, {}, o); }},
-        {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
-        {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
-    };
-    for (const auto& entry : runs) {
-        const char* label = entry.first;
-        const std::function<void(SplitObserver*)>& run = entry.second;
-        SCOPED_TRACE(label);
-        MakeFiles({1, 1, 1});
-        const Path destination = Destination();
-        CallbackObserver observer;
-        observer.onPlaced = [&](const Path&, const Path& target) {
-            unlink((Source() + "/b").constData());
-            unlink(target.constData());
+    std::vector<SplitSettings> variants;
+    for (const bool dryRun : {false, true}) {
+        for (const char* mode : {"copy", "move"}) {
+            variants.push_back(Mode(mode));
+            variants.back().dryRun = dryRun;
+        }
+    }
+    for (const SplitSettings& settings : variants) {
+        const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
+            {"size",
+             [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, settings, o); }},
+            {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), settings, o); }},
+            {"amount",
+             [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, settings, o); }},
         };
-        const QString error = ErrorOf([&] { run(&observer); });
-        if (QByteArray(label) == "amount") {
-            EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
-            EXPECT_EQ(observer.placed.size(), 1u);
-        } else {
-            EXPECT_EQ(error, QString());
-            EXPECT_EQ(observer.placed.size(), 2u);
+        for (const auto& [label, run] : runs) {
+            SCOPED_TRACE(testing::Message()
+                         << label << (settings.SplitMode == PlacementMode::Copy ? " copy" : " move")
+                         << (settings.dryRun ? " dry" : ""));
+            MakeFiles({1, 1, 1});
+            CallbackObserver observer;
+            observer.onPlaced = [&](const Path&, const Path& target) {
+                unlink((Source() + "/b").constData());
+                unlink(target.constData());
+            };
+            const QString error = ErrorOf([&] { run(&observer); });
+            if (QByteArray(label) == "amount") {
+                EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
+                EXPECT_EQ(observer.placed.size(), 1u);
+            } else {
+                EXPECT_EQ(error, QString());
+                EXPECT_EQ(observer.placed.size(), 2u);
+            }
         }
     }
 }
