@@ -24,6 +24,12 @@ public:
     using Error::Error;
 };
 
+// The failure "The specified file was not found" where the file to be placed is no longer there.
+class MissingFile : public Error {
+public:
+    using Error::Error;
+};
+
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
 // (FIFOs, sockets, devices) and links that lead nowhere are left out; an entry that cannot be
@@ -37,18 +43,19 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder);
 // True when `a` comes before `b` in that order.
 bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
-// Which time of a file a look-up reads, besides its size.
+// Which time of a file a look-up reads, besides its size and modification time.
 enum class FileTime { None, Created, Modified, Accessed };
 
 struct FileFacts {
     qint64 size = 0;
+    qint64 modifiedNs = 0;  // modification time, ns since the epoch (UTC); -1 beyond 64 bits
     // The time asked for; none where the file system keeps no such time (a birth time on NFS,
     // FAT, older kernels).
     std::optional<FileStamp> time;
 };
 
-// Size and, where asked, one time of the file at `path` (links followed), in one call that asks
-// the system for those fields only; false when it is no longer there (the look-up finds nothing
+// Size, modification time and, where asked, one more time of the file at `path` (links followed),
+// in one call that asks the system for those fields only; false when it is no longer there (the look-up finds nothing
 // at the path, or a level of it is no folder). Any other failure (no permission, a loop of links,
 // an I/O error) throws with its own text.
 bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
@@ -57,7 +64,10 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
 bool DirectoryExists(const QByteArray& path);
 
 // Creates `path` and every missing level above it. Throws when the folder cannot be made.
-void CreateDirectory(const QByteArray& path);
+// `made`, where given, hears of each level this call made, outermost first, as soon as it is
+// there (also when a deeper level then fails); a level that was there already is never reported.
+void CreateDirectory(const QByteArray& path,
+                     const std::function<void(const QByteArray& level)>& made = {});
 
 // Hears, during a copy, how many bytes of the file are copied so far and the file's size: after
 // every 16 MiB at the most, and once the bytes are all there.
@@ -68,14 +78,19 @@ using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
 // sparse source stay holes. A source that changes while it is copied (grows, shrinks, is
 // replaced or deleted) is not published: "The file ... changed while it was being copied or
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
-// is not there. `progress`, where given, hears how the bytes move.
+// is not there, MissingFile when the source is not. `progress`, where given, hears how the bytes
+// move; `copy`, where given, receives the identity of the file published at `target`.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress = {});
+                         const CopyProgress& progress = {}, FileIdentity* copy = nullptr);
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
 // file is copied as above, made durable, checked once more to be the file that was copied and
 // unchanged, and only then deleted (both stay when anything fails); `progress` hears of that copy.
-// Throws MissingFolder when the target's folder is not there.
+// Throws MissingFolder when the target's folder is not there, MissingFile when the source is not.
 void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
                        const CopyProgress& progress = {});
 

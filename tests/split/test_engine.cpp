@@ -116,10 +116,16 @@ protected:
 // Calls a function as each file is placed.
 struct CallbackObserver : SplitObserver {
     std::function<void(const Path&, const Path&)> onPlaced;
+    std::function<void()> onStarted;
     std::vector<std::pair<Path, Path>> placed;
     QStringList events;  // "copying NAME COPIED/SIZE" and "placed NAME", in order
     qint64 started = -1;
-    void Started(qint64 count) override { started = count; }
+    void Started(qint64 count) override
+    {
+        started = count;
+        if (onStarted)
+            onStarted();
+    }
     void Placed(const Path& source, const Path& target, qint64) override
     {
         placed.emplace_back(source, target);
@@ -363,7 +369,8 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
     }
 }
 
-// Copying or moving, and in a dry run as in the real one.
+// Copying or moving: a file gone right after the listing, in a dry run as in the real one; and in a
+// real run one gone while files are placed (a dry run decides by the look-ups it made before).
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
     std::vector<SplitSettings> variants;
@@ -382,22 +389,33 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
              [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, settings, o); }},
         };
         for (const auto& [label, run] : runs) {
-            SCOPED_TRACE(testing::Message()
-                         << label << (settings.SplitMode == PlacementMode::Copy ? " copy" : " move")
-                         << (settings.dryRun ? " dry" : ""));
-            MakeFiles({1, 1, 1});
-            CallbackObserver observer;
-            observer.onPlaced = [&](const Path&, const Path& target) {
-                unlink((Source() + "/b").constData());
-                unlink(target.constData());
-            };
-            const QString error = ErrorOf([&] { run(&observer); });
-            if (QByteArray(label) == "amount") {
-                EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
-                EXPECT_EQ(observer.placed.size(), 1u);
-            } else {
-                EXPECT_EQ(error, QString());
-                EXPECT_EQ(observer.placed.size(), 2u);
+            for (const bool whilePlacing : {false, true}) {
+                if (whilePlacing && settings.dryRun)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << label
+                             << (settings.SplitMode == PlacementMode::Copy ? " copy" : " move")
+                             << (settings.dryRun ? " dry" : "")
+                             << (whilePlacing ? " while placing" : " after the listing"));
+                MakeFiles({1, 1, 1});
+                CallbackObserver observer;
+                const auto removeB = [&] { unlink((Source() + "/b").constData()); };
+                if (whilePlacing)
+                    observer.onPlaced = [&](const Path&, const Path& target) {
+                        removeB();
+                        unlink(target.constData());
+                    };
+                else
+                    observer.onStarted = removeB;
+                const QString error = ErrorOf([&] { run(&observer); });
+                if (QByteArray(label) == "amount") {
+                    EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
+                    EXPECT_EQ(observer.placed.size(), 1u);
+                } else {
+                    EXPECT_EQ(error, QString());
+                    EXPECT_EQ(observer.placed.size(), 2u);
+                }
+                RemoveTree(Destination());
             }
         }
     }
