@@ -25,7 +25,7 @@ bool SameTime(qint64 recorded, qint64 actual)
 }
 
 // True when the stamp has the size and modification time recorded, where they were recorded.
-bool MatchesRecord(const PlannedPlacement& planned, const platform::FileStamp& stamp)
+bool MatchesRecord(const PlannedPlacement& planned, const platform::FileState& stamp)
 {
     return (planned.size < 0 || planned.size == stamp.size) &&
            (planned.modifiedNs == -1 || SameTime(planned.modifiedNs, stamp.modifiedNs));
@@ -86,8 +86,8 @@ private:
     {
         const QByteArray& target = p.planned.target;
         const QByteArray& source = p.planned.source;
-        platform::FileStamp stamp;
-        if (!platform::LookUpStamp(target, false, stamp)) {
+        platform::FileState stamp;
+        if (!platform::LookUpState(target, false, stamp)) {
             // A record without its placed record may describe a move that never happened.
             if (p.placed && !IsBack(p))
                 Tell(UndoStep::Kind::Kept, target, source,
@@ -95,8 +95,8 @@ private:
             return;
         }
         if (!p.placed) {
-            platform::FileStamp followed;
-            if (stamp.folder || !platform::LookUpStamp(target, true, followed) ||
+            platform::FileState followed;
+            if (stamp.folder || !platform::LookUpState(target, true, followed) ||
                 !MatchesRecord(p.planned, followed))
                 return;  // not the file the record describes: it was there before
         }
@@ -105,8 +105,8 @@ private:
                  QStringLiteral("a folder stands at its name now"));
             return;
         }
-        platform::FileStamp there;
-        if (platform::LookUpStamp(source, false, there)) {
+        platform::FileState there;
+        if (platform::LookUpState(source, false, there)) {
             // An unplaced record's target with its source still there: the run stopped on it.
             if (p.placed)
                 Tell(UndoStep::Kind::Kept, target, source,
@@ -134,16 +134,16 @@ private:
     // True when the file is at its source name again, as an undo that was cut off left it.
     bool IsBack(const RecordedPlacement& p)
     {
-        platform::FileStamp stamp;
-        return platform::LookUpStamp(p.planned.source, true, stamp) &&
+        platform::FileState stamp;
+        return platform::LookUpState(p.planned.source, true, stamp) &&
                MatchesRecord(p.planned, stamp);
     }
 
     void DeleteCopy(const RecordedPlacement& p)
     {
         const QByteArray& target = p.planned.target;
-        platform::FileStamp stamp;
-        if (!platform::LookUpStamp(target, false, stamp))
+        platform::FileState stamp;
+        if (!platform::LookUpState(target, false, stamp))
             return;
         // Without its placed record, the copy may never have been made, and a file of the same
         // size and time may have stood at the name before (the one the run stopped on): only a
@@ -153,8 +153,8 @@ private:
             return;
         // A copy goes only while its source is there: with the source gone since the run, the
         // copy may be the only one left.
-        platform::FileStamp source;
-        if (!platform::LookUpStamp(p.planned.source, true, source)) {
+        platform::FileState source;
+        if (!platform::LookUpState(p.planned.source, true, source)) {
             Tell(UndoStep::Kind::Kept, target, {},
                  QStringLiteral("its source is gone, so it may be the only copy left"));
             return;
@@ -195,8 +195,8 @@ private:
              folder = FolderOf(folder)) {
             if (inferred_.count(folder) != 0)
                 return;
-            platform::FileStamp stamp;
-            if (!platform::LookUpStamp(folder, false, stamp) || !stamp.folder ||
+            platform::FileState stamp;
+            if (!platform::LookUpState(folder, false, stamp) || !stamp.folder ||
                 stamp.bornNs < after)
                 return;
             inferred_.insert(folder);

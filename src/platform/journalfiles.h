@@ -57,7 +57,7 @@ qint64 StampClockTick();
 
 // What identifies a file and its state; times in ns since the epoch, -1 where the file system
 // keeps none.
-struct FileStamp {
+struct FileState {
     bool regular = false;  // a regular file (when links are not followed, a link is not)
     bool link = false;
     bool folder = false;
@@ -69,9 +69,9 @@ struct FileStamp {
     quint64 inode = 0;
 };
 
-// The stamp of what is at `path`, a link followed or not; false when nothing is there (nor a
+// The state of what is at `path`, a link followed or not; false when nothing is there (nor a
 // level of the path is a folder). Any other failure throws with its text.
-bool LookUpStamp(const QByteArray& path, bool followLinks, FileStamp& stamp);
+bool LookUpState(const QByteArray& path, bool followLinks, FileState& state);
 
 // Removes the file (or link) at `path`; throws when it cannot.
 void RemoveFile(const QByteArray& path);

@@ -170,7 +170,7 @@ void WaitForStampsAfter(qint64 ns)
     }
 }
 
-bool LookUpStamp(const QByteArray& path, bool followLinks, FileStamp& stamp)
+bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
 {
     struct statx st;
     const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
