@@ -71,7 +71,7 @@ struct FileState {
 
 // The state of what is at `path`, a link followed or not; false when nothing is there (nor a
 // level of the path is a folder). Any other failure throws with its text.
-bool LookUpState(const QByteArray& path, bool followLinks, FileState& state);
+bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp);
 
 // Removes the file (or link) at `path`; throws when it cannot.
 void RemoveFile(const QByteArray& path);
