@@ -108,7 +108,9 @@ TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
         const std::vector<RunEntry> runs = ListRuns();
         if (!runs.empty()) {
             ASSERT_EQ(runs.size(), 1u);
-            EXPECT_EQ(runs[0].run.outcome, RunOutcome::Unfinished);
+            // A kill late in a fast move may land after the run has ended.
+            EXPECT_TRUE(runs[0].run.outcome == RunOutcome::Unfinished ||
+                        runs[0].run.outcome == RunOutcome::Done);
             EXPECT_FALSE(runs[0].going);
             const UndoOutcome outcome = UndoRun(runs[0], false);
             EXPECT_EQ(outcome.kept, 0);
