@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "history/runstore.h"
 #include "platform/journalfiles.h"
+#include "platform/process.h"
 
 void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray& destination,
                       qint64 limit, const SplitSettings& settings, SplitObserver* observer)
@@ -14,11 +15,14 @@ void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray
     recorded.limit = limit;
     recorded.dateKind = settings.dateKind;
     recorded.dateFormat = settings.DateFolderFormat;
-    recorded.source = source;
-    recorded.destination = destination;
+    // The undo may run from any folder, so the journal keeps absolute paths; the run takes them
+    // too, so that each placement's record names the file it places.
+    recorded.source = platform::AbsolutePath(source);
+    recorded.destination = platform::AbsolutePath(destination);
     const std::unique_ptr<RunJournal> journal = StartRunJournal(recorded);
     try {
-        SplitFolder(type, source, destination, limit, settings, observer, journal.get());
+        SplitFolder(type, recorded.source, recorded.destination, limit, settings, observer,
+                    journal.get());
     } catch (const std::exception& e) {
         try {
             journal->Finish(false, ExceptionText(e));

@@ -274,6 +274,26 @@ TEST_F(Undo, MakesTheSourceFolderRemovedSince)
     EXPECT_FALSE(Exists(destination));
 }
 
+TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
+{
+    MakeFiles(4);
+    const Tree before = Snapshot(source);
+    const QByteArray parent = source.left(source.lastIndexOf('/'));
+    ASSERT_EQ(parent, destination.left(destination.lastIndexOf('/')));
+    char* home = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(parent.constData()), 0);
+    SplitWithJournal(SplitType::ByAmount, source.mid(parent.size() + 1),
+                     destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move),
+                     nullptr);
+    ASSERT_EQ(chdir("/"), 0);
+    const UndoOutcome outcome = UndoLast();
+    ASSERT_EQ(chdir(home), 0);
+    free(home);
+    EXPECT_EQ(outcome.movedBack, 4);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
 TEST_F(Undo, SecondUndoDoesNothing)
 {
     MakeFiles(4);
