@@ -52,6 +52,9 @@ struct FileFacts {
     // The time asked for; none where the file system keeps no such time (a birth time on NFS,
     // FAT, older kernels).
     std::optional<FileStamp> time;
+    // Its owner's user id and its permission bits.
+    quint32 owner = 0;
+    quint32 mode = 0;
 };
 
 // Size, modification time and, where asked, one more time of the file at `path` (links followed),
@@ -102,18 +105,19 @@ void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
 // made and the whole target path fit the system's limits; and that the target name is free.
 class PlacementCheck {
 public:
-    explicit PlacementCheck(bool copy) : copy_(copy) {}
+    explicit PlacementCheck(bool copy);
 
-    // `target` is `folder` + "/" + the file's name. `seen`: the run has just looked the source up
-    // and found it there.
+    // `target` is `folder` + "/" + the file's name. `seen`: what the run found when it looked the
+    // source up just before, where it did.
     void Check(const QByteArray& source, const QByteArray& folder, const QByteArray& target,
-               bool seen);
+               const FileFacts* seen);
 
 private:
     void LookAtFolder(const QByteArray& folder);
     void LookAtSourceFolder(QByteArrayView folder);
 
     const bool copy_;
+    const quint32 user_;  // the effective user id of the run
     QByteArray folder_;                   // the folder last looked at
     std::optional<Error> folderFailure_;  // what placing a file there would fail with
     bool folderExists_ = false;

@@ -303,7 +303,7 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
     struct statx stx;
     // The modification time always: a run's journal records it.
     if (statx(AT_FDCWD, SystemPath(path), AT_STATX_SYNC_AS_STAT,
-              STATX_SIZE | STATX_MTIME | TimeMask(time), &stx) != 0) {
+              STATX_SIZE | STATX_MTIME | STATX_UID | STATX_MODE | TimeMask(time), &stx) != 0) {
         const int err = errno;
         if (IsAbsence(err))
             return false;
@@ -311,6 +311,8 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
     }
     facts.size = qint64(stx.stx_size);
     facts.modifiedNs = EpochNanoseconds(stx.stx_mtime);
+    facts.owner = stx.stx_uid;
+    facts.mode = stx.stx_mode;
     facts.time.reset();
     switch (time) {
     case FileTime::None:

@@ -126,8 +126,10 @@ void PlacementCheck::LookAtSourceFolder(QByteArrayView folder)
         sourceDevice_ = quint64(st.st_dev);
 }
 
+PlacementCheck::PlacementCheck(bool copy) : copy_(copy), user_(geteuid()) {}
+
 void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
-                           const QByteArray& target, bool seen)
+                           const QByteArray& target, const FileFacts* seen)
 {
     const char* from = SystemPath(source);
     SystemPath(folder);
@@ -138,7 +140,10 @@ void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
     struct stat sourceStat;
     bool sourceLooked = false;
     if (copy_) {
-        if (faccessat(AT_FDCWD, from, R_OK, AT_EACCESS) != 0)
+        // The owner's read bit is the owner's right, whatever access lists say of others: then
+        // the look-up has answered, and a second walk of the path is spared.
+        const bool readable = seen && seen->owner == user_ && (seen->mode & S_IRUSR);
+        if (!readable && faccessat(AT_FDCWD, from, R_OK, AT_EACCESS) != 0)
             ThrowSystemError(errno, PathRole::Source);
     } else if (!seen) {
         if (lstat(from, &sourceStat) != 0)

@@ -69,6 +69,13 @@ constexpr qsizetype kFirstBatch = 16;
 constexpr qsizetype kMostBatch = 16384;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
+// Where a decided placement goes, and what the look-up before the run found of its source (in a
+// dry run; nothing otherwise).
+struct PlacementAim {
+    QByteArray folder;
+    const platform::FileFacts* seen = nullptr;
+};
+
 // Places one file in a sub-folder of the destination, as the settings say; in a dry run, checks
 // the placement and counts it for the summary instead.
 class Placer {
@@ -110,15 +117,16 @@ public:
     // (0, 0 for a move, which keeps the source's), or nothing where the source is gone and the
     // run passes over it.
     std::optional<platform::FileIdentity> Place(const PlannedPlacement& placement,
-                                                const QByteArray& folder)
+                                                const PlacementAim& aim)
     {
+        const QByteArray& folder = aim.folder;
         const QByteArray& source = placement.source;
         qint64 bytes = placement.size;
         platform::FileIdentity identity;
         try {
             if (check_) {
                 About(source, [&] {
-                    check_->Check(source, folder, placement.target, placement.size >= 0);
+                    check_->Check(source, folder, placement.target, aim.seen);
                 });
                 Count(folder, bytes);
             } else {
@@ -265,19 +273,19 @@ public:
         using Clock = std::chrono::steady_clock;
         const qsizetype count = qsizetype(list_.names.size());
         std::vector<PlannedPlacement> batch;
-        std::vector<QByteArray> folders;  // of each placement of the batch
+        std::vector<PlacementAim> aims;  // of each placement of the batch
         qsizetype batchSize = journal_ ? kFirstBatch : 1;
         qint64 planned = 0;  // placements of the earlier batches
         for (qsizetype next = 0; next < count;) {
             batch.clear();
-            folders.clear();
+            aims.clear();
             // A failure met while deciding ends the run once the placements decided before it
             // are made, as where each file is decided just before it is placed.
             std::exception_ptr failure;
             const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
             while (next < count && qsizetype(batch.size()) < batchSize) {
                 try {
-                    DecideOne(next, decide, batch, folders);
+                    DecideOne(next, decide, batch, aims);
                 } catch (...) {
                     failure = std::current_exception();
                     next = count;
@@ -291,7 +299,7 @@ public:
                 journal_->Planned(batch);
             for (size_t k = 0; k < batch.size(); ++k) {
                 const std::optional<platform::FileIdentity> made =
-                    placer_.Place(batch[k], folders[k]);
+                    placer_.Place(batch[k], aims[k]);
                 if (made && journal_)
                     journal_->Placed(planned + qint64(k), made->device, made->inode);
             }
@@ -348,7 +356,7 @@ private:
     }
 
     void DecideOne(qsizetype index, const Decide& decide, std::vector<PlannedPlacement>& batch,
-                   std::vector<QByteArray>& folders)
+                   std::vector<PlacementAim>& aims)
     {
         if (index == failedAt_)
             std::rethrow_exception(lookUpFailure_);
@@ -365,7 +373,10 @@ private:
         placement.source = path;
         placement.size = choice.size;
         placement.modifiedNs = choice.modifiedNs;
-        placer_.Aim(choice.folderName, name, folders.emplace_back(), placement.target);
+        PlacementAim& aim = aims.emplace_back();
+        if (settings_.dryRun && !facts_.empty() && facts_[size_t(index)])
+            aim.seen = &*facts_[size_t(index)];
+        placer_.Aim(choice.folderName, name, aim.folder, placement.target);
     }
 
     const SplitSettings& settings_;

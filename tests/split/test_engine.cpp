@@ -671,6 +671,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(chmod((split.Source() + "/a").constData(), 0), 0);
                 },
                 DeniedAtTheFirst, Completes, true},
+        // The owner's read bit is read for the owner alone.
+        DryCase{"ReadableByItsOwnerOnly",
+                [](const SplitTest& split) {
+                    ASSERT_EQ(chmod((split.Source() + "/a").constData(), 0400), 0);
+                },
+                DeniedAtTheFirst, Completes, true},
+        DryCase{"OwnFileWithoutTheReadBit",
+                [](const SplitTest& split) {
+                    const Path a = split.Source() + "/a";
+                    ASSERT_EQ(chown(a.constData(), 65534, 65534), 0);
+                    ASSERT_EQ(chmod(a.constData(), 0244), 0);
+                },
+                DeniedAtTheFirst, Completes, true},
         DryCase{"ReadOnlyFolder",
                 [](const SplitTest& split) {
                     ASSERT_TRUE(MakePath(split.Destination() + "/day"));
