@@ -122,7 +122,8 @@ void MakeFile(const fs::path& path, long long size, time_t modified, bool data)
         Fail("cannot make " + path.string());
     if (data) {
         for (long long left = size; left > 0;) {
-            const size_t n = size_t(std::min<long long>(left, static_cast<long long>(block.size())));
+            const size_t n =
+                size_t(std::min<long long>(left, static_cast<long long>(block.size())));
             if (write(fd, block.data(), n) != ssize_t(n))
                 Fail("cannot write " + path.string());
             left -= n;
@@ -199,7 +200,7 @@ struct Programs {
 // The limit each type is measured with: a hundred 4 KiB files a folder.
 std::string LimitOf(const std::string& type)
 {
-    return type == "size" ? std::to_string(kFilesPerFolder * kFileBytes)
+    return type == "size"     ? std::to_string(kFilesPerFolder * kFileBytes)
            : type == "amount" ? std::to_string(kFilesPerFolder)
                               : "0";
 }
@@ -247,10 +248,10 @@ void CheckFloorMatches(const Programs& p, const fs::path& work)
         Run(FloorCommand(p, type, "copy", source, b, limit));
         if (Tree(a) != Tree(b) || Tree(a).size() != 240)
             Fail("the floor and plarion-cli place files differently by " + type);
-        const auto cli = Run(CliCommand(p, type, "plan", source, a / "planned", limit),
-                             work / "plan-plarion");
-        const auto floor = Run(FloorCommand(p, type, "plan", source, a / "planned", limit),
-                               work / "plan-floor");
+        const auto cli =
+            Run(CliCommand(p, type, "plan", source, a / "planned", limit), work / "plan-plarion");
+        const auto floor =
+            Run(FloorCommand(p, type, "plan", source, a / "planned", limit), work / "plan-floor");
         if (PlanLines(cli.output) != PlanLines(floor.output) || PlanLines(cli.output).size() != 240)
             Fail("the floor and plarion-cli plan differently by " + type);
     }
@@ -315,9 +316,10 @@ void MeasureStartUp(const Programs& p, const fs::path& work, int runs)
         {"floor", FloorCommand(p, "amount", "move", empty, dest, "100"), {}},
     };
     Race(contenders, runs * 4, [&] { fs::remove_all(dest); });
-    printf("\nstart-up, a split of an empty folder (median of %d runs): plarion-cli %.1f ms, "
-           "floor %.1f ms\n",
-           runs * 4, Median(contenders[0].times) * 1000, Median(contenders[1].times) * 1000);
+    printf(
+        "\nstart-up, a split of an empty folder (median of %d runs): plarion-cli %.1f ms, "
+        "floor %.1f ms\n",
+        runs * 4, Median(contenders[0].times) * 1000, Median(contenders[1].times) * 1000);
     fs::remove(empty);
 }
 
@@ -438,9 +440,10 @@ int main(int argc, char** argv)
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path source = work / "source", dest = work / "dest";
-    printf("work folder %s; files of 4 KiB, %d to a folder (by size: %lld bytes; by date: %d "
-           "files a day)\n",
-           work.c_str(), kFilesPerFolder, kFilesPerFolder * kFileBytes, kFilesPerFolder);
+    printf(
+        "work folder %s; files of 4 KiB, %d to a folder (by size: %lld bytes; by date: %d "
+        "files a day)\n",
+        work.c_str(), kFilesPerFolder, kFilesPerFolder * kFileBytes, kFilesPerFolder);
 
     CheckFloorMatches(p, work);
     MeasureStartUp(p, work, runs);
@@ -517,9 +520,10 @@ int main(int argc, char** argv)
             };
             Race(contenders, runs, [&] { MoveBack(dest, source); });
             const double on = Median(contenders[0].times), without = Median(contenders[1].times);
-            printf("\njournal on vs off, move by amount of %ld files (median of %d runs): "
-                   "%.3f s vs %.3f s, %.2fx\n",
-                   journalFiles, runs, on, without, on / without);
+            printf(
+                "\njournal on vs off, move by amount of %ld files (median of %d runs): "
+                "%.3f s vs %.3f s, %.2fx\n",
+                journalFiles, runs, on, without, on / without);
         }
     }
 

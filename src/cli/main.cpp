@@ -7,9 +7,8 @@
 #include "platform/versioninfo.h"
 #include "split/folderchecks.h"
 
-#include <QCoreApplication>
-
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -61,7 +60,10 @@ QString VersionText()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: nothing here needs its event loop, and making one (with its event
+    // dispatcher) was a share of the start-up that every split pays. The system's error texts
+    // keep the user's language.
+    std::setlocale(LC_ALL, "");
     CliOptions options;
     try {
         options = ParseCommandLine(ArgumentsFrom(argc, argv));
