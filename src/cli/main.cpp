@@ -60,10 +60,10 @@ QString VersionText()
 
 int main(int argc, char* argv[])
 {
-    // No QCoreApplication: nothing here needs its event loop, and making one (with its event
-    // dispatcher) was a share of the start-up that every split pays. The system's error texts
-    // keep the user's language.
-    std::setlocale(LC_ALL, "");
+    // No QCoreApplication: nothing here needs its event loop or its set-up. Of the C library's
+    // locale only what the system's error texts need: their language and their characters.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     CliOptions options;
     try {
         options = ParseCommandLine(ArgumentsFrom(argc, argv));
