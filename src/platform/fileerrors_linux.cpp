@@ -58,7 +58,7 @@ void ThrowSystemError(int err, PathRole role)
         Throw(Condition::FileExists);
     case ENOENT:
         if (role == PathRole::Source)
-            Throw(Condition::FileNotFound);
+            throw MissingFile(ConditionText(Condition::FileNotFound));
         throw MissingFolder(ConditionText(Condition::PathNotFound));
     case ENOTDIR:
         Throw(Condition::PathNotFound);

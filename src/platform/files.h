@@ -23,6 +23,12 @@ public:
     using Error::Error;
 };
 
+// The failure "The specified file was not found" where the file to be placed is no longer there.
+class MissingFile : public Error {
+public:
+    using Error::Error;
+};
+
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
 // (FIFOs, sockets, devices) and links that lead nowhere are left out; an entry that cannot be
@@ -38,7 +44,8 @@ bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
 struct FileFacts {
     qint64 size = 0;
-    QDateTime lastWrite;  // local time
+    QDateTime lastWrite;      // local time
+    qint64 modifiedNs = 0;    // the same time, ns since the epoch (UTC)
 };
 
 // Size and last-write time of the file at `path` (links followed); false when it is no longer
@@ -57,7 +64,10 @@ QDateTime ZeroTime();
 bool DirectoryExists(const QByteArray& path);
 
 // Creates `path` and every missing level above it. Throws when the folder cannot be made.
-void CreateDirectory(const QByteArray& path);
+// `made`, where given, hears of each level this call made, outermost first, as soon as it is
+// there (also when a deeper level then fails); a level that was there already is never reported.
+void CreateDirectory(const QByteArray& path,
+                     const std::function<void(const QByteArray& level)>& made = {});
 
 // Hears, during a copy, how many bytes of the file are copied so far and the file's size: after
 // every 16 MiB at the most, and once the bytes are all there.
@@ -68,14 +78,19 @@ using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
 // sparse source stay holes. A source that changes while it is copied (grows, shrinks, is
 // replaced or deleted) is not published: "The file ... changed while it was being copied or
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
-// is not there. `progress`, where given, hears how the bytes move.
+// is not there, MissingFile when the source is not. `progress`, where given, hears how the bytes
+// move; `copy`, where given, receives the identity of the file published at `target`.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress = {});
+                         const CopyProgress& progress = {}, FileIdentity* copy = nullptr);
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
 // file is copied as above, made durable, checked once more to be the file that was copied and
 // unchanged, and only then deleted (both stay when anything fails); `progress` hears of that copy.
-// Throws MissingFolder when the target's folder is not there.
+// Throws MissingFolder when the target's folder is not there, MissingFile when the source is not.
 void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
                        const CopyProgress& progress = {});
 

@@ -185,6 +185,15 @@ QDateTime LocalTime(qint64 seconds, qint64 nanoseconds)
     return time.isValid() ? time : ZeroTime();
 }
 
+// A file time in ns since the epoch; -1 beyond what 64 bits hold (about the years 1678 to 2262).
+qint64 EpochNanoseconds(const struct timespec& time)
+{
+    constexpr qint64 kMostSeconds = std::numeric_limits<qint64>::max() / 1000000000 - 1;
+    if (time.tv_sec > kMostSeconds || time.tv_sec < -kMostSeconds)
+        return -1;
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 class DirCloser {
 public:
     explicit DirCloser(DIR* dir) : dir_(dir) {}
@@ -289,6 +298,7 @@ bool LookUpFile(const QByteArray& path, FileFacts& facts)
     }
     facts.size = st.st_size;
     facts.lastWrite = LocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    facts.modifiedNs = EpochNanoseconds(st.st_mtim);
     return true;
 }
 
@@ -323,12 +333,19 @@ bool DirectoryExists(const QByteArray& path)
 
 namespace {
 
-// mkdir -p on the first `length` bytes of `text`, which end in a NUL. The call writes NULs into
-// `text` while it runs and restores it. Returns 0 or an errno.
-int MakeFolders(char* text, qsizetype length)
+// mkdir -p on the first `length` bytes of `text`, which end in a NUL; `made` hears of each level
+// made, outermost first. The call writes NULs into `text` while it runs and restores it. Returns
+// 0 or an errno.
+int MakeFolders(char* text, qsizetype length,
+                const std::function<void(const QByteArray&)>& made)
 {
-    if (mkdir(text, 0777) == 0)
+    const auto madeNow = [&] {
+        if (made)
+            made(QByteArray(text, length));
         return 0;
+    };
+    if (mkdir(text, 0777) == 0)
+        return madeNow();
     int err = errno;
     if (err == ENOENT) {
         // A level above is missing: make it, then this one. Separators at the end are no level.
@@ -342,12 +359,12 @@ int MakeFolders(char* text, qsizetype length)
         if (end == 0)
             return ENOENT;  // no level above ("name"), or only the root ("/name")
         text[end] = '\0';
-        err = MakeFolders(text, end);
+        err = MakeFolders(text, end, made);
         text[end] = '/';
         if (err != 0)
             return err;
         if (mkdir(text, 0777) == 0)
-            return 0;
+            return madeNow();
         err = errno;
     }
     if (err == EEXIST) {  // there already, or made by someone else meanwhile: must be a folder
@@ -359,11 +376,11 @@ int MakeFolders(char* text, qsizetype length)
 
 }  // namespace
 
-void CreateDirectory(const QByteArray& path)
+void CreateDirectory(const QByteArray& path, const std::function<void(const QByteArray&)>& made)
 {
     QByteArray text = path;
     SystemPath(text);
-    const int err = MakeFolders(text.data(), text.size());
+    const int err = MakeFolders(text.data(), text.size(), made);
     if (err == 0)
         return;
     // A sub-folder that cannot be made (access denied, a file in the way, a read-only
@@ -373,13 +390,13 @@ void CreateDirectory(const QByteArray& path)
 }
 
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress)
+                         const CopyProgress& progress, FileIdentity* copy)
 {
     QByteArray to = target;
     SystemPath(to);
     CopyOptions options;
     options.progress = progress;
-    return CopyNoReplace(SystemPath(source), to, options);
+    return CopyNoReplace(SystemPath(source), to, options, copy);
 }
 
 void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,

@@ -44,8 +44,8 @@ enum class PathRole {
 QString SystemErrorText(int err);
 
 // Throws the text the user sees for `err` met on a path in `role`: EEXIST, ENOENT, ENOTDIR and
-// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText. ENOENT on a
-// target throws MissingFolder.
+// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText. ENOENT throws
+// MissingFile on a source, MissingFolder on a target.
 [[noreturn]] void ThrowSystemError(int err, PathRole role);
 
 // "The file "<name>" changed while it was being copied or moved, and was left in place", the
@@ -133,8 +133,9 @@ inline constexpr char kTemporarySuffix[] = ".tmp";
 // Copies `source` (links followed) to `target` and never replaces anything there; returns the
 // number of bytes copied. `target` is modified while the call runs and restored before it
 // returns. Throws Error with the user's text; on every failure nothing is left at `target` and
-// no temporary file remains.
-qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options);
+// no temporary file remains. `copy`, where given, receives the identity of the published copy.
+qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options,
+                     FileIdentity* copy = nullptr);
 
 enum class MoveWay {
     Auto,         // renameat2(RENAME_NOREPLACE); LinkUnlink on EINVAL; CrossDevice on EXDEV

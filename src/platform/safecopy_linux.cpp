@@ -344,9 +344,10 @@ void PublishNamed(QByteArray& temporaryName, const QByteArray& target, bool tryR
 }
 
 // Copies the source, open as `source` from `sourcePath` (links followed unless `noFollow`), to
-// `target`. `st` is the source's fstat when it was opened.
+// `target`. `st` is the source's fstat when it was opened. `made`, where given, receives the
+// identity of the copy, which its publishing keeps.
 qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const struct stat& st,
-                      QByteArray& target, const CopyOptions& options)
+                      QByteArray& target, const CopyOptions& options, FileIdentity* made = nullptr)
 {
     if (st.st_size >= kCheckTargetFirst) {
         struct stat there;
@@ -399,6 +400,12 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
         ThrowSystemError(errno, PathRole::Target);
     if (options.durable && fdatasync(copy) != 0)
         ThrowSystemError(errno, PathRole::Target);
+    if (made != nullptr) {
+        struct stat identity;
+        if (fstat(copy, &identity) != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        *made = {quint64(identity.st_dev), quint64(identity.st_ino)};
+    }
 
     CallHook(CopyStage::DataCopied);
     EnsureUnchanged(source, sourcePath, noFollow, st);
@@ -526,12 +533,13 @@ void UnlinkLinkedSource(const char* source, const QByteArray& target)
 
 std::function<void(CopyStage)> copyStageHook;
 
-qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options)
+qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options,
+                     FileIdentity* copy)
 {
     Fd fd;
     struct stat st;
     OpenSource(source, false, fd, st);
-    return CopyOpenSource(fd.Get(), source, false, st, target, options);
+    return CopyOpenSource(fd.Get(), source, false, st, target, options, copy);
 }
 
 void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,

@@ -1,10 +1,19 @@
 #include "split/engine.h"
 
 #include "core/error.h"
+#include "platform/diskspace.h"
 #include "platform/files.h"
 #include "split/dateformat.h"
 #include "split/regional.h"
+#include "split/space.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -53,13 +62,24 @@ private:
     QString text_ = QStringLiteral("1");
 };
 
-// Places one file in a sub-folder of the destination, as the settings say.
+// Batches of a journalled run: the first small, so that a run starts at once; each next one four
+// times larger up to kMostBatch, so that a large run pays few flushes to disk; and closed early
+// when deciding takes longer than kMostPlanning (a slow disk), so that placements begin soon.
+constexpr qsizetype kFirstBatch = 16;
+constexpr qsizetype kMostBatch = 16384;
+constexpr auto kMostPlanning = std::chrono::milliseconds(250);
+
+// Places one file in a sub-folder of the destination, as the settings say; in a dry run, checks
+// the placement and counts it for the summary instead.
 class Placer {
 public:
-    Placer(const QByteArray& destination, const SplitSettings& settings, SplitObserver* observer)
+    Placer(const QByteArray& destination, const SplitSettings& settings, SplitObserver* observer,
+           PlacementJournal* journal, bool skipsVanished)
         : destination_(destination),
           observer_(observer),
-          copy_(settings.SplitMode == PlacementMode::Copy)
+          journal_(journal),
+          copy_(settings.SplitMode == PlacementMode::Copy),
+          skipsVanished_(skipsVanished)
     {
         if (settings.dryRun)
             check_.emplace(copy_);
@@ -72,55 +92,289 @@ public:
     Placer(const Placer&) = delete;
     Placer& operator=(const Placer&) = delete;
 
-    // `bytes` is the file's size where the caller looked it up, else -1.
-    void Place(const QByteArray& sourcePath, const QByteArray& name, const QString& folderName,
-               qint64 bytes)
+    // The folder and the target path of the file `name` in the sub-folder `folderName`.
+    void Aim(const QString& folderName, const QByteArray& name, QByteArray& folder,
+             QByteArray& target)
     {
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
             folder_ = destination_ + '/' + folderName.toUtf8();
         }
-        QByteArray target;
+        folder = folder_;
         target.reserve(folder_.size() + 1 + name.size());
         target.append(folder_).append('/').append(name);
-
-        if (check_) {
-            check_->Check(sourcePath, folder_, target);
-        } else {
-            // The placement itself finds out whether the folder is there: a missing folder (the
-            // first file of a folder, or one removed during the run) is made, then the file placed.
-            // That spares a look-up per file, which costs as much as a tenth of a move.
-            try {
-                bytes = Put(sourcePath, target, bytes);
-            } catch (const platform::MissingFolder&) {
-                platform::CreateDirectory(folder_);
-                bytes = Put(sourcePath, target, bytes);
-            }
-        }
-        if (observer_)
-            observer_->Placed(sourcePath, target, bytes < 0 ? 0 : bytes);
     }
 
-private:
-    qint64 Put(const QByteArray& sourcePath, const QByteArray& target, qint64 bytes)
+    // Makes `placement`, whose target lies in `folder`. Returns the identity of the file placed
+    // (0, 0 for a move, which keeps the source's), or nothing where the source is gone and the
+    // run passes over it.
+    std::optional<platform::FileIdentity> Place(const PlannedPlacement& placement,
+                                                const QByteArray& folder)
     {
-        current_ = &sourcePath;
+        const QByteArray& source = placement.source;
+        qint64 bytes = placement.size;
+        platform::FileIdentity identity;
+        try {
+            if (check_) {
+                About(source, [&] { check_->Check(source, folder, placement.target); });
+                Count(folder, bytes);
+            } else {
+                // The placement itself finds out whether the folder is there: a missing folder
+                // (the first file of a folder, or one removed during the run) is made, then the
+                // file placed. That spares a look-up per file, which costs as much as a tenth of
+                // a move.
+                try {
+                    bytes = About(source, [&] { return Put(placement, identity); });
+                } catch (const platform::MissingFolder&) {
+                    MakeFolder(source, folder);
+                    bytes = About(source, [&] { return Put(placement, identity); });
+                }
+            }
+        } catch (const platform::MissingFile&) {
+            if (!skipsVanished_)
+                throw;
+            return std::nullopt;  // vanished since its look-up, as if it had vanished before
+        }
+        if (observer_)
+            observer_->Placed(source, placement.target, bytes < 0 ? 0 : bytes);
+        return identity;
+    }
+
+    // What a dry run counted.
+    RunSummary summary;
+
+private:
+    qint64 Put(const PlannedPlacement& placement, platform::FileIdentity& identity)
+    {
+        current_ = &placement.source;
         if (copy_)
-            return platform::CopyFileNoReplace(sourcePath, target, progress_);
-        platform::MoveFileNoReplace(sourcePath, target, progress_);
-        return bytes;
+            return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
+                                               journal_ ? &identity : nullptr);
+        platform::MoveFileNoReplace(placement.source, placement.target, progress_);
+        return placement.size;
+    }
+
+    // Makes `folder` with every missing level; the journal hears of each level made, also when
+    // a deeper one then cannot be.
+    void MakeFolder(const QByteArray& source, const QByteArray& folder)
+    {
+        std::vector<QByteArray> made;
+        std::exception_ptr failure;
+        try {
+            About(source, [&] {
+                platform::CreateDirectory(
+                    folder, [&made](const QByteArray& level) { made.push_back(level); });
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (journal_) {
+            for (const QByteArray& level : made)
+                journal_->FolderMade(level);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    void Count(const QByteArray& folder, qint64 bytes)
+    {
+        ++summary.files;
+        summary.bytes += qMax<qint64>(bytes, 0);
+        if (!countedFolders_.contains(folder)) {
+            countedFolders_.insert(folder);
+            ++(platform::DirectoryExists(folder) ? summary.existingFolders : summary.newFolders);
+        }
     }
 
     const QByteArray& destination_;
     SplitObserver* const observer_;
+    PlacementJournal* const journal_;
     const bool copy_;
+    const bool skipsVanished_;
     std::optional<platform::PlacementCheck> check_;  // in a dry run
+    QSet<QByteArray> countedFolders_;                // in a dry run
     QString folderName_;
     QByteArray folder_;
     // Tells the observer how the copy of *current_ advances; empty without an observer.
     platform::CopyProgress progress_;
     const QByteArray* current_ = nullptr;
+};
+
+// What a strategy decided for one file: its sub-folder, and what it looked up of it.
+struct Choice {
+    QString folderName;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+};
+
+// One run: the file list, the look-up of every file before a run that writes bytes (or a dry
+// run, for its summary) with the check that they fit, and the placements in batches, each
+// recorded in the journal before any of it is made.
+class Run {
+public:
+    // Decides the sub-folder of file `index` of the list, at `path`; false to pass over it.
+    using Decide = std::function<bool(qsizetype index, const QByteArray& path, Choice& choice)>;
+
+    // `skipsVanished`: the strategy passes over a file that is gone (it looks files up).
+    Run(const QByteArray& source, const QByteArray& destination, const SplitSettings& settings,
+        SplitObserver* observer, PlacementJournal* journal, bool skipsVanished)
+        : settings_(settings),
+          observer_(observer),
+          journal_(settings.dryRun ? nullptr : journal),
+          list_(TakeFileList(source, observer)),
+          placer_(destination, settings, observer, journal_, skipsVanished)
+    {
+        if (list_.names.empty())
+            return;
+        disk_ = platform::DiskOf(destination);
+        bool writesBytes = settings.SplitMode == PlacementMode::Copy;
+        if (!writesBytes && disk_) {
+            const std::optional<platform::Disk> from = platform::DiskOf(source);
+            writesBytes = !from || from->device != disk_->device;
+        }
+        if (!writesBytes && !settings.dryRun)
+            return;
+        LookUpAll();
+        if (writesBytes && disk_)
+            needed_ = NeededBytes(disk_->blockSize);
+        if (!settings.dryRun && disk_ && needed_ > disk_->freeBytes)
+            throw Error(NoRoomText(settings.SplitMode, needed_, disk_->freeBytes));
+    }
+
+    // Looks file `index` up, or takes what the look-up before the run found; false when the file
+    // is gone.
+    bool LookUp(qsizetype index, const QByteArray& path, platform::FileFacts& facts) const
+    {
+        if (facts_.empty())
+            return platform::LookUpFile(path, facts);
+        if (!facts_[size_t(index)])
+            return false;
+        facts = *facts_[size_t(index)];
+        return true;
+    }
+
+    // Decides and places every file in list order, in batches.
+    void PlaceAll(const Decide& decide)
+    {
+        using Clock = std::chrono::steady_clock;
+        const qsizetype count = qsizetype(list_.names.size());
+        std::vector<PlannedPlacement> batch;
+        std::vector<QByteArray> folders;  // of each placement of the batch
+        qsizetype batchSize = journal_ ? kFirstBatch : 1;
+        qint64 planned = 0;  // placements of the earlier batches
+        for (qsizetype next = 0; next < count;) {
+            batch.clear();
+            folders.clear();
+            // A failure met while deciding ends the run once the placements decided before it
+            // are made, as where each file is decided just before it is placed.
+            std::exception_ptr failure;
+            const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
+            while (next < count && qsizetype(batch.size()) < batchSize) {
+                try {
+                    DecideOne(next, decide, batch, folders);
+                } catch (...) {
+                    failure = std::current_exception();
+                    next = count;
+                    break;
+                }
+                ++next;
+                if (journal_ && Clock::now() >= planningEnds)
+                    break;
+            }
+            if (journal_ && !batch.empty())
+                journal_->Planned(batch);
+            for (size_t k = 0; k < batch.size(); ++k) {
+                const std::optional<platform::FileIdentity> made =
+                    placer_.Place(batch[k], folders[k]);
+                if (made && journal_)
+                    journal_->Placed(planned + qint64(k), made->device, made->inode);
+            }
+            planned += qint64(batch.size());
+            if (failure)
+                std::rethrow_exception(failure);
+            batchSize = std::min(batchSize * 4, kMostBatch);
+        }
+        if (settings_.dryRun && observer_) {
+            RunSummary summary = placer_.summary;
+            summary.freeBytes = disk_ ? disk_->freeBytes : -1;
+            summary.neededBytes = needed_;
+            observer_->Summary(summary);
+        }
+    }
+
+private:
+    // Every file's size and time, before anything is placed. The first look-up that fails
+    // (other than finding nothing) ends the look-ups: the run stops at that file.
+    void LookUpAll()
+    {
+        facts_.resize(list_.names.size());
+        for (size_t i = 0; i < list_.names.size(); ++i) {
+            const QByteArray path = list_.PathOf(list_.names[i]);
+            try {
+                About(path, [&] {
+                    platform::FileFacts facts;
+                    if (platform::LookUpFile(path, facts))
+                        facts_[i] = facts;
+                });
+            } catch (const Error&) {
+                failedAt_ = qsizetype(i);
+                lookUpFailure_ = std::current_exception();
+                return;
+            }
+        }
+    }
+
+    // What the files that the run may place take on a disk of `blockSize`-byte blocks.
+    qint64 NeededBytes(qint64 blockSize) const
+    {
+        qint64 needed = 0;
+        for (const std::optional<platform::FileFacts>& facts : facts_) {
+            if (facts)
+                needed = AddCapped(needed, BytesInBlocks(facts->size, blockSize));
+        }
+        return needed;
+    }
+
+    static qint64 AddCapped(qint64 a, qint64 b)
+    {
+        return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max()
+                                                          : a + b;
+    }
+
+    void DecideOne(qsizetype index, const Decide& decide, std::vector<PlannedPlacement>& batch,
+                   std::vector<QByteArray>& folders)
+    {
+        if (index == failedAt_)
+            std::rethrow_exception(lookUpFailure_);
+        const QByteArray& name = list_.names[size_t(index)];
+        const QByteArray path = list_.PathOf(name);
+        Choice choice;
+        if (!About(path, [&] { return decide(index, path, choice); }))
+            return;
+        if (choice.size < 0 && !facts_.empty() && facts_[size_t(index)]) {
+            choice.size = facts_[size_t(index)]->size;
+            choice.modifiedNs = facts_[size_t(index)]->modifiedNs;
+        }
+        PlannedPlacement& placement = batch.emplace_back();
+        placement.source = path;
+        placement.size = choice.size;
+        placement.modifiedNs = choice.modifiedNs;
+        placer_.Aim(choice.folderName, name, folders.emplace_back(), placement.target);
+    }
+
+    const SplitSettings& settings_;
+    SplitObserver* const observer_;
+    PlacementJournal* const journal_;
+    const FileList list_;
+    Placer placer_;
+    std::optional<platform::Disk> disk_;  // the destination's
+    qint64 needed_ = 0;                   // bytes the run writes there
+    // From the look-up before the run, where it took place: each file's facts, nothing where it
+    // was gone; and the first file whose look-up failed, with the failure.
+    std::vector<std::optional<platform::FileFacts>> facts_;
+    qsizetype failedAt_ = -1;
+    std::exception_ptr lookUpFailure_;
 };
 
 // The folder name that `format` gave for a file, with both separators of the system the formats
@@ -141,80 +395,74 @@ QString DateFolderPath(const QString& format, const QString& formatted)
 }  // namespace
 
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
+                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
 {
-    const FileList list = TakeFileList(source, observer);
-    Placer placer(destination, settings, observer);
+    Run run(source, destination, settings, observer, journal, true);
     FolderCounter counter;
     qint64 total = 0;
-    for (const QByteArray& name : list.names) {
-        const QByteArray path = list.PathOf(name);
-        About(path, [&] {
-            platform::FileFacts facts;
-            if (!platform::LookUpFile(path, facts))
-                return;  // vanished since the listing
-            // Overflow-safe form of "total + size > limit"; sizes are never negative.
-            if (total > limit || facts.size > limit - total) {
-                counter.Advance();
-                total = 0;
-            }
-            placer.Place(path, name, counter.Text(), facts.size);
-            total += facts.size;
-        });
-    }
+    run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
+        platform::FileFacts facts;
+        if (!run.LookUp(index, path, facts))
+            return false;  // vanished since the listing
+        // Overflow-safe form of "total + size > limit"; sizes are never negative.
+        if (total > limit || facts.size > limit - total) {
+            counter.Advance();
+            total = 0;
+        }
+        choice = {counter.Text(), facts.size, facts.modifiedNs};
+        total += facts.size;
+        return true;
+    });
 }
 
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
+                   const SplitSettings& settings, SplitObserver* observer,
+                   PlacementJournal* journal)
 {
-    const FileList list = TakeFileList(source, observer);
-    Placer placer(destination, settings, observer);
+    Run run(source, destination, settings, observer, journal, false);
     FolderCounter counter;
     qint64 count = 0;
-    for (const QByteArray& name : list.names) {
+    run.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
         if (count >= limit) {
             counter.Advance();
             count = 0;
         }
-        const QByteArray path = list.PathOf(name);
-        About(path, [&] { placer.Place(path, name, counter.Text(), -1); });
+        choice.folderName = counter.Text();
         ++count;
-    }
+        return true;
+    });
 }
 
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* /*journal*/)
+                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
 {
-    const FileList list = TakeFileList(source, observer);
-    Placer placer(destination, settings, observer);
+    Run run(source, destination, settings, observer, journal, true);
     const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
-    for (const QByteArray& name : list.names) {
-        const QByteArray path = list.PathOf(name);
-        About(path, [&] {
-            platform::FileFacts facts;
-            if (!platform::LookUpFile(path, facts))
-                return;  // vanished since the listing
-            QDateTime time;
-            switch (settings.dateKind) {
-            case DateKind::Created:
-                time = platform::CreationTime(path);
-                break;
-            case DateKind::Modified:
-                time = facts.lastWrite;
-                break;
-            case DateKind::Accessed:
-                time = platform::LastAccessTime(path);
-                break;
-            }
-            const QString folderName =
-                DateFolderPath(settings.DateFolderFormat, formatter.Render(time));
-            placer.Place(path, name, folderName, facts.size);
-        });
-    }
+    run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
+        platform::FileFacts facts;
+        if (!run.LookUp(index, path, facts))
+            return false;  // vanished since the listing
+        QDateTime time;
+        switch (settings.dateKind) {
+        case DateKind::Created:
+            time = platform::CreationTime(path);
+            break;
+        case DateKind::Modified:
+            time = facts.lastWrite;
+            break;
+        case DateKind::Accessed:
+            time = platform::LastAccessTime(path);
+            break;
+        }
+        choice = {DateFolderPath(settings.DateFolderFormat, formatter.Render(time)), facts.size,
+                  facts.modifiedNs};
+        return true;
+    });
 }
 
 void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
-                 qint64 limit, const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
+                 qint64 limit, const SplitSettings& settings, SplitObserver* observer,
+                 PlacementJournal* journal)
 {
     switch (type) {
     case SplitType::BySize:

@@ -16,6 +16,19 @@ enum class DateKind { Created, Modified, Accessed };
 enum class PlacementMode { Copy, Move };
 enum class SplitType { BySize, ByAmount, ByDate };
 
+// What a dry run found it would do, told at its end.
+struct RunSummary {
+    qint64 files = 0;            // placements
+    qint64 bytes = 0;            // the sizes of their files
+    qint64 newFolders = 0;       // folders that would receive files and are not there yet
+    qint64 existingFolders = 0;  // ... and are there already
+    qint64 freeBytes = -1;       // on the destination's disk; -1 where that cannot be told
+    // What the run would write there (whole blocks): 0 for a move within one file system.
+    qint64 neededBytes = 0;
+
+    bool Fits() const { return freeBytes < 0 || neededBytes <= freeBytes; }
+};
+
 // Receives each placement of a run as it happens. Calls are cheap enough for every file; an
 // observer that shows progress decides itself how often to redraw.
 class SplitObserver {
@@ -27,6 +40,8 @@ public:
     // While the bytes of `source` are copied (a copy, or a move to another file system): how many
     // are there so far, of `size`; after every 16 MiB at the most, and once all are there.
     virtual void Copying(const QByteArray& source, qint64 copied, qint64 size) {}
+    // At the end of a dry run that foresaw no failure.
+    virtual void Summary(const RunSummary& summary) {}
 };
 
 // One placement as the run decided it, before it is made.
@@ -63,7 +78,8 @@ struct SplitSettings {
 };
 
 // `observer`, where given, hears of every placement; `journal`, where given (real runs only),
-// records each placement before it is made.
+// records each placement before it is made. A copy, or a move to another file system, does not
+// start when its files do not fit in the free space of the destination's disk.
 void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
                  const SplitSettings& settings, SplitObserver* observer = nullptr,
                  PlacementJournal* journal = nullptr);

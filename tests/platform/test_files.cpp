@@ -470,6 +470,32 @@ TEST_F(Files, CreateDirectoryFailures)
     EXPECT_EQ(Entries(Root()), QByteArrayList({Path("dangling"), Path("file")}));
 }
 
+// Each level made is reported once, outermost first, also when a deeper level then fails;
+// levels that were there are not.
+TEST_F(Files, CreateDirectoryReportsTheLevelsItMade)
+{
+    ASSERT_TRUE(MakePath(In("a")));
+    const struct {
+        Path path;
+        QByteArrayList made;
+        QString error;
+    } cases[] = {
+        {In("a/b//c/"), {In("a/b"), In("a/b//c/")}, QStringLiteral("(no error)")},
+        {In("a/b/c"), {}, QStringLiteral("(no error)")},
+        {In("x/y/") + Path(300, 'n'), {In("x"), In("x/y")}, kTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QByteArrayList made;
+        EXPECT_EQ(ErrorOf([&] {
+                      platform::CreateDirectory(c.path,
+                                                [&made](const Path& level) { made << level; });
+                  }),
+                  c.error);
+        EXPECT_EQ(made, c.made);
+    }
+}
+
 TEST_F(Files, CreateDirectoryInAFolderWithoutWriteAccessGivesPathNotFound)
 {
     if (geteuid() == 0)

@@ -1,0 +1,57 @@
+#include "platform/diskspace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace platform {
+
+namespace {
+
+// `path` without its last level ("." or "/" where there is none above it).
+QByteArray LevelAbove(const QByteArray& path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    while (end > 0 && path[end - 1] != '/')
+        --end;
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    if (end > 0)
+        return path.left(end);
+    return path.startsWith('/') ? QByteArrayLiteral("/") : QByteArrayLiteral(".");
+}
+
+}  // namespace
+
+std::optional<Disk> DiskOf(const QByteArray& path)
+{
+    if (std::memchr(path.constData(), 0, size_t(path.size())) != nullptr)
+        return std::nullopt;
+    QByteArray level = path.isEmpty() ? QByteArrayLiteral(".") : path;
+    struct stat st;
+    while (stat(level.constData(), &st) != 0) {
+        // Only a level that is not there is passed over; no permission to look is no answer.
+        if ((errno != ENOENT && errno != ENOTDIR) || level == "." || level == "/")
+            return std::nullopt;
+        level = LevelAbove(level);
+    }
+    struct statvfs vfs;
+    if (statvfs(level.constData(), &vfs) != 0)
+        return std::nullopt;
+    Disk disk;
+    disk.device = quint64(st.st_dev);
+    disk.blockSize = qint64(vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize);
+    if (disk.blockSize <= 0)
+        disk.blockSize = 1;
+    const quint64 most = quint64(std::numeric_limits<qint64>::max()) / quint64(disk.blockSize);
+    disk.freeBytes = vfs.f_bavail >= most ? std::numeric_limits<qint64>::max()
+                                          : qint64(vfs.f_bavail) * disk.blockSize;
+    return disk;
+}
+
+}  // namespace platform
