@@ -293,7 +293,7 @@ struct Row {
 
 void PrintRow(const Row& r)
 {
-    printf("| %-12s | %9ld | %9.3f s | %9.3f s | %5.2fx | %7.1f MB |\n", r.what.c_str(), r.files,
+    printf("| %-14s | %9ld | %9.3f s | %9.3f s | %5.2fx | %7.1f MB |\n", r.what.c_str(), r.files,
            r.cli, r.floor, r.cli / r.floor, r.cliRssKiB / 1024.0);
     fflush(stdout);
 }
@@ -301,7 +301,7 @@ void PrintRow(const Row& r)
 void PrintHeader(const char* title, int runs)
 {
     printf("\n%s (median of %d runs; memory: plarion-cli's peak)\n\n", title, runs);
-    printf("| %-12s | %9s | %11s | %11s | %6s | %10s |\n", "run", "files", "plarion-cli", "floor",
+    printf("| %-14s | %9s | %11s | %11s | %6s | %10s |\n", "run", "files", "plarion-cli", "floor",
            "ratio", "memory");
     printf("|---|---|---|---|---|---|\n");
 }
