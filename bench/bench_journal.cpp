@@ -1,7 +1,8 @@
 // Measures what the run journal costs a split: a move by amount of many small files with a
 // journal that writes each batch and makes it durable (write + fdatasync, as a journal file
 // must), against the same move without a journal, alternating, in one run; prints the medians
-// and the ratio.
+// and the ratio: once as the split returns, and once until its placements are on disk (syncfs
+// after the split), which a run without a journal leaves to the kernel's next periodic commit.
 //
 // usage: plarion-bench-journal [--work DIR] [--files N] [--runs N]
 
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The least a durable journal does: each batch appended in one write and flushed with one
-// fdatasync before the run may place it; folders and placements appended unflushed.
+// fdatasync before the run may place it; the folders and placements made are kept in memory and
+// written, unflushed, with the next batch or at the end.
 class FlushingJournal : public PlacementJournal {
 public:
     explicit FlushingJournal(const fs::path& path)
@@ -36,24 +38,28 @@ public:
             exit(1);
         }
     }
-    ~FlushingJournal() override { close(fd_); }
+    ~FlushingJournal() override
+    {
+        Write(pending_);
+        close(fd_);
+    }
 
     void Planned(const std::vector<PlannedPlacement>& batch) override
     {
-        QByteArray records;
         for (const PlannedPlacement& p : batch)
-            records += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
-                       '\t' + QByteArray::number(p.modifiedNs) + '\n';
-        Write(records);
+            pending_ += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
+                        '\t' + QByteArray::number(p.modifiedNs) + '\n';
+        Write(pending_);
+        pending_.clear();
         if (fdatasync(fd_) != 0)
             throw Error(QStringLiteral("fdatasync failed"));
         ++flushes;
     }
-    void FolderMade(const QByteArray& folder) override { Write("F\t" + folder + '\n'); }
+    void FolderMade(const QByteArray& folder) override { pending_ += "F\t" + folder + '\n'; }
     void Placed(qint64 index, quint64 device, quint64 inode) override
     {
-        Write("D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +
-              QByteArray::number(inode) + '\n');
+        pending_ += "D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +
+                    QByteArray::number(inode) + '\n';
     }
 
     int flushes = 0;
@@ -66,6 +72,7 @@ private:
     }
 
     int fd_;
+    QByteArray pending_;
 };
 
 void MakeFiles(const fs::path& folder, int count)
@@ -123,6 +130,8 @@ int main(int argc, char* argv[])
     settings.SplitMode = PlacementMode::Move;
     std::vector<double> plain;
     std::vector<double> journalled;
+    std::vector<double> plainDurable;
+    std::vector<double> journalledDurable;
     int flushes = 0;
     for (int run = 0; run < 2 * runs; ++run) {
         const bool withJournal = run % 2 == 1;
@@ -138,7 +147,13 @@ int main(int argc, char* argv[])
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int workFd = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        syncfs(workFd);
+        close(workFd);
+        const double durable =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         (withJournal ? journalled : plain).push_back(seconds);
+        (withJournal ? journalledDurable : plainDurable).push_back(durable);
         if (withJournal)
             flushes = journal.flushes;
         MoveBack(dest, source);
@@ -147,6 +162,10 @@ int main(int argc, char* argv[])
     printf("  without journal  %.3f s\n", Median(plain));
     printf("  with journal     %.3f s  (%d flushes)\n", Median(journalled), flushes);
     printf("  ratio            %.3fx\n", Median(journalled) / Median(plain));
+    printf("until on disk (syncfs):\n");
+    printf("  without journal  %.3f s\n", Median(plainDurable));
+    printf("  with journal     %.3f s\n", Median(journalledDurable));
+    printf("  ratio            %.3fx\n", Median(journalledDurable) / Median(plainDurable));
     fs::remove_all(work);
     return 0;
 }

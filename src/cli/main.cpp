@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/versioninfo.h"
 #include "split/folderchecks.h"
+#include "split/space.h"
 
 #include <cerrno>
 #include <clocale>
@@ -31,7 +32,9 @@ void PrintOut(const QString& text)
         throw OutputError{errno};
 }
 
-void RunSplit(const CliOptions& options)
+// Returns the exit status: 1 where a dry run finds that the files would not fit, as the real run
+// would then not start.
+int RunSplit(const CliOptions& options)
 {
     const PlanForm plan = !options.settings.dryRun ? PlanForm::None
                           : options.nullSeparated  ? PlanForm::NulFields
@@ -43,6 +46,13 @@ void RunSplit(const CliOptions& options)
     SplitFolder(options.by, options.source, options.destination, options.limit, options.settings,
                 &observer);
     observer.Finish();
+    if (const std::optional<RunSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
+        Complain(QStringLiteral("warning: ") +
+                 WithFullStop(NoRoomText(options.settings.SplitMode, summary->neededBytes,
+                                         summary->freeBytes)));
+        return 1;
+    }
+    return 0;
 }
 
 QString VersionText()
@@ -86,8 +96,7 @@ int main(int argc, char* argv[])
                 Complain(warning);  // a warning, so no full stop is added
                 return 1;
             }
-            RunSplit(options);
-            return 0;
+            return RunSplit(options);
         }
     } catch (const OutputError& e) {
         Complain(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(e.err)));

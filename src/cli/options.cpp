@@ -111,15 +111,21 @@ QString UsageText()
         "                 or accessed\n"
         "  --mode MODE    copy (default) or move\n"
         "  --dry-run      print every placement as SOURCE -> TARGET, touch nothing;\n"
-        "                 stop where the real run would\n"
+        "                 stop where the real run would; end with a line of the files,\n"
+        "                 bytes and folders, and the destination's free space\n"
         "  -0, --null     with --dry-run: print each placement as SOURCE, a NUL byte,\n"
-        "                 TARGET and a NUL byte, for xargs -0 and the like\n"
+        "                 TARGET and a NUL byte, for xargs -0 and the like (the last\n"
+        "                 line goes to stderr)\n"
         "  --quiet        no progress line\n"
         "\n"
         "The plan gives the names' exact bytes when it goes to a file or a pipe; on a\n"
         "terminal, control characters and bytes that are not UTF-8 are shown as \\xHH.\n"
         "\n"
-        "Exit status: 0 done, 1 the split stopped on an error, 2 usage error.\n");
+        "A copy, or a move to another file system, does not start when its files do not\n"
+        "fit in the destination's free space.\n"
+        "\n"
+        "Exit status: 0 done, 1 the split stopped on an error (or, in a dry run, the files\n"
+        "would not fit), 2 usage error.\n");
 }
 
 CliOptions ParseCommandLine(const QStringList& arguments)

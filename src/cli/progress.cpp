@@ -1,6 +1,7 @@
 #include "cli/progress.h"
 
 #include "core/text.h"
+#include "split/space.h"
 
 #include <cerrno>
 
@@ -57,6 +58,22 @@ QString TerminalText(const QByteArray& path)
     return text;
 }
 
+QString SummaryText(const RunSummary& summary)
+{
+    const auto count = [](qint64 n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QString text =
+        QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); ")
+            .arg(count(summary.files, "file", "files"), ByteAmountText(summary.bytes),
+                 count(summary.newFolders + summary.existingFolders, "folder", "folders"))
+            .arg(summary.newFolders)
+            .arg(summary.existingFolders);
+    if (summary.freeBytes < 0)
+        return text + QStringLiteral("the free space on the destination is not known");
+    return text + ShortByteAmount(summary.freeBytes) + QStringLiteral(" free on the destination");
+}
+
 QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
                       bool terminal)
 {
@@ -107,6 +124,11 @@ void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qin
     }
 }
 
+void CliObserver::Summary(const RunSummary& summary)
+{
+    summary_ = summary;
+}
+
 void CliObserver::DrawProgress(Clock::time_point now)
 {
     const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -132,6 +154,13 @@ void CliObserver::ClearProgress()
 void CliObserver::Finish()
 {
     ClearProgress();
+    if (summary_) {
+        const QByteArray line = SummaryText(*summary_).toUtf8() + '\n';
+        if (plan_ == PlanForm::NulFields)
+            std::fputs(line.constData(), stderr);
+        else
+            Write(line);
+    }
     if (std::fflush(stdout) != 0)
         throw OutputError{errno};
 }

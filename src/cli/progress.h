@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 // How the dry run's plan is written.
 enum class PlanForm {
@@ -32,6 +33,10 @@ QString TerminalText(const QByteArray& path);
 QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
                       bool terminal);
 
+// The dry run's last line, without its line break: "12 files, 45.8 MB (48,013,312 bytes) in 3
+// folders (2 new, 1 existing); 10.1 GB free on the destination".
+QString SummaryText(const RunSummary& summary);
+
 class CliObserver : public SplitObserver {
 public:
     // `planToTerminal`: stdout is a terminal. `showProgress`: draw the progress line on stderr.
@@ -40,9 +45,13 @@ public:
 
     void Started(qint64 fileCount) override;
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
-    // Clears the progress line, if one is shown, and writes out the plan; throws OutputError when
-    // standard output cannot take it.
+    void Summary(const RunSummary& summary) override;
+    // Clears the progress line, if one is shown, and writes out the plan and its summary line (on
+    // stderr after a plan of NUL-separated fields, which stays machine-readable); throws
+    // OutputError when standard output cannot take it.
     void Finish();
+    // The dry run's summary, once it was heard.
+    const std::optional<RunSummary>& Heard() const { return summary_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -58,4 +67,5 @@ private:
     Clock::time_point start_;
     Clock::time_point nextDraw_;
     bool drawn_ = false;
+    std::optional<RunSummary> summary_;
 };

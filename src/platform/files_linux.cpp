@@ -336,8 +336,7 @@ namespace {
 // mkdir -p on the first `length` bytes of `text`, which end in a NUL; `made` hears of each level
 // made, outermost first. The call writes NULs into `text` while it runs and restores it. Returns
 // 0 or an errno.
-int MakeFolders(char* text, qsizetype length,
-                const std::function<void(const QByteArray&)>& made)
+int MakeFolders(char* text, qsizetype length, const std::function<void(const QByteArray&)>& made)
 {
     const auto madeNow = [&] {
         if (made)

@@ -99,6 +99,16 @@ Result RunCliOnTerminal(const std::vector<QByteArray>& args)
 
 const QByteArray kTryHelp = "Try 'plarion-cli --help' for more information.\n";
 
+// A dry run's output with the free space of its summary line, which changes with whatever else
+// writes to the disk, as "N". The output is bytes, as the names in it.
+QByteArray FreeSpaceAsN(const QByteArray& out)
+{
+    const QByteArray free = " free on the destination\n";
+    if (!out.endsWith(free))
+        return out;
+    return out.left(out.lastIndexOf("; ") + 2) + "N" + free;
+}
+
 class CliRun : public testing::Test {
 protected:
     void SetUp() override
@@ -128,8 +138,11 @@ TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
     const Result r = RunCli(
         {"split", "--by", "size", "--limit", "$8", "--mode", "move", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " +
-                         dest_ + "/1/b.txt\n" + source_ + "/Ä.txt -> " + dest_ + "/2/Ä.txt\n");
+    EXPECT_EQ(
+        FreeSpaceAsN(r.out),
+        source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " + dest_ +
+            "/1/b.txt\n" + source_ + "/Ä.txt -> " + dest_ + "/2/Ä.txt\n" +
+            "3 files, 12 bytes in 2 folders (2 new, 0 existing); N free on the destination\n");
     EXPECT_FALSE(Exists(dest_));
     EXPECT_EQ(Entries(source_).size(), 3);
 }
@@ -202,15 +215,18 @@ TEST_F(CliRun, NamesAreCarriedAsBytes)
 
     const Result plan = RunCli({"split", "--by", "amount", "--dry-run", source, dest});
     EXPECT_EQ(plan.exitCode, 0) << plan.err.toStdString();
-    EXPECT_EQ(plan.out, source + "/caf\xC3\xA9 -> " + dest + "/1/caf\xC3\xA9\n" + source +
-                            "/caf\xE9 -> " + dest + "/1/caf\xE9\n" + source + "/two\nlines -> " +
-                            dest + "/1/two\nlines\n");
+    const QByteArray summary =
+        "3 files, 18 bytes in 1 folder (1 new, 0 existing); N free on the destination\n";
+    EXPECT_EQ(FreeSpaceAsN(plan.out), source + "/caf\xC3\xA9 -> " + dest + "/1/caf\xC3\xA9\n" +
+                                          source + "/caf\xE9 -> " + dest + "/1/caf\xE9\n" + source +
+                                          "/two\nlines -> " + dest + "/1/two\nlines\n" + summary);
 
     const Result nul = RunCli({"split", "--by", "amount", "--dry-run", "--null", source, dest});
     EXPECT_EQ(nul.exitCode, 0) << nul.err.toStdString();
     EXPECT_EQ(nul.out, source + "/caf\xC3\xA9" + '\0' + dest + "/1/caf\xC3\xA9" + '\0' + source +
                            "/caf\xE9" + '\0' + dest + "/1/caf\xE9" + '\0' + source + "/two\nlines" +
                            '\0' + dest + "/1/two\nlines" + '\0');
+    EXPECT_EQ(FreeSpaceAsN(nul.err), summary);  // the NUL-separated plan stays machine-readable
 
     const Result run = RunCli({"split", "--by", "amount", source, dest});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -228,10 +244,12 @@ TEST_F(CliRun, OnATerminalThePlanShowsControlCharactersAndStrayBytesEscaped)
     WriteFile(source_ + "/\x1b[2Jclear\xFF", "x");
     const Result r = RunCliOnTerminal({"split", "--by", "amount", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, source_ + "/\\x1B[2Jclear\\xFF -> " + dest_ + "/1/\\x1B[2Jclear\\xFF\n" +
-                         source_ + "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " +
-                         dest_ + "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ +
-                         "/1/line\\x0Abreak\n" + source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n");
+    EXPECT_EQ(r.out.left(r.out.lastIndexOf("; ") + 2),
+              source_ + "/\\x1B[2Jclear\\xFF -> " + dest_ + "/1/\\x1B[2Jclear\\xFF\n" + source_ +
+                  "/a.txt -> " + dest_ + "/1/a.txt\n" + source_ + "/b.txt -> " + dest_ +
+                  "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ + "/1/line\\x0Abreak\n" +
+                  source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n" +
+                  "5 files, 14 bytes in 1 folder (1 new, 0 existing); ");
 }
 
 TEST_F(CliRun, APlanThatCannotBeWrittenFails)
@@ -242,6 +260,24 @@ TEST_F(CliRun, APlanThatCannotBeWrittenFails)
     close(full);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "plarion-cli: write error: No space left on device\n");
+}
+
+// A dry run whose files would not fit still prints its whole plan and summary, then warns, and
+// fails as the real run would.
+TEST_F(CliRun, ADryRunWhoseFilesWouldNotFitWarnsAndFails)
+{
+    WriteFile(source_ + "/huge", "");
+    ASSERT_EQ(truncate((source_ + "/huge").constData(), qint64(1) << 43), 0);  // holes only
+    const Result r = RunCli({"split", "--by", "amount", "--dry-run", source_, dest_});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(FreeSpaceAsN(r.out).endsWith(
+        "/1/Ä.txt\n4 files, 8.0 TB (8,796,093,022,220 bytes) in 1 folder (1 new, 0 existing); N "
+        "free on the destination\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("plarion-cli: warning: The files to copy need 8.0 TB "))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith(" are free on the destination's disk.\n")) << r.err.toStdString();
+    EXPECT_FALSE(Exists(dest_));
 }
 
 // In the C locale the regional values are those of English (United States), whose date separator

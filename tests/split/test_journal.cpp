@@ -186,7 +186,8 @@ TEST_P(EveryRun, PlansEachPlacementBeforeItIsMade)
             << i;
         // A copy is a new file, told by its identity; a move keeps the source's.
         if (c.mode == PlacementMode::Copy)
-            EXPECT_EQ(journal.identities[i], std::make_pair(quint64(st.st_dev), quint64(st.st_ino)));
+            EXPECT_EQ(journal.identities[i],
+                      std::make_pair(quint64(st.st_dev), quint64(st.st_ino)));
         else
             EXPECT_EQ(journal.identities[i], std::make_pair(quint64(0), quint64(0)));
     }
@@ -249,7 +250,8 @@ TEST_F(JournalTest, FoldersMadeAreReportedOnceOutermostFirst)
     RecordingJournal there;
     SplitByAmount(Source(), Destination() + "/x/y", 2, Settings(PlacementMode::Copy), nullptr,
                   &there);
-    EXPECT_EQ(there.folders, (std::vector<Path>{Destination() + "/x/y/1", Destination() + "/x/y/3"}));
+    EXPECT_EQ(there.folders,
+              (std::vector<Path>{Destination() + "/x/y/1", Destination() + "/x/y/3"}));
 
     RecordingJournal deep;
     SplitByAmount(Source(), Destination() + "/new/er", 2, Settings(PlacementMode::Copy), nullptr,

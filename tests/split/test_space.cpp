@@ -1,0 +1,200 @@
+// Whether a run's files fit on the destination's disk: the figures, the refusal before anything is
+// placed, and the dry run's summary.
+
+#include "core/error.h"
+#include "core/text.h"
+#include "platform/diskspace.h"
+#include "split/engine.h"
+#include "split/space.h"
+
+#include "case_names.h"
+#include "platform/files_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+using namespace filetest;
+
+struct BlocksCase {
+    const char* label;
+    qint64 size;
+    qint64 blockSize;
+    qint64 bytes;
+};
+
+void PrintTo(const BlocksCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Blocks : public testing::TestWithParam<BlocksCase> {};
+
+TEST_P(Blocks, RoundUpToWholeBlocks)
+{
+    EXPECT_EQ(BytesInBlocks(GetParam().size, GetParam().blockSize), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Blocks,
+                         testing::Values(BlocksCase{"Empty", 0, 4096, 0},
+                                         BlocksCase{"OneByte", 1, 4096, 4096},
+                                         BlocksCase{"WholeBlock", 4096, 4096, 4096},
+                                         BlocksCase{"OneOver", 4097, 4096, 8192},
+                                         BlocksCase{"NoBlocks", 4097, 1, 4097},
+                                         BlocksCase{"Largest", qint64(0x7fffffffffffffff), 4096,
+                                                    qint64(0x7fffffffffffffff)}),
+                         ByLabel());
+
+TEST(Amounts, AreToldInRoundFiguresWithTheExactOne)
+{
+    EXPECT_EQ(ByteAmountText(0), QStringLiteral("0 bytes"));
+    EXPECT_EQ(ByteAmountText(1), QStringLiteral("1 byte"));
+    EXPECT_EQ(ByteAmountText(1023), QStringLiteral("1,023 bytes"));
+    EXPECT_EQ(ByteAmountText(1024), QStringLiteral("1.0 KB (1,024 bytes)"));
+    EXPECT_EQ(ByteAmountText(1048575), QStringLiteral("1.0 MB (1,048,575 bytes)"));
+    EXPECT_EQ(ByteAmountText(13312000000), QStringLiteral("12.4 GB (13,312,000,000 bytes)"));
+    EXPECT_EQ(NoRoomText(PlacementMode::Copy, 13312000000, 10845000000),
+              QStringLiteral("The files to copy need 12.4 GB (13,312,000,000 bytes), but only "
+                             "10.1 GB (10,845,000,000 bytes) are free on the destination's disk"));
+    EXPECT_EQ(NoRoomText(PlacementMode::Move, 4096, 1),
+              QStringLiteral("The files to move need 4.0 KB (4,096 bytes), but only 1 byte is "
+                             "free on the destination's disk"));
+}
+
+QString ErrorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return {};
+}
+
+struct SummaryHeard : SplitObserver {
+    std::vector<RunSummary> summaries;
+    int placed = 0;
+    void Placed(const QByteArray&, const QByteArray&, qint64) override { ++placed; }
+    void Summary(const RunSummary& summary) override { summaries.push_back(summary); }
+};
+
+SplitSettings Settings(PlacementMode mode, bool dryRun = false)
+{
+    SplitSettings settings;
+    settings.SplitMode = mode;
+    settings.dryRun = dryRun;
+    return settings;
+}
+
+class SpaceCheck : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(MakePath(Source())); }
+    Path Source() const { return dir_.path() + "/source"; }
+    Path Destination() const { return dir_.path() + "/dest"; }
+    TempDir dir_;
+};
+
+// A file far larger than any disk here (holes take no space): a copy does not start, and its
+// error gives what it needs; a move within the disk needs no room and goes ahead.
+TEST_F(SpaceCheck, ACopyThatCannotFitDoesNotStart)
+{
+    WriteFile(Source() + "/a", "1");
+    WriteFile(Source() + "/huge", "");
+    ASSERT_EQ(truncate((Source() + "/huge").constData(), qint64(1) << 43), 0) << strerror(errno);
+    const std::optional<platform::Disk> disk = platform::DiskOf(Destination());
+    ASSERT_TRUE(disk);
+    if (disk->freeBytes >= qint64(1) << 43)
+        GTEST_SKIP() << "the disk here has room for 8 TB";
+    const qint64 needed = BytesInBlocks(1, disk->blockSize) + (qint64(1) << 43);
+
+    SummaryHeard observer;
+    const QString error = ErrorOf([&] {
+        SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Copy), &observer);
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The files to copy need ") +
+                                 ByteAmountText(needed) + QStringLiteral(", but only ")))
+        << error.toStdString();
+    EXPECT_EQ(observer.placed, 0);
+    EXPECT_FALSE(Exists(Destination()));
+
+    // The dry run says so in its summary, and stops at nothing.
+    SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Copy, true), &observer);
+    ASSERT_EQ(observer.summaries.size(), 1u);
+    EXPECT_EQ(observer.summaries[0].neededBytes, needed);
+    EXPECT_FALSE(observer.summaries[0].Fits());
+    EXPECT_EQ(observer.placed, 2);
+    EXPECT_FALSE(Exists(Destination()));
+
+    SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Move));
+    EXPECT_TRUE(Exists(Destination() + "/1/huge"));
+}
+
+// The summary of a dry run: the placements, their bytes, the folders that would receive them,
+// new and there already, the room they take and the room there is.
+TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
+{
+    WriteFile(Source() + "/a", QByteArray(5000, 'a'));
+    WriteFile(Source() + "/b", "b");
+    WriteFile(Source() + "/c", "");
+    ASSERT_TRUE(MakePath(Destination() + "/1"));
+    const qint64 block = platform::DiskOf(Destination())->blockSize;
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        SummaryHeard observer;
+        SplitByAmount(Source(), Destination(), 2, Settings(mode, true), &observer);
+        ASSERT_EQ(observer.summaries.size(), 1u);
+        const RunSummary& summary = observer.summaries[0];
+        EXPECT_EQ(summary.files, 3);
+        EXPECT_EQ(summary.bytes, 5001);
+        EXPECT_EQ(summary.newFolders, 1);
+        EXPECT_EQ(summary.existingFolders, 1);
+        EXPECT_EQ(summary.neededBytes, mode == PlacementMode::Copy
+                                           ? BytesInBlocks(5000, block) + BytesInBlocks(1, block)
+                                           : 0);
+        EXPECT_GT(summary.freeBytes, 0);
+        EXPECT_TRUE(summary.Fits());
+    }
+    // A real run has no summary.
+    SummaryHeard real;
+    SplitByAmount(Source(), Destination(), 2, Settings(PlacementMode::Copy), &real);
+    EXPECT_TRUE(real.summaries.empty());
+}
+
+class SmallDisk : public MountedTmpfs {
+protected:
+    void SetUp() override
+    {
+        MountedTmpfs::SetUp();
+        std::string why;
+        if (!MountTmpfs("1m", why))
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(MakePath(Source()));
+        for (const char* name : {"a", "b", "c"})
+            WriteFile(Source() + '/' + name, QByteArray(400 << 10, 'x'));
+    }
+    Path Source() const { return Local() + "/source"; }
+};
+
+// 1.2 MB for a disk of 1 MB: neither a copy nor a move from another disk starts; nothing is
+// placed and the sources stay.
+TEST_F(SmallDisk, FilesThatDoNotFitAreNotCopiedOrMovedThere)
+{
+    const std::optional<platform::Disk> disk = platform::DiskOf(Mount() + "/dest/deeper");
+    ASSERT_TRUE(disk);
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        EXPECT_EQ(
+            ErrorOf([&] { SplitByAmount(Source(), Mount() + "/dest/deeper", 2, Settings(mode)); }),
+            NoRoomText(mode, 3 * (400 << 10), disk->freeBytes));
+        EXPECT_EQ(Entries(Mount()), QByteArrayList());
+        EXPECT_EQ(Entries(Source()), QByteArrayList({"a", "b", "c"}));
+    }
+    // Two of them fit.
+    ASSERT_EQ(unlink((Source() + "/c").constData()), 0);
+    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
+    EXPECT_EQ(Entries(Mount() + "/dest/1"), QByteArrayList({"a", "b"}));
+}
+
+}  // namespace
