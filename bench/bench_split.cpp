@@ -156,10 +156,14 @@ void MakeCorpus(const fs::path& source, long files, bool data)
 // Puts every file of the destination's folders back into the source folder (untimed).
 void MoveBack(const fs::path& dest, const fs::path& source)
 {
+    // Listed first: a folder changed while it is read may or may not list what moved.
+    std::vector<fs::path> placed;
     for (const auto& entry : fs::recursive_directory_iterator(dest)) {
         if (entry.is_regular_file())
-            fs::rename(entry.path(), source / entry.path().filename());
+            placed.push_back(entry.path());
     }
+    for (const fs::path& path : placed)
+        fs::rename(path, source / path.filename());
     fs::remove_all(dest);
 }
 
