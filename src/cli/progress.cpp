@@ -33,11 +33,8 @@ QString Hex(unsigned byte)
     return QStringLiteral("\\x") + QLatin1Char(kHex[byte >> 4]) + QLatin1Char(kHex[byte & 15]);
 }
 
-void Write(const QByteArray& bytes)
-{
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
-        throw OutputError{errno};
-}
+// How much of the plan is gathered before it is written to a file or a pipe.
+constexpr qsizetype kPlanChunk = 1 << 20;
 
 }  // namespace
 
@@ -74,29 +71,34 @@ QString SummaryText(const RunSummary& summary)
     return text + ShortByteAmount(summary.freeBytes) + QStringLiteral(" free on the destination");
 }
 
-QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
-                      bool terminal)
+void AppendPlanRecord(QByteArray& out, const QByteArray& source, const QByteArray& target,
+                      PlanForm form, bool terminal)
 {
-    if (form == PlanForm::NulFields)
-        return source + '\0' + target + '\0';
-    if (terminal)
-        return (TerminalText(source) + QStringLiteral(" -> ") + TerminalText(target)).toUtf8() +
-               '\n';
-    return source + " -> " + target + '\n';
+    if (form == PlanForm::NulFields) {
+        out.append(source).append('\0').append(target).append('\0');
+    } else if (terminal) {
+        out.append((TerminalText(source) + QStringLiteral(" -> ") + TerminalText(target)).toUtf8())
+            .append('\n');
+    } else {
+        out.append(source).append(" -> ").append(target).append('\n');
+    }
 }
 
 CliObserver::CliObserver(PlanForm plan, bool planToTerminal, bool showProgress)
     : plan_(plan), planToTerminal_(planToTerminal), showProgress_(showProgress)
 {
-    // A plan for a file or a pipe may be huge: buffer generously. On a terminal each placement
-    // shows as it is made.
+    // A plan for a file or a pipe may be huge: it is gathered and written in large pieces. On a
+    // terminal each placement shows as it is made.
     if (plan_ != PlanForm::None && !planToTerminal_)
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        planText_.reserve(kPlanChunk + 4096);
 }
 
 CliObserver::~CliObserver()
 {
     ClearProgress();
+    // A run that stopped on an error still shows what it planned before it, above the error.
+    if (!planText_.isEmpty())
+        std::fwrite(planText_.constData(), 1, size_t(planText_.size()), stdout);
 }
 
 void CliObserver::Started(qint64 fileCount)
@@ -111,9 +113,12 @@ void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qin
     ++done_;
     bytes_ += bytes;
     if (plan_ != PlanForm::None) {
-        Write(PlanRecord(source, target, plan_, planToTerminal_));
-        if (planToTerminal_ && std::fflush(stdout) != 0)
-            throw OutputError{errno};
+        AppendPlanRecord(planText_, source, target, plan_, planToTerminal_);
+        if (planToTerminal_ || planText_.size() >= kPlanChunk) {
+            WritePlan();
+            if (std::fflush(stdout) != 0)
+                throw OutputError{errno};
+        }
     }
     if (showProgress_) {
         const auto now = Clock::now();
@@ -151,15 +156,25 @@ void CliObserver::ClearProgress()
     }
 }
 
+void CliObserver::WritePlan()
+{
+    const size_t size = size_t(planText_.size());
+    const size_t written = std::fwrite(planText_.constData(), 1, size, stdout);
+    planText_.truncate(0);  // keeps the room for the next piece
+    if (written != size)
+        throw OutputError{errno};
+}
+
 void CliObserver::Finish()
 {
     ClearProgress();
+    WritePlan();
     if (summary_) {
         const QByteArray line = SummaryText(*summary_).toUtf8() + '\n';
         if (plan_ == PlanForm::NulFields)
             std::fputs(line.constData(), stderr);
-        else
-            Write(line);
+        else if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()))
+            throw OutputError{errno};
     }
     if (std::fflush(stdout) != 0)
         throw OutputError{errno};

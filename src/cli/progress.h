@@ -28,10 +28,10 @@ struct OutputError {
 // that no name can break a line or speak to the terminal.
 QString TerminalText(const QByteArray& path);
 
-// One placement of the plan: on a terminal the names as TerminalText shows them, else their exact
-// bytes.
-QByteArray PlanRecord(const QByteArray& source, const QByteArray& target, PlanForm form,
-                      bool terminal);
+// Appends one placement of the plan to `out`: on a terminal the names as TerminalText shows them,
+// else their exact bytes.
+void AppendPlanRecord(QByteArray& out, const QByteArray& source, const QByteArray& target,
+                      PlanForm form, bool terminal);
 
 // The dry run's last line, without its line break: "12 files, 45.8 MB (48,013,312 bytes) in 3
 // folders (2 new, 1 existing); 10.1 GB free on the destination".
@@ -57,6 +57,8 @@ private:
     using Clock = std::chrono::steady_clock;
     void DrawProgress(Clock::time_point now);
     void ClearProgress();
+    // Writes the plan gathered so far to standard output.
+    void WritePlan();
 
     const PlanForm plan_;
     const bool planToTerminal_;
@@ -68,4 +70,6 @@ private:
     Clock::time_point nextDraw_;
     bool drawn_ = false;
     std::optional<RunSummary> summary_;
+    // The plan not yet written: to a file or a pipe it goes out in large writes.
+    QByteArray planText_;
 };

@@ -5,9 +5,10 @@
 // files: a name that is not valid UTF-8 is carried as it is, never decoded and encoded again.
 
 #include "core/error.h"
+#include "platform/localclock.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <functional>
@@ -42,23 +43,22 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder);
 // True when `a` comes before `b` in that order.
 bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
+// Which time of a file a look-up reads, besides its size and modification time.
+enum class FileTime { None, Created, Modified, Accessed };
+
 struct FileFacts {
     qint64 size = 0;
-    QDateTime lastWrite;      // local time
-    qint64 modifiedNs = 0;    // the same time, ns since the epoch (UTC)
+    qint64 modifiedNs = 0;  // modification time, ns since the epoch (UTC); -1 beyond 64 bits
+    // The time asked for; none where the file system keeps no such time (a birth time on NFS,
+    // FAT, older kernels).
+    std::optional<FileStamp> time;
 };
 
-// Size and last-write time of the file at `path` (links followed); false when it is no longer
-// there (the look-up finds nothing at the path, or a level of it is no folder). Any other
-// failure (no permission, a loop of links, an I/O error) throws with its own text.
-bool LookUpFile(const QByteArray& path, FileFacts& facts);
-
-// Creation (birth) and last-access time in local time, links followed. When the time cannot be
-// read (the file system keeps no birth time, say) the result is the zero time, 30 December 1899
-// 00:00; so is a time beyond what a QDateTime holds.
-QDateTime CreationTime(const QByteArray& path);
-QDateTime LastAccessTime(const QByteArray& path);
-QDateTime ZeroTime();
+// Size, modification time and, where asked, one more time of the file at `path` (links followed),
+// in one call that asks the system for those fields only; false when it is no longer there (the look-up finds nothing
+// at the path, or a level of it is no folder). Any other failure (no permission, a loop of links,
+// an I/O error) throws with its own text.
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
 
 // True when a folder exists at `path` (links followed).
 bool DirectoryExists(const QByteArray& path);
@@ -104,17 +104,25 @@ class PlacementCheck {
 public:
     explicit PlacementCheck(bool copy) : copy_(copy) {}
 
-    // `target` is `folder` + "/" + the file's name.
-    void Check(const QByteArray& source, const QByteArray& folder, const QByteArray& target);
+    // `target` is `folder` + "/" + the file's name. `seen`: the run has just looked the source up
+    // and found it there.
+    void Check(const QByteArray& source, const QByteArray& folder, const QByteArray& target,
+               bool seen);
 
 private:
     void LookAtFolder(const QByteArray& folder);
+    void LookAtSourceFolder(QByteArrayView folder);
 
     const bool copy_;
     QByteArray folder_;                   // the folder last looked at
     std::optional<Error> folderFailure_;  // what placing a file there would fail with
     bool folderExists_ = false;
     quint64 device_ = 0;  // of the folder, or of its deepest existing level
+    // For a move: the source folder last looked at, whether its names can be taken out of it (0,
+    // or the errno), and its device where it could be looked at.
+    QByteArray sourceFolder_;
+    int sourceFolderAccess_ = 0;
+    std::optional<quint64> sourceDevice_;
 };
 
 }  // namespace platform

@@ -172,21 +172,8 @@ void SortForListing(std::vector<QByteArray>& names)
     }
 }
 
-// A file time in local time; beyond the milliseconds a QDateTime counts (tmpfs keeps times up to
-// 2^62 seconds), the zero time, as for a time that cannot be read.
-QDateTime LocalTime(qint64 seconds, qint64 nanoseconds)
-{
-    constexpr qint64 kMostSeconds = std::numeric_limits<qint64>::max() / 1000 - 1;
-    if (seconds > kMostSeconds || seconds < -kMostSeconds)
-        return ZeroTime();
-    // tv_nsec is never negative, so this is the floor also before 1970.
-    const QDateTime time =
-        QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::LocalTime);
-    return time.isValid() ? time : ZeroTime();
-}
-
 // A file time in ns since the epoch; -1 beyond what 64 bits hold (about the years 1678 to 2262).
-qint64 EpochNanoseconds(const struct timespec& time)
+qint64 EpochNanoseconds(const struct statx_timestamp& time)
 {
     constexpr qint64 kMostSeconds = std::numeric_limits<qint64>::max() / 1000000000 - 1;
     if (time.tv_sec > kMostSeconds || time.tv_sec < -kMostSeconds)
@@ -287,42 +274,60 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
     return names;
 }
 
-bool LookUpFile(const QByteArray& path, FileFacts& facts)
+namespace {
+
+unsigned int TimeMask(FileTime time)
 {
-    struct stat st;
-    if (stat(SystemPath(path), &st) != 0) {
+    switch (time) {
+    case FileTime::None:
+        break;
+    case FileTime::Created:
+        return STATX_BTIME;
+    case FileTime::Modified:
+        return STATX_MTIME;
+    case FileTime::Accessed:
+        return STATX_ATIME;
+    }
+    return 0;
+}
+
+FileStamp StampOf(const struct statx_timestamp& t)
+{
+    return {t.tv_sec, t.tv_nsec};
+}
+
+}  // namespace
+
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
+{
+    struct statx stx;
+    // The modification time always: a run's journal records it.
+    if (statx(AT_FDCWD, SystemPath(path), AT_STATX_SYNC_AS_STAT,
+              STATX_SIZE | STATX_MTIME | TimeMask(time), &stx) != 0) {
         const int err = errno;
         if (IsAbsence(err))
             return false;
         ThrowSystemError(err, PathRole::Source);
     }
-    facts.size = st.st_size;
-    facts.lastWrite = LocalTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    facts.modifiedNs = EpochNanoseconds(st.st_mtim);
+    facts.size = qint64(stx.stx_size);
+    facts.modifiedNs = EpochNanoseconds(stx.stx_mtime);
+    facts.time.reset();
+    switch (time) {
+    case FileTime::None:
+        break;
+    case FileTime::Created:
+        // Not every file system keeps a birth time; without one the mask says so.
+        if (stx.stx_mask & STATX_BTIME)
+            facts.time = StampOf(stx.stx_btime);
+        break;
+    case FileTime::Modified:
+        facts.time = StampOf(stx.stx_mtime);
+        break;
+    case FileTime::Accessed:
+        facts.time = StampOf(stx.stx_atime);
+        break;
+    }
     return true;
-}
-
-QDateTime CreationTime(const QByteArray& path)
-{
-    struct statx stx;
-    if (!IsSystemPath(path) ||
-        statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &stx) != 0 ||
-        (stx.stx_mask & STATX_BTIME) == 0)
-        return ZeroTime();
-    return LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
-}
-
-QDateTime LastAccessTime(const QByteArray& path)
-{
-    struct stat st;
-    if (!IsSystemPath(path) || stat(path.constData(), &st) != 0)
-        return ZeroTime();
-    return LocalTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-}
-
-QDateTime ZeroTime()
-{
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
 }
 
 bool DirectoryExists(const QByteArray& path)

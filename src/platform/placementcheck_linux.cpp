@@ -4,6 +4,8 @@
 
 #include "platform/files_linux_internal.h"
 
+#include <QByteArrayList>
+
 #include <cerrno>
 #include <climits>
 
@@ -37,14 +39,14 @@ int FolderAccess(const char* folder)
 }
 
 // The folder of `path`: everything before its last separator ("." or "/" where there is none).
-QByteArray FolderOfPath(const QByteArray& path)
+QByteArrayView FolderOfPath(QByteArrayView path)
 {
     qsizetype end = path.lastIndexOf('/');
     if (end < 0)
-        return QByteArrayLiteral(".");
+        return ".";
     while (end > 0 && path[end - 1] == '/')
         --end;
-    return end == 0 ? QByteArrayLiteral("/") : path.left(end);
+    return end == 0 ? QByteArrayView("/") : path.first(end);
 }
 
 // Opens the source for reading as a copy would, and closes it again.
@@ -114,19 +116,35 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
     }
 }
 
+void PlacementCheck::LookAtSourceFolder(QByteArrayView folder)
+{
+    sourceFolder_ = folder.toByteArray();
+    sourceFolderAccess_ = FolderAccess(sourceFolder_.constData());
+    struct stat st;
+    sourceDevice_.reset();
+    if (stat(sourceFolder_.constData(), &st) == 0)
+        sourceDevice_ = quint64(st.st_dev);
+}
+
 void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
-                           const QByteArray& target)
+                           const QByteArray& target, bool seen)
 {
     const char* from = SystemPath(source);
     SystemPath(folder);
     const char* to = SystemPath(target);
 
-    // A copy opens the source first; a move renames it, which needs it there.
+    // A copy opens the source for reading first; a move renames it, which needs it there (as the
+    // look-up just found it, where the run made one).
     struct stat sourceStat;
-    if (copy_)
-        CheckReadable(from);
-    else if (lstat(from, &sourceStat) != 0)
-        ThrowSystemError(errno, PathRole::Source);
+    bool sourceLooked = false;
+    if (copy_) {
+        if (faccessat(AT_FDCWD, from, R_OK, AT_EACCESS) != 0)
+            ThrowSystemError(errno, PathRole::Source);
+    } else if (!seen) {
+        if (lstat(from, &sourceStat) != 0)
+            ThrowSystemError(errno, PathRole::Source);
+        sourceLooked = true;
+    }
 
     if (folder != folder_)
         LookAtFolder(folder);
@@ -143,11 +161,19 @@ void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
     }
 
     if (!copy_) {
-        // The source's name goes from its folder; across file systems its bytes are read first.
-        if (const int err = FolderAccess(FolderOfPath(source).constData()); err != 0)
-            ThrowSystemError(err, PathRole::Source);
-        if (quint64(sourceStat.st_dev) != device_ && !S_ISLNK(sourceStat.st_mode))
-            CheckReadable(from);
+        // The source's name goes from its folder; across file systems its bytes are read first
+        // (a link is made anew instead).
+        if (const QByteArrayView sourceFolder = FolderOfPath(source);
+            sourceFolder_.isNull() || sourceFolder_.compare(sourceFolder) != 0)
+            LookAtSourceFolder(sourceFolder);
+        if (sourceFolderAccess_ != 0)
+            ThrowSystemError(sourceFolderAccess_, PathRole::Source);
+        if (sourceDevice_ != device_) {
+            if (!sourceLooked && lstat(from, &sourceStat) != 0)
+                ThrowSystemError(errno, PathRole::Source);
+            if (quint64(sourceStat.st_dev) != device_ && !S_ISLNK(sourceStat.st_mode))
+                CheckReadable(from);
+        }
     }
 }
 

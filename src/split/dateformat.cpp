@@ -119,6 +119,42 @@ struct Code {
     qsizetype sizeHint = 0;  // at least the length of the longest result
 };
 
+constexpr qint64 kMsecsPerDay = 86400000;
+
+// The unit of DateFolderFormatter::Unit for these steps.
+qint64 FinestUnit(const std::vector<Step>& steps)
+{
+    qint64 unit = kMsecsPerDay;
+    for (const Step& step : steps) {
+        qint64 needs = kMsecsPerDay;
+        if (step.op == Op::SkipAtMidnight) {
+            needs = 1;
+        } else if (step.op == Op::Choice) {
+            needs = 3600000;
+        } else if (step.op == Op::Number) {
+            switch (step.field) {
+            case Field::Hour:
+            case Field::Hour12:
+                needs = 3600000;
+                break;
+            case Field::Minute:
+                needs = 60000;
+                break;
+            case Field::Second:
+                needs = 1000;
+                break;
+            case Field::Msec:
+                needs = 1;
+                break;
+            default:
+                break;
+            }
+        }
+        unit = std::min(unit, needs);
+    }
+    return unit;
+}
+
 // Turns a format into steps. Each format, the inserted regional ones included, starts with its
 // own hour and 12-hour state; a regional format's own references to regional formats give
 // nothing, which bounds the expansion at two levels.
@@ -322,6 +358,7 @@ QChar* PutNumber(QChar* out, int value, int width)
 
 struct DateFolderFormatter::Program {
     Code code;
+    qint64 unit = kMsecsPerDay;
 };
 
 DateFolderFormatter::DateFolderFormatter(const QString& format, const RegionalSettings& regional)
@@ -329,22 +366,39 @@ DateFolderFormatter::DateFolderFormatter(const QString& format, const RegionalSe
 {
     program_->code.regional = regional;
     Compiler(program_->code).Compile(format, false);
+    program_->unit = FinestUnit(program_->code.steps);
 }
 
 DateFolderFormatter::~DateFolderFormatter() = default;
 DateFolderFormatter::DateFolderFormatter(DateFolderFormatter&&) noexcept = default;
 DateFolderFormatter& DateFolderFormatter::operator=(DateFolderFormatter&&) noexcept = default;
 
+qint64 DateFolderFormatter::Unit() const
+{
+    return program_->unit;
+}
+
 QString DateFolderFormatter::Render(const QDateTime& time) const
 {
-    const Code& p = program_->code;
     // An invalid time would index no name; it stands for the zero time, as an unreadable one does.
-    QDate date = time.date();
-    QTime clock = time.time();
-    if (!time.isValid()) {
-        date = QDate(1899, 12, 30);
-        clock = QTime(0, 0);
-    }
+    if (!time.isValid())
+        return Render(QDate(1899, 12, 30), QTime(0, 0));
+    return Render(time.date(), time.time());
+}
+
+QString DateFolderFormatter::RenderLocal(qint64 localMsecs) const
+{
+    constexpr qint64 kEpochDay = 2440588;  // 1970-01-01 as a Julian day
+    // The day rounded down, also before 1970.
+    const qint64 rest = localMsecs % kMsecsPerDay;
+    const qint64 day = localMsecs / kMsecsPerDay - (rest < 0 ? 1 : 0);
+    return Render(QDate::fromJulianDay(kEpochDay + day),
+                  QTime::fromMSecsSinceStartOfDay(int(rest < 0 ? rest + kMsecsPerDay : rest)));
+}
+
+QString DateFolderFormatter::Render(QDate date, QTime clock) const
+{
+    const Code& p = program_->code;
     int year = 0;
     int month = 0;
     int day = 0;

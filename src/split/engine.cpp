@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
-#include "split/dateformat.h"
+#include "split/datefolders.h"
 #include "split/regional.h"
 #include "split/space.h"
 
@@ -117,7 +117,9 @@ public:
         platform::FileIdentity identity;
         try {
             if (check_) {
-                About(source, [&] { check_->Check(source, folder, placement.target); });
+                About(source, [&] {
+                    check_->Check(source, folder, placement.target, placement.size >= 0);
+                });
                 Count(folder, bytes);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
@@ -216,10 +218,13 @@ public:
     // Decides the sub-folder of file `index` of the list, at `path`; false to pass over it.
     using Decide = std::function<bool(qsizetype index, const QByteArray& path, Choice& choice)>;
 
-    // `skipsVanished`: the strategy passes over a file that is gone (it looks files up).
+    // `skipsVanished`: the strategy passes over a file that is gone (it looks files up). `time`:
+    // the file time its look-ups read.
     Run(const QByteArray& source, const QByteArray& destination, const SplitSettings& settings,
-        SplitObserver* observer, PlacementJournal* journal, bool skipsVanished)
+        SplitObserver* observer, PlacementJournal* journal, bool skipsVanished,
+        platform::FileTime time = platform::FileTime::None)
         : settings_(settings),
+          time_(time),
           observer_(observer),
           journal_(settings.dryRun ? nullptr : journal),
           list_(TakeFileList(source, observer)),
@@ -247,7 +252,7 @@ public:
     bool LookUp(qsizetype index, const QByteArray& path, platform::FileFacts& facts) const
     {
         if (facts_.empty())
-            return platform::LookUpFile(path, facts);
+            return platform::LookUpFile(path, time_, facts);
         if (!facts_[size_t(index)])
             return false;
         facts = *facts_[size_t(index)];
@@ -314,7 +319,7 @@ private:
             try {
                 About(path, [&] {
                     platform::FileFacts facts;
-                    if (platform::LookUpFile(path, facts))
+                    if (platform::LookUpFile(path, time_, facts))
                         facts_[i] = facts;
                 });
             } catch (const Error&) {
@@ -364,6 +369,7 @@ private:
     }
 
     const SplitSettings& settings_;
+    const platform::FileTime time_;
     SplitObserver* const observer_;
     PlacementJournal* const journal_;
     const FileList list_;
@@ -377,19 +383,18 @@ private:
     std::exception_ptr lookUpFailure_;
 };
 
-// The folder name that `format` gave for a file, with both separators of the system the formats
-// were written for nesting folders. A level ".." would lead out of the destination: refused.
-QString DateFolderPath(const QString& format, const QString& formatted)
+// The file time that a date split of `kind` reads.
+platform::FileTime TimeOf(DateKind kind)
 {
-    QString path = formatted;
-    path.replace(u'\\', u'/');
-    for (QStringView level : QStringView(path).split(u'/')) {
-        if (level == u"..")
-            throw Error(QStringLiteral("The date folder format \"%1\" gives the folder name "
-                                       "\"%2\", which leads out of the destination folder")
-                            .arg(format, formatted));
+    switch (kind) {
+    case DateKind::Created:
+        return platform::FileTime::Created;
+    case DateKind::Modified:
+        break;
+    case DateKind::Accessed:
+        return platform::FileTime::Accessed;
     }
-    return path;
+    return platform::FileTime::Modified;
 }
 
 }  // namespace
@@ -436,26 +441,14 @@ void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
                  const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
 {
-    Run run(source, destination, settings, observer, journal, true);
-    const DateFolderFormatter formatter(settings.DateFolderFormat, CurrentRegionalSettings());
+    Run run(source, destination, settings, observer, journal, true, TimeOf(settings.dateKind));
+    DateFolders folders(settings.DateFolderFormat, CurrentRegionalSettings());
+    const platform::LocalClock clock;
     run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
         if (!run.LookUp(index, path, facts))
             return false;  // vanished since the listing
-        QDateTime time;
-        switch (settings.dateKind) {
-        case DateKind::Created:
-            time = platform::CreationTime(path);
-            break;
-        case DateKind::Modified:
-            time = facts.lastWrite;
-            break;
-        case DateKind::Accessed:
-            time = platform::LastAccessTime(path);
-            break;
-        }
-        choice = {DateFolderPath(settings.DateFolderFormat, formatter.Render(time)), facts.size,
-                  facts.modifiedNs};
+        choice = {folders.For(clock.Read(facts.time)), facts.size, facts.modifiedNs};
         return true;
     });
 }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <vector>
 
 extern char** environ;
@@ -94,6 +95,27 @@ Result RunCliOnTerminal(const std::vector<QByteArray>& args)
     while ((n = read(master, buffer, sizeof buffer)) > 0)  // EIO once the program has gone
         result.out.append(buffer, n);
     close(master);
+    return result;
+}
+
+// The same with stdout a pipe, read while the program writes.
+Result RunCliIntoPipe(const std::vector<QByteArray>& args)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    std::future<QByteArray> out = std::async(std::launch::async, [reader = fds[0]] {
+        QByteArray bytes;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(reader, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, n);
+        return bytes;
+    });
+    Result result = Spawn(args, {}, fds[1]);
+    close(fds[1]);
+    result.out = out.get();
+    close(fds[0]);
     return result;
 }
 
@@ -250,6 +272,58 @@ TEST_F(CliRun, OnATerminalThePlanShowsControlCharactersAndStrayBytesEscaped)
                   "/1/b.txt\n" + source_ + "/line\\x0Abreak -> " + dest_ + "/1/line\\x0Abreak\n" +
                   source_ + "/Ä.txt -> " + dest_ + "/1/Ä.txt\n" +
                   "5 files, 14 bytes in 1 folder (1 new, 0 existing); ");
+}
+
+// A plan of more than a megabyte, written in large pieces, arrives whole and exact, in lines and in
+// NUL-separated fields; a run that stops on an error has first shown all it planned before it.
+TEST_F(CliRun, ALargePlanArrivesInAPipeByteForByte)
+{
+    const Path source = dir_.path() + "/many";
+    ASSERT_TRUE(MakePath(source));
+    constexpr int kFiles = 2600;
+    std::vector<Path> names;
+    for (int i = 0; i < kFiles; ++i) {
+        // Listed in the order of the numbers; some names hold bytes that are not UTF-8.
+        names.push_back("n" + Path::number(i).rightJustified(5, '0') + Path(180, 'x') +
+                        (i % 7 == 0 ? "\xFF\n" : ""));
+        WriteFile(source + '/' + names.back(), "");
+    }
+    // The first `count` placements, as lines or as NUL-separated fields.
+    const auto plan = [&](int count, bool fields) {
+        const QByteArray between = fields ? QByteArray(1, '\0') : QByteArray(" -> ");
+        const char end = fields ? '\0' : '\n';
+        QByteArray expected;
+        for (int i = 0; i < count; ++i) {
+            expected +=
+                source + '/' + names[size_t(i)] + between + dest_ + "/1/" + names[size_t(i)] + end;
+        }
+        return expected;
+    };
+
+    const Result lines = RunCliIntoPipe(
+        {"split", "--by", "amount", "--limit", "100000", "--dry-run", source, dest_});
+    EXPECT_EQ(lines.exitCode, 0) << lines.err.toStdString();
+    EXPECT_GT(lines.out.size(), 1 << 20);
+    EXPECT_TRUE(FreeSpaceAsN(lines.out) ==
+                plan(kFiles, false) +
+                    "2600 files, 0 bytes in 1 folder (1 new, 0 existing); N free on the "
+                    "destination\n");
+
+    const Result fields = RunCliIntoPipe(
+        {"split", "--by", "amount", "--limit", "100000", "--dry-run", "-0", source, dest_});
+    EXPECT_EQ(fields.exitCode, 0) << fields.err.toStdString();
+    EXPECT_TRUE(fields.out == plan(kFiles, true));
+
+    constexpr int kTaken = 2500;
+    ASSERT_TRUE(MakePath(dest_ + "/1"));
+    WriteFile(dest_ + "/1/" + names[kTaken], "taken");
+    const Result stopped = RunCliIntoPipe(
+        {"split", "--by", "amount", "--limit", "100000", "--dry-run", source, dest_});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.err.endsWith(": The specified file already exists.\n"))
+        << stopped.err.toStdString();
+    EXPECT_EQ(stopped.out.size(), plan(kTaken, false).size());
+    EXPECT_TRUE(stopped.out == plan(kTaken, false));
 }
 
 TEST_F(CliRun, APlanThatCannotBeWrittenFails)

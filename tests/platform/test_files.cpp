@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -49,6 +50,8 @@ void PrintTo(MoveWay way, std::ostream* os)
 }  // namespace platform::detail
 
 using namespace filetest;
+using platform::FileStamp;
+using platform::FileTime;
 using platform::detail::CopyOptions;
 using platform::detail::MoveWay;
 using platform::detail::Publish;
@@ -70,12 +73,6 @@ std::vector<std::string> Std(const std::vector<Name>& names)
     for (const Name& name : names)
         out.push_back(name.toStdString());
     return out;
-}
-
-QDateTime LocalTime(time_t seconds, long nanoseconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(seconds) * 1000 + nanoseconds / 1000000,
-                                          Qt::LocalTime);
 }
 
 bool CanLinkEmptyPath()
@@ -319,19 +316,44 @@ TEST_F(Files, ListingOfAFolderWithoutReadAccessFails)
 
 // ---- Look-up and times ----
 
-TEST_F(Files, LookUpGivesSizeAndLastWriteTimeFollowingLinks)
+// Each look-up gives the size and the one time it was asked for, of the file a link leads to.
+TEST_F(Files, LookUpGivesSizeAndTheTimeAskedForFollowingLinks)
 {
     WriteFile(In("a.bin"), Pattern(12345));
-    SetTimes(In("a.bin"), 1600000000, 0, 1672755720, 123456789);
+    SetTimes(In("a.bin"), 1500000000, 987654321, 1672755720, 123456789);
     MakeLink(Path("a.bin"), In("link"));
+    struct statx stx {};
+    ASSERT_EQ(statx(AT_FDCWD, In("a.bin").constData(), 0, STATX_BTIME, &stx), 0);
+    const std::optional<FileStamp> birth =
+        (stx.stx_mask & STATX_BTIME)
+            ? std::optional(FileStamp{stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec})
+            : std::nullopt;
 
-    for (const char* name : {"a.bin", "link"}) {
-        platform::FileFacts facts;
-        ASSERT_TRUE(platform::LookUpFile(In(name), facts)) << name;
-        EXPECT_EQ(facts.size, 12345) << name;
-        EXPECT_EQ(facts.lastWrite, LocalTime(1672755720, 123456789)) << name;
-        EXPECT_EQ(facts.lastWrite.timeSpec(), Qt::LocalTime);
-        EXPECT_EQ(facts.lastWrite.time().msec(), 123);
+    struct Case {
+        FileTime time;
+        std::optional<FileStamp> expected;
+    };
+    for (const Case& c : {Case{FileTime::None, std::nullopt},
+                          Case{FileTime::Modified, FileStamp{1672755720, 123456789}},
+                          Case{FileTime::Accessed, FileStamp{1500000000, 987654321}},
+                          Case{FileTime::Created, birth}}) {
+        for (const char* name : {"a.bin", "link"}) {
+            SCOPED_TRACE(testing::Message() << name << " time " << int(c.time));
+            platform::FileFacts facts;
+            facts.time = FileStamp{1, 1};  // a stale time from an earlier look-up
+            ASSERT_TRUE(platform::LookUpFile(In(name), c.time, facts));
+            EXPECT_EQ(facts.size, 12345);
+            ASSERT_EQ(facts.time.has_value(), c.expected.has_value());
+            if (c.expected) {
+                EXPECT_EQ(facts.time->seconds, c.expected->seconds);
+                EXPECT_EQ(facts.time->nanoseconds, c.expected->nanoseconds);
+            }
+        }
+    }
+    if (birth) {
+        const qint64 age = QDateTime::currentSecsSinceEpoch() - birth->seconds;
+        EXPECT_GE(age, -2);
+        EXPECT_LE(age, 60);
     }
 }
 
@@ -344,22 +366,25 @@ TEST_F(Files, LookUpCallsOnlyAbsenceVanishedAndStopsOnEveryOtherFailure)
         Path path;
         QString outcome;  // "vanished", or the error
     };
-    for (const Case& c : {
-             Case{In("missing"), Q("vanished")},
-             Case{In("missing/below"), Q("vanished")},
-             Case{In("file/below"), Q("vanished")},  // ENOTDIR
-             Case{In("dangling"), Q("vanished")},
-             Case{In("loop"), Q("Too many levels of symbolic links")},
-             Case{In(Path(300, 'n')), kTooLong},
-             Case{In("a") + kNul, kInvalid},
-         }) {
-        platform::FileFacts facts;
-        EXPECT_EQ(ErrorOf([&] {
-                      if (!platform::LookUpFile(c.path, facts))
-                          throw Error(Q("vanished"));
-                  }),
-                  c.outcome)
-            << S(c.path);
+    for (const FileTime time :
+         {FileTime::None, FileTime::Created, FileTime::Modified, FileTime::Accessed}) {
+        for (const Case& c : {
+                 Case{In("missing"), Q("vanished")},
+                 Case{In("missing/below"), Q("vanished")},
+                 Case{In("file/below"), Q("vanished")},  // ENOTDIR
+                 Case{In("dangling"), Q("vanished")},
+                 Case{In("loop"), Q("Too many levels of symbolic links")},
+                 Case{In(Path(300, 'n')), kTooLong},
+                 Case{In("a") + kNul, kInvalid},
+             }) {
+            platform::FileFacts facts;
+            EXPECT_EQ(ErrorOf([&] {
+                          if (!platform::LookUpFile(c.path, time, facts))
+                              throw Error(Q("vanished"));
+                      }),
+                      c.outcome)
+                << S(c.path) << " time " << int(time);
+        }
     }
 }
 
@@ -375,49 +400,12 @@ TEST_F(Files, LookUpInAFolderThatCanBeListedButNotSearchedIsRefused)
                   for (const QByteArray& name : platform::ListFileNames(In("listable")))
                       out += QString::fromUtf8(name) + u':';
                   platform::FileFacts facts;
-                  return out + ErrorOf([&] { platform::LookUpFile(In("listable/a.txt"), facts); });
+                  return out + ErrorOf([&] {
+                             platform::LookUpFile(In("listable/a.txt"), FileTime::None, facts);
+                         });
               }),
               Q("a.txt:Permission denied"));
     chmod(In("listable").constData(), 0755);
-}
-
-TEST_F(Files, ZeroTimeIsThe30thOfDecember1899)
-{
-    const QDateTime zero = platform::ZeroTime();
-    EXPECT_EQ(zero.date(), QDate(1899, 12, 30));
-    EXPECT_EQ(zero.time(), QTime(0, 0));
-    EXPECT_EQ(zero.timeSpec(), Qt::LocalTime);
-}
-
-TEST_F(Files, LastAccessTimeIsTheAccessTimeOrZero)
-{
-    WriteFile(In("a"), "x");
-    SetTimes(In("a"), 1500000000, 987654321, 1600000000, 0);
-    MakeLink(Path("a"), In("link"));
-    EXPECT_EQ(platform::LastAccessTime(In("a")), LocalTime(1500000000, 987654321));
-    EXPECT_EQ(platform::LastAccessTime(In("link")), LocalTime(1500000000, 987654321));
-    EXPECT_EQ(platform::LastAccessTime(In("missing")), platform::ZeroTime());
-    EXPECT_EQ(platform::LastAccessTime(In("a") + kNul), platform::ZeroTime());
-}
-
-TEST_F(Files, CreationTimeIsTheBirthTimeWhereTheFileSystemHasOne)
-{
-    WriteFile(In("a"), "x");
-    MakeLink(Path("a"), In("link"));
-    struct statx stx {};
-    ASSERT_EQ(statx(AT_FDCWD, In("a").constData(), 0, STATX_BTIME, &stx), 0);
-    const QDateTime expected = (stx.stx_mask & STATX_BTIME)
-                                   ? LocalTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
-                                   : platform::ZeroTime();
-    EXPECT_EQ(platform::CreationTime(In("a")), expected);
-    EXPECT_EQ(platform::CreationTime(In("link")), expected);  // the link is followed
-    if (stx.stx_mask & STATX_BTIME) {
-        const qint64 age = platform::CreationTime(In("a")).secsTo(QDateTime::currentDateTime());
-        EXPECT_GE(age, -2);
-        EXPECT_LE(age, 60);
-    }
-    EXPECT_EQ(platform::CreationTime(In("missing")), platform::ZeroTime());
-    EXPECT_EQ(platform::CreationTime(In("a") + kNul), platform::ZeroTime());
 }
 
 TEST_F(Files, ExistenceTests)

@@ -201,18 +201,20 @@ TEST_F(AcrossFileSystems, ATimeBeyondWhatADateHoldsIsTheZeroTime)
     ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), times, 0), 0) << std::strerror(errno);
     if (StatOf(file).st_mtim.tv_sec != time_t(1) << 62)
         GTEST_SKIP() << "this kernel's tmpfs clamps the time";
-    platform::FileFacts facts;
-    ASSERT_TRUE(platform::LookUpFile(file, facts));
-    EXPECT_EQ(facts.lastWrite, platform::ZeroTime());
-    EXPECT_EQ(platform::LastAccessTime(file), platform::ZeroTime());
+    const platform::LocalClock clock;
+    const auto read = [&](platform::FileTime time) {
+        platform::FileFacts facts;
+        EXPECT_TRUE(platform::LookUpFile(file, time, facts));
+        return clock.Read(facts.time);
+    };
+    EXPECT_EQ(read(platform::FileTime::Modified), platform::LocalClock::kZeroTime);
+    EXPECT_EQ(read(platform::FileTime::Accessed), platform::LocalClock::kZeroTime);
     // The far side: the earliest time a date holds is fine, one second less is not.
     const qint64 earliest = -(std::numeric_limits<qint64>::max() / 1000 - 1);
     const struct timespec early[2] = {{time_t(earliest - 1), 0}, {time_t(earliest), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, file.constData(), early, 0), 0) << std::strerror(errno);
-    ASSERT_TRUE(platform::LookUpFile(file, facts));
-    EXPECT_NE(facts.lastWrite, platform::ZeroTime());
-    EXPECT_TRUE(facts.lastWrite.isValid());
-    EXPECT_EQ(platform::LastAccessTime(file), platform::ZeroTime());
+    EXPECT_NE(read(platform::FileTime::Modified), platform::LocalClock::kZeroTime);
+    EXPECT_EQ(read(platform::FileTime::Accessed), platform::LocalClock::kZeroTime);
 }
 
 // ---- A full disk ----

@@ -329,6 +329,42 @@ TEST(DateFolderFormatter, InvalidTimeRendersAsTheZeroTime)
               QStringLiteral("1899-12-30 Saturday 00.00"));
 }
 
+struct UnitCase {
+    const char* label;
+    const char16_t* format;
+    qint64 unit;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os)
+{
+    *os << c.label << ": \"" << QString::fromUtf16(c.format).toStdString() << '"';
+}
+
+class FinestUnit : public testing::TestWithParam<UnitCase> {};
+
+// The unit is what a cache of rendered names may key by: too coarse and two times that render
+// differently would share a name.
+TEST_P(FinestUnit, IsTheSmallestPartTheFormatShows)
+{
+    EXPECT_EQ(DateFolderFormatter(QString::fromUtf16(GetParam().format), Fixed()).Unit(),
+              GetParam().unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FinestUnit,
+                         testing::Values(UnitCase{"Date", u"yyyy-mm-dd dddd mmmm ddddd", 86400000},
+                                         UnitCase{"QuotedLetters", u"'hh:nn:ss' yyyy", 86400000},
+                                         UnitCase{"Hour", u"yyyy\\hh", 3600000},
+                                         UnitCase{"MorningOrAfternoon", u"a/p", 3600000},
+                                         UnitCase{"RegionalDesignator", u"ampm", 3600000},
+                                         UnitCase{"MonthAfterAnHourIsMinutes", u"h:mm", 60000},
+                                         UnitCase{"ShortTime", u"t", 60000},
+                                         UnitCase{"LongTime", u"tt", 1000},
+                                         UnitCase{"Millisecond", u"z", 1},
+                                         // Midnight shows no time, a millisecond later does.
+                                         UnitCase{"DateAndTime", u"c", 1},
+                                         UnitCase{"Empty", u"", 1}),
+                         ByLabel());
+
 struct LocaleCase {
     const char* label;
     const char* locale;

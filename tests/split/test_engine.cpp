@@ -116,10 +116,16 @@ protected:
 // Calls a function as each file is placed.
 struct CallbackObserver : SplitObserver {
     std::function<void(const Path&, const Path&)> onPlaced;
+    std::function<void()> onStarted;
     std::vector<std::pair<Path, Path>> placed;
     QStringList events;  // "copying NAME COPIED/SIZE" and "placed NAME", in order
     qint64 started = -1;
-    void Started(qint64 count) override { started = count; }
+    void Started(qint64 count) override
+    {
+        started = count;
+        if (onStarted)
+            onStarted();
+    }
     void Placed(const Path& source, const Path& target, qint64) override
     {
         placed.emplace_back(source, target);
@@ -363,31 +369,54 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
     }
 }
 
+// Copying or moving: a file gone right after the listing, in a dry run as in the real one; and in a
+// real run one gone while files are placed (a dry run decides by the look-ups it made before).
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
-    const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
-        {"size", [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, {}, o); }},
-        {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), {}, o); }},
-        {"amount", [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, {}, o); }},
-    };
-    for (const auto& entry : runs) {
-        const char* label = entry.first;
-        const std::function<void(SplitObserver*)>& run = entry.second;
-        SCOPED_TRACE(label);
-        MakeFiles({1, 1, 1});
-        const Path destination = Destination();
-        CallbackObserver observer;
-        observer.onPlaced = [&](const Path&, const Path& target) {
-            unlink((Source() + "/b").constData());
-            unlink(target.constData());
+    std::vector<SplitSettings> variants;
+    for (const bool dryRun : {false, true}) {
+        for (const char* mode : {"copy", "move"}) {
+            variants.push_back(Mode(mode));
+            variants.back().dryRun = dryRun;
+        }
+    }
+    for (const SplitSettings& settings : variants) {
+        const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
+            {"size",
+             [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, settings, o); }},
+            {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), settings, o); }},
+            {"amount",
+             [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, settings, o); }},
         };
-        const QString error = ErrorOf([&] { run(&observer); });
-        if (QByteArray(label) == "amount") {
-            EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
-            EXPECT_EQ(observer.placed.size(), 1u);
-        } else {
-            EXPECT_EQ(error, QString());
-            EXPECT_EQ(observer.placed.size(), 2u);
+        for (const auto& [label, run] : runs) {
+            for (const bool whilePlacing : {false, true}) {
+                if (whilePlacing && settings.dryRun)
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << label
+                             << (settings.SplitMode == PlacementMode::Copy ? " copy" : " move")
+                             << (settings.dryRun ? " dry" : "")
+                             << (whilePlacing ? " while placing" : " after the listing"));
+                MakeFiles({1, 1, 1});
+                CallbackObserver observer;
+                const auto removeB = [&] { unlink((Source() + "/b").constData()); };
+                if (whilePlacing)
+                    observer.onPlaced = [&](const Path&, const Path& target) {
+                        removeB();
+                        unlink(target.constData());
+                    };
+                else
+                    observer.onStarted = removeB;
+                const QString error = ErrorOf([&] { run(&observer); });
+                if (QByteArray(label) == "amount") {
+                    EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
+                    EXPECT_EQ(observer.placed.size(), 1u);
+                } else {
+                    EXPECT_EQ(error, QString());
+                    EXPECT_EQ(observer.placed.size(), 2u);
+                }
+                RemoveTree(Destination());
+            }
         }
     }
 }
@@ -757,7 +786,13 @@ TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
     SplitSettings settings;
     settings.dateKind = DateKind::Created;
     settings.DateFolderFormat = QStringLiteral("yyyy");
-    const Path expected = Path::number(platform::CreationTime(Source() + "/a").date().year());
+    // The year of the birth time in local time, or of 30 December 1899 where there is none.
+    struct statx stx {};
+    ASSERT_EQ(statx(AT_FDCWD, (Source() + "/a").constData(), 0, STATX_BTIME, &stx), 0);
+    const int year = (stx.stx_mask & STATX_BTIME)
+                         ? QDateTime::fromSecsSinceEpoch(stx.stx_btime.tv_sec).date().year()
+                         : 1899;
+    const Path expected = Path::number(year);
     SplitByDate(Source(), Destination(), settings);
     EXPECT_EQ(DestinationTree(), T({{expected.constData(), {"a"}}}));
 }
