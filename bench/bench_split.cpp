@@ -50,31 +50,69 @@ struct Outcome {
     std::string output;  // stdout, where asked for
 };
 
-// Runs a command with stdout to /dev/null, or to `capture` where given, and measures its wall
-// time and peak memory. A command that fails ends the benchmark.
-Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {})
+struct Spawned {
+    double seconds;
+    long maxRssKiB;
+    int status;
+};
+
+// Starts a command with stdout to `out` (unchanged where empty) and waits for it.
+Spawned Spawn(char* const* argv, const char* out)
 {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                     capture.empty() ? "/dev/null" : capture.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
         Fail(std::string("cannot start ") + argv[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, status};
+}
+
+// The benchmark started as `plarion-bench --measure REPORT COMMAND...`: runs the command and
+// writes its time, peak memory and status to REPORT. A child that the benchmark started itself
+// would count the benchmark's own peak memory as its own (the system carries it over to the
+// child at exec); this fresh process has next to none.
+int Measure(char** argv)
+{
+    const Spawned s = Spawn(argv + 3, nullptr);
+    FILE* report = fopen(argv[2], "w");
+    if (!report)
+        return 1;
+    fprintf(report, "%.9f %ld %d\n", s.seconds, s.maxRssKiB, s.status);
+    return fclose(report) == 0 ? 0 : 1;
+}
+
+fs::path gSelf;         // this program
+fs::path gMeasurement;  // where --measure reports
+
+// Runs a command with stdout to /dev/null, or to `capture` where given, and measures its wall
+// time and peak memory. A command that fails ends the benchmark.
+Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {})
+{
+    std::vector<std::string> measured = {gSelf, "--measure", gMeasurement};
+    measured.insert(measured.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const auto& a : measured)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const Spawned measurer = Spawn(argv.data(), capture.empty() ? "/dev/null" : capture.c_str());
+    Spawned s{};
+    FILE* report = fopen(gMeasurement.c_str(), "r");
+    if (measurer.status != 0 || !report ||
+        fscanf(report, "%lf %ld %d", &s.seconds, &s.maxRssKiB, &s.status) != 3)
+        Fail("cannot measure " + args[0]);
+    fclose(report);
+    if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0)
         Fail("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : std::string()));
-    Outcome outcome{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, {}};
+    Outcome outcome{s.seconds, s.maxRssKiB, {}};
     if (!capture.empty()) {
         std::ifstream in(capture, std::ios::binary);
         outcome.output.assign(std::istreambuf_iterator<char>(in), {});
@@ -402,6 +440,8 @@ void PrintCalls(const std::string& what, long files, const std::map<std::string,
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && strcmp(argv[1], "--measure") == 0)
+        return Measure(argv);
     fs::path work = fs::temp_directory_path() / "plarion-bench";
     std::vector<long> sizes = {1000, 10000, 100000};
     std::vector<long> drySizes;
@@ -439,10 +479,11 @@ int main(int argc, char** argv)
     if (million)
         drySizes.push_back(1000000);
 
-    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    const Programs p{self / "plarion-cli", self / "plarion-floor"};
+    gSelf = fs::read_symlink("/proc/self/exe");
+    const Programs p{gSelf.parent_path() / "plarion-cli", gSelf.parent_path() / "plarion-floor"};
     fs::remove_all(work);
     fs::create_directories(work);
+    gMeasurement = work / "measurement";
     const fs::path source = work / "source", dest = work / "dest";
     printf(
         "work folder %s; files of 4 KiB, %d to a folder (by size: %lld bytes; by date: %d "
