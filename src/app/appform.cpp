@@ -17,6 +17,8 @@
 #include "desktop/inputblocker.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "history/runstore.h"
+#include "history/undo.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
@@ -152,6 +154,12 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     run_ = new SplitRun(this);
     connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
     connect(run_, &SplitRun::Finished, this, &TAppForm::RunFinished);
+    undo_ = new UndoRunner(this);
+    connect(undo_, &UndoRunner::Progress, this, [this](const UndoProgress& progress) {
+        StatusBar1->showMessage(UndoProgressText(progress));
+    });
+    connect(undo_, &UndoRunner::Finished, this, &TAppForm::UndoFinished);
+    UpdateUndoItem();
 }
 
 TAppForm::~TAppForm() = default;
@@ -159,6 +167,11 @@ TAppForm::~TAppForm() = default;
 void TAppForm::CreateMenu()
 {
     File1 = Named(menuBar()->addMenu(QStringLiteral("File")), "File1");
+    UndoLastSplit1 = File1->addAction(QStringLiteral("Undo Last Split"));
+    connect(UndoLastSplit1, &QAction::triggered, this, &TAppForm::UndoLastSplit1Click);
+    // Runs of plarion-cli count too: the state is looked at again whenever the menu opens.
+    connect(File1, &QMenu::aboutToShow, this, &TAppForm::UpdateUndoItem);
+    N1 = File1->addSeparator();
     Exit1 = File1->addAction(Picture(QStringLiteral("exit")), QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
 
@@ -182,6 +195,8 @@ void TAppForm::CreateMenu()
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
+        {UndoLastSplit1, "UndoLastSplit1"},
+        {N1, "N1"},
         {Exit1, "Exit1"},
         {Help2, "Help2"},
         {N3, "N3"},
@@ -383,10 +398,112 @@ void TAppForm::Button5Click()
         return;
     }
 
+    BeginBusy();
+    run_->Start(CurrentJob());
+}
+
+void TAppForm::BeginBusy()
+{
     Button5->setEnabled(false);
+    UndoLastSplit1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     inputBlocker_ = std::make_unique<InputBlocker>();
-    run_->Start(CurrentJob());
+}
+
+void TAppForm::EndBusy()
+{
+    inputBlocker_.reset();
+    Button5->setEnabled(true);
+    // Disabling the button moved the focus on to the source field; it comes back here.
+    Button5->setFocus();
+    QApplication::restoreOverrideCursor();
+    desktop_.Beep();
+    UpdateUndoItem();
+}
+
+void TAppForm::UpdateUndoItem()
+{
+    bool possible = false;
+    try {
+        possible = !IsSplitting() && CanUndo(FindRun({}));
+    } catch (const Error&) {
+        // No run recorded, or a state folder that cannot be read: nothing to undo.
+    }
+    UndoLastSplit1->setEnabled(possible);
+}
+
+namespace {
+
+// Why the run of `entry` cannot be undone.
+QString NotUndoable(const RunEntry& entry)
+{
+    if (!entry.damage.isEmpty())
+        return entry.damage;
+    if (entry.going)
+        return QStringLiteral("it is still going");
+    if (entry.run.undone)
+        return QStringLiteral("it has already been undone");
+    return QStringLiteral("it placed no file");
+}
+
+// The most kept files an undo's box names; the rest are counted.
+constexpr qsizetype ShownKept = 10;
+
+}  // namespace
+
+void TAppForm::UndoLastSplit1Click()
+{
+    RunEntry entry;
+    try {
+        entry = FindRun({});
+    } catch (const Error& e) {
+        ShowStandardError(desktop_, this, e.text());
+        UpdateUndoItem();
+        return;
+    }
+    if (!CanUndo(entry)) {
+        desktop_.ShowMessage(
+            this, AppTitle(),
+            QStringLiteral("The last split cannot be undone: ") + NotUndoable(entry) + u'.',
+            BoxIcon::Information);
+        UpdateUndoItem();
+        return;
+    }
+    if (CustomMessageDialog(this,
+                            QStringLiteral("Undo the last split?\r\r") + RunDescription(entry),
+                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                            Translate(QStringLiteral("Confirmation")),
+                            {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))}) !=
+        QMessageBox::Yes)
+        return;
+    undoing_ = entry.id;
+    BeginBusy();
+    StatusBar1->showMessage(UndoProgressText({}));
+    undo_->Start(entry);
+}
+
+void TAppForm::UndoFinished(const UndoOutcome& outcome, const QStringList& kept,
+                            const QString& failure)
+{
+    EndBusy();
+    if (!failure.isEmpty()) {
+        StatusBar1->showMessage(QStringLiteral("Undo stopped."));
+        ShowStandardError(desktop_, this, failure);
+    } else {
+        const QString summary = UndoSummary(undoing_, outcome, false);
+        StatusBar1->showMessage(summary);
+        QString text = summary;
+        if (!kept.isEmpty()) {
+            text += QStringLiteral("\r\r") + kept.mid(0, ShownKept).join(u'\r');
+            if (kept.size() > ShownKept)
+                text += QStringLiteral("\r... and %1 more").arg(kept.size() - ShownKept);
+        }
+        desktop_.ShowMessage(this, AppTitle(), text,
+                             kept.isEmpty() ? BoxIcon::Information : BoxIcon::Warning);
+    }
+    emit UndoEnded();
+    if (closeRequested_)
+        close();
 }
 
 SplitJob TAppForm::CurrentJob() const
@@ -425,12 +542,7 @@ void TAppForm::RunProgressed(const SplitProgress& progress)
 
 void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const QString& failure)
 {
-    inputBlocker_.reset();
-    Button5->setEnabled(true);
-    // Disabling the button moved the focus on to the source field; it comes back here.
-    Button5->setFocus();
-    QApplication::restoreOverrideCursor();
-    desktop_.Beep();
+    EndBusy();
     StatusBar1->showMessage(OutcomeText(progress, completed));
     if (!completed)
         ShowStandardError(desktop_, this, failure);

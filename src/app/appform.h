@@ -3,6 +3,7 @@
 // The main window: the split panel in its client area, the status bar and the main menu.
 
 #include "app/splitrun.h"
+#include "app/undorun.h"
 
 #include <QMainWindow>
 
@@ -42,6 +43,8 @@ public:
     void FormCreate();
 
     void Exit1Click();
+    // Undoes the last recorded run after the user confirms it, on a worker like a split.
+    void UndoLastSplit1Click();
     void Help2Click();
     void SendFeedback1Click();
     void About1Click();
@@ -70,6 +73,8 @@ public:
     void UpdateNotifications1Click();
 
     QMenu* File1;
+    QAction* UndoLastSplit1;
+    QAction* N1;
     QAction* Exit1;
     QMenu* Help1;
     QAction* Help2;
@@ -116,12 +121,16 @@ public:
     QLineEdit* Edit3;
     QPushButton* Button5;
 
-    // True from SPLIT FOLDER's start of a run until its end.
+    // True from SPLIT FOLDER's start of a run (or an undo's) until its end.
     bool IsSplitting() const;
+    // Enables "Undo Last Split" when the last recorded run can be undone.
+    void UpdateUndoItem();
 
 signals:
     // A run of SPLIT FOLDER has ended and the window is idle again.
     void SplitEnded();
+    // An undo has ended and the window is idle again.
+    void UndoEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +144,10 @@ private:
     SplitJob CurrentJob() const;
     void RunProgressed(const SplitProgress& progress);
     void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
+    // The window busy while a run or an undo lasts, and idle again after it.
+    void BeginBusy();
+    void EndBusy();
+    void UndoFinished(const UndoOutcome& outcome, const QStringList& kept, const QString& failure);
     void ShowWarning(const QString& text);
     CheckSetup UpdateCheckSetup();
     // The server's important message, in a warning box; the check's worker waits for its close.
@@ -146,6 +159,8 @@ private:
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
     SplitRun* run_;
+    UndoRunner* undo_;
+    QByteArray undoing_;  // the id of the run being undone
     // Present while a run lasts.
     std::unique_ptr<InputBlocker> inputBlocker_;
     // The window was asked to close during a run: it closes when the run ends.

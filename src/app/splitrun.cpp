@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "history/journaledsplit.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -118,7 +119,8 @@ void SplitRun::Start(const SplitJob& job)
         QString failure;
         try {
             const qint64 limit = job.type == SplitType::ByDate ? 0 : StrToInt64(job.limitText);
-            SplitFolder(job.type, job.source, job.destination, limit, job.settings, &reporter);
+            // Every run of the window is real, and recorded so that it can be undone.
+            SplitWithJournal(job.type, job.source, job.destination, limit, job.settings, &reporter);
         } catch (const std::exception& e) {
             completed = false;
             failure = ExceptionText(e);

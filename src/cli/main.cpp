@@ -2,7 +2,11 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/runhistory.h"
 #include "core/error.h"
+#include "history/journaledsplit.h"
+#include "history/runstore.h"
+#include "history/undo.h"
 #include "platform/process.h"
 #include "platform/versioninfo.h"
 #include "split/folderchecks.h"
@@ -43,8 +47,12 @@ int RunSplit(const CliOptions& options)
     CliObserver observer(
         plan, platform::IsTerminal(fileno(stdout)),
         !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
-    SplitFolder(options.by, options.source, options.destination, options.limit, options.settings,
-                &observer);
+    if (options.settings.dryRun || !options.journal)
+        SplitFolder(options.by, options.source, options.destination, options.limit,
+                    options.settings, &observer);
+    else
+        SplitWithJournal(options.by, options.source, options.destination, options.limit,
+                         options.settings, &observer);
     observer.Finish();
     if (const std::optional<RunSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
         Complain(QStringLiteral("warning: ") +
@@ -53,6 +61,32 @@ int RunSplit(const CliOptions& options)
         return 1;
     }
     return 0;
+}
+
+// Kept files go to stderr as they are met (all steps to stdout in a dry run).
+class UndoReport final : public UndoObserver {
+public:
+    explicit UndoReport(bool dryRun) : dryRun_(dryRun) {}
+    void Step(const UndoStep& step, qint64) override
+    {
+        if (dryRun_)
+            PrintOut(StepLine(step) + u'\n');
+        else if (step.kind == UndoStep::Kind::Kept)
+            Complain(StepLine(step));
+    }
+
+private:
+    const bool dryRun_;
+};
+
+// 0 when everything was undone (or there was nothing left to undo), 1 when anything was kept.
+int RunUndo(const CliOptions& options)
+{
+    const RunEntry entry = FindRun(options.run);
+    UndoReport report(options.dryRun);
+    const UndoOutcome outcome = UndoRun(entry, options.dryRun, &report);
+    PrintOut(UndoSummary(entry.id, outcome, options.dryRun) + u'\n');
+    return outcome.kept > 0 ? 1 : 0;
 }
 
 QString VersionText()
@@ -89,6 +123,11 @@ int main(int argc, char* argv[])
             return 0;
         case CliOptions::Action::Version:
             PrintOut(VersionText());
+            return 0;
+        case CliOptions::Action::Undo:
+            return RunUndo(options);
+        case CliOptions::Action::History:
+            PrintOut(HistoryTable(ListRuns()));
             return 0;
         case CliOptions::Action::Split:
             if (const QString warning = SplitFolderWarning(options.source, options.destination);

@@ -93,7 +93,9 @@ QString UsageText()
     return QStringLiteral(
         "Usage: plarion-cli split --by size|amount|date [--limit N] [--format FMT]\n"
         "                         [--date created|modified|accessed] [--mode copy|move]\n"
-        "                         [--dry-run [-0]] [--quiet] SOURCE DEST\n"
+        "                         [--dry-run [-0]] [--quiet] [--no-journal] SOURCE DEST\n"
+        "       plarion-cli undo [--dry-run] [RUN]\n"
+        "       plarion-cli history\n"
         "       plarion-cli --help | --version\n"
         "\n"
         "Splits the files in the top level of SOURCE into sub-folders of DEST, never\n"
@@ -117,6 +119,18 @@ QString UsageText()
         "                 TARGET and a NUL byte, for xargs -0 and the like (the last\n"
         "                 line goes to stderr)\n"
         "  --quiet        no progress line\n"
+        "  --no-journal   keep no journal of the run; it cannot be undone\n"
+        "\n"
+        "Every real split records its placements in a journal in\n"
+        "$XDG_STATE_HOME/plarion/runs (else ~/.local/state/plarion/runs); the last 50\n"
+        "runs are kept.\n"
+        "\n"
+        "  undo           undo the last run, or RUN as history names it: moved files go\n"
+        "                 back, the run's copies and the folders it made are removed;\n"
+        "                 a file changed since, or one standing at a name a file\n"
+        "                 would go back to, is kept and reported\n"
+        "  undo --dry-run print what undo would do, touch nothing\n"
+        "  history        list the recorded runs, newest first\n"
         "\n"
         "The plan gives the names' exact bytes when it goes to a file or a pipe; on a\n"
         "terminal, control characters and bytes that are not UTF-8 are shown as \\xHH.\n"
@@ -125,7 +139,7 @@ QString UsageText()
         "fit in the destination's free space.\n"
         "\n"
         "Exit status: 0 done, 1 the split stopped on an error (or, in a dry run, the files\n"
-        "would not fit), 2 usage error.\n");
+        "would not fit), or the undo kept or could not undo something, 2 usage error.\n");
 }
 
 CliOptions ParseCommandLine(const QStringList& arguments)
@@ -142,7 +156,9 @@ CliOptions ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
     const QCommandLineOption null(QStringList{QStringLiteral("0"), QStringLiteral("null")});
-    parser.addOptions({help, version, by, limit, format, date, mode, dryRun, quiet, null});
+    const QCommandLineOption noJournal(QStringLiteral("no-journal"));
+    parser.addOptions(
+        {help, version, by, limit, format, date, mode, dryRun, quiet, null, noJournal});
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
 
@@ -157,8 +173,29 @@ CliOptions ParseCommandLine(const QStringList& arguments)
     }
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty() || positional.first() != u"split")
-        throw UsageError{QStringLiteral("Missing command: split")};
+    const QString command = positional.isEmpty() ? QString() : positional.first();
+    if (command == u"undo" || command == u"history") {
+        for (const QCommandLineOption* o :
+             {&by, &limit, &format, &date, &mode, &quiet, &null, &noJournal}) {
+            if (parser.isSet(*o))
+                throw UsageError{QStringLiteral("--%1 belongs to split").arg(o->names().last())};
+        }
+        if (command == u"history") {
+            if (positional.size() != 1 || parser.isSet(dryRun))
+                throw UsageError{QStringLiteral("history takes no arguments")};
+            options.action = CliOptions::Action::History;
+            return options;
+        }
+        if (positional.size() > 2)
+            throw UsageError{QStringLiteral("undo takes at most one run")};
+        options.action = CliOptions::Action::Undo;
+        options.dryRun = parser.isSet(dryRun);
+        if (positional.size() == 2)
+            options.run = ArgumentBytes(positional[1]);
+        return options;
+    }
+    if (command != u"split")
+        throw UsageError{QStringLiteral("Missing command: split, undo or history")};
     if (positional.size() != 3)
         throw UsageError{QStringLiteral("Expected SOURCE and DEST after split")};
     options.source = ArgumentBytes(positional[1]);
@@ -220,6 +257,7 @@ CliOptions ParseCommandLine(const QStringList& arguments)
     options.settings.dryRun = parser.isSet(dryRun);
     options.quiet = parser.isSet(quiet);
     options.nullSeparated = parser.isSet(null);
+    options.journal = !parser.isSet(noJournal);
     if (options.nullSeparated && !options.settings.dryRun)
         throw UsageError{QStringLiteral("-0 and --null belong to --dry-run")};
     return options;

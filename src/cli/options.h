@@ -9,7 +9,7 @@
 #include <QStringList>
 
 struct CliOptions {
-    enum class Action { Split, Help, Version } action = Action::Split;
+    enum class Action { Split, Undo, History, Help, Version } action = Action::Split;
     SplitType by = SplitType::BySize;
     qint64 limit = 0;  // as given, or the split type's default; 0 for a date split
     SplitSettings settings;
@@ -18,6 +18,10 @@ struct CliOptions {
     bool nullSeparated = false;
     QByteArray source;  // exactly the bytes given
     QByteArray destination;
+    // A real split keeps a journal of its placements, for undo, unless told not to.
+    bool journal = true;
+    bool dryRun = false;  // undo: only tell what would be done
+    QByteArray run;       // undo: the run's id; empty for the last run
 };
 
 // A command line that cannot be understood; the text says why.

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits.h>
 #include <unistd.h>
 
@@ -24,6 +27,22 @@ QString ExecutableFolder()
 {
     const QString path = ExecutablePath();
     return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QByteArray AbsolutePath(const QByteArray& path)
+{
+    if (path.startsWith('/'))
+        return path;
+    // getcwd with no buffer allocates one of the size needed, so no length limit applies.
+    char* folder = getcwd(nullptr, 0);
+    if (!folder)
+        throw Error(QStringLiteral("The current folder cannot be found: %1")
+                        .arg(QString::fromLocal8Bit(strerror(errno))));
+    QByteArray absolute(folder);
+    free(folder);
+    if (!absolute.endsWith('/'))
+        absolute += '/';
+    return absolute + path;
 }
 
 void StartAfterPause(const QString& program)

@@ -9,6 +9,7 @@
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
+#include "modalanswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,11 +101,13 @@ private:
 private slots:
     void init()
     {
+        temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(temp->isValid());
+        // Each test keeps the journals of its runs in a folder of its own.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(temp->filePath(QStringLiteral("state"))));
         desktop = std::make_unique<TestDesktop>();
         form = std::make_unique<TAppForm>(*desktop);
         form->FormCreate();
-        temp = std::make_unique<QTemporaryDir>();
-        QVERIFY(temp->isValid());
     }
 
     void cleanup()
@@ -142,7 +145,11 @@ private slots:
     {
         QCOMPARE(form->menuBar()->actions().size(), 2);
         QCOMPARE(form->File1->title(), QStringLiteral("File"));
-        QCOMPARE(form->File1->actions(), QList<QAction*>{form->Exit1});
+        const QList<QAction*> file = {form->UndoLastSplit1, form->N1, form->Exit1};
+        QCOMPARE(form->File1->actions(), file);
+        QCOMPARE(form->UndoLastSplit1->text(), QStringLiteral("Undo Last Split"));
+        QVERIFY(!form->UndoLastSplit1->isEnabled());  // no run recorded yet
+        QVERIFY(form->N1->isSeparator());
         QCOMPARE(form->Exit1->text(), QStringLiteral("Exit"));
         QCOMPARE(form->Help1->title(), QStringLiteral("Help"));
         const QList<QAction*> help = {form->Help2,
@@ -631,6 +638,55 @@ private slots:
         QVERIFY(ended.wait(20000));
         QVERIFY2(ticksBeforeCount > 0, "the interface waited for the listing");
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), Files + 3);
+    }
+
+    // Undo Last Split: offered once a run has placed something, confirmed in a box naming the run,
+    // done on the worker, its outcome in a box; then no longer offered.
+    void undoLastSplitPutsBackTheLastRun()
+    {
+        PrepareFolders();
+        form->RadioButton7->click();  // move
+        Split();
+        QVERIFY(form->UndoLastSplit1->isEnabled());
+        QCOMPARE(QDir(source).entryList(QDir::Files).size(), 0);
+
+        // Answered No: nothing happens.
+        {
+            BoxAnswer answer(QMessageBox::No);
+            form->UndoLastSplit1->trigger();
+            QVERIFY(answer.seen);
+            QCOMPARE(answer.caption, QStringLiteral("Confirmation"));
+            QVERIFY2(answer.text.startsWith(QStringLiteral("Undo the last split?\r\r")),
+                     qPrintable(answer.text));
+            QVERIFY(answer.text.endsWith(QStringLiteral(", move by size, ") + source +
+                                         QStringLiteral(" -> ") + destination +
+                                         QStringLiteral(", 3 files")));
+            QVERIFY(!form->IsSplitting());
+            QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+        }
+
+        desktop->events.clear();
+        QSignalSpy ended(form.get(), &TAppForm::UndoEnded);
+        BoxAnswer answer(QMessageBox::Yes);
+        form->UndoLastSplit1->trigger();
+        QVERIFY(answer.seen);
+        QVERIFY(form->IsSplitting());
+        QVERIFY(!form->UndoLastSplit1->isEnabled());
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(QDir(source).entryList(QDir::Files),
+                 QStringList(
+                     {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        // The run made the destination and the folder above it too.
+        QVERIFY(!QDir(destination).exists());
+        QVERIFY(!QDir(temp->filePath(QStringLiteral("out"))).exists());
+        QCOMPARE(desktop->events, QStringList({QStringLiteral("beep"), QStringLiteral("message")}));
+        const QString outcome = desktop->messages.back().text;
+        QVERIFY2(outcome.endsWith(QStringLiteral(
+                     " undone: 3 files moved back, 0 copies deleted, 3 folders removed.")),
+                 qPrintable(outcome));
+        QCOMPARE(desktop->messages.back().icon, BoxIcon::Information);
+        QCOMPARE(form->StatusBar1->currentMessage(), outcome);
+        QVERIFY(!form->UndoLastSplit1->isEnabled());
     }
 
     // After a run the focus is on SPLIT FOLDER, not in the source field with its text selected.

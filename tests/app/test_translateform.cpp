@@ -7,6 +7,7 @@
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
+#include "modalanswer.h"
 #include "recorder.h"
 
 #include <QAbstractItemView>
@@ -35,52 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString TranslationPage = u"https://" PLARION_WEB_HOST "/translation/"_s;
-
-// Runs `act` on the first modal window of type Window to show while this lives, checking every
-// 10 ms. Living no longer than its test, it never meets another test's windows.
-template <class Window>
-class WhenModal {
-public:
-    explicit WhenModal(std::function<void(Window*)> act) : act_(std::move(act))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
-                timer_.stop();
-                act_(window);
-            }
-        });
-        timer_.start(10);
-    }
-
-private:
-    std::function<void(Window*)> act_;
-    QTimer timer_;
-};
-
-// Answers the message box that shows while this lives, noting what it showed.
-struct BoxAnswer {
-    explicit BoxAnswer(QMessageBox::StandardButton answer)
-        : when([this, answer](QMessageBox* box) {
-              seen = true;
-              caption = box->windowTitle();
-              text = box->text();
-              icon = box->icon();
-              for (QAbstractButton* button : box->buttons())
-                  buttons[box->standardButton(button)] = button->text();
-              defaultButton = box->standardButton(box->defaultButton());
-              box->button(answer)->click();
-          })
-    {
-    }
-
-    bool seen = false;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    std::map<QMessageBox::StandardButton, QString> buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    WhenModal<QMessageBox> when;
-};
 
 QByteArray FileBytes(const QString& path)
 {

@@ -135,14 +135,19 @@ class CliRun : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The runs' journals go to a folder of the test's own.
+        setenv("XDG_STATE_HOME", state_.constData(), 1);
         ASSERT_TRUE(MakePath(source_));
         for (const char* name : {"b.txt", "a.txt", "Ä.txt"})
             WriteFile(source_ + '/' + name, "data");
     }
 
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
     TempDir dir_;
     const Path source_ = dir_.path() + "/src";
     const Path dest_ = dir_.path() + "/out";
+    const Path state_ = dir_.path() + "/state";
 };
 
 TEST_F(CliRun, SplitsByAmountAndExitsZero)
@@ -365,6 +370,96 @@ TEST_F(CliRun, InTheCLocaleASlashInTheFormatNestsFolders)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(source_ + "/a.txt -> " + dest_ + "/2023/01/a.txt\n"))
         << r.out.toStdString();
+}
+
+// The history's row of the one recorded run, without its name and time.
+QByteArray OnlyRunRow(const Result& history)
+{
+    const QByteArrayList lines = history.out.split('\n');
+    if (lines.size() != 3 || !lines[0].startsWith("RUN ") || !lines[2].isEmpty())
+        return "history: " + history.out;
+    return lines[1].simplified().split(' ').mid(3).join(' ');  // after the name, date and time
+}
+
+TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)
+{
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--limit", "2", "--mode", "move", source_, dest_})
+                  .exitCode,
+              0);
+    EXPECT_EQ(OnlyRunRow(RunCli({"history"})), "move amount 3 done no " + source_ + " -> " + dest_);
+
+    const Result dry = RunCli({"undo", "--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.startsWith("move back " + dest_ + "/2/Ä.txt -> " + source_ + "/Ä.txt\n"))
+        << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains("remove folder " + dest_ + "/1\n")) << dry.out.toStdString();
+    EXPECT_TRUE(Exists(dest_ + "/2/Ä.txt"));
+
+    const Result undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_TRUE(
+        undo.out.endsWith(" undone: 3 files moved back, 0 copies deleted, 3 folders "
+                          "removed.\n"))
+        << undo.out.toStdString();
+    EXPECT_EQ(Entries(source_), QByteArrayList({"a.txt", "b.txt", "Ä.txt"}));
+    EXPECT_FALSE(Exists(dest_));
+    EXPECT_EQ(OnlyRunRow(RunCli({"history"})),
+              "move amount 3 done yes " + source_ + " -> " + dest_);
+
+    const Result again = RunCli({"undo"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.out.endsWith(" has already been undone; nothing to do.\n"));
+}
+
+TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)
+{
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_}).exitCode, 0);
+    WriteFile(source_ + "/a.txt", "a new a.txt");
+    const QByteArray run = RunCli({"history"}).out.split('\n')[1].split(' ')[0];
+    const Result undo = RunCli({"undo", run});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.err, "plarion-cli: keep " + dest_ +
+                            "/1/a.txt: its old name is taken by another file now\n");
+    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were.\n")) << undo.out.toStdString();
+    EXPECT_EQ(ReadFile(source_ + "/a.txt"), "a new a.txt");
+    EXPECT_EQ(ReadFile(dest_ + "/1/a.txt"), "data");
+}
+
+TEST_F(CliRun, RunsWithoutAJournal)
+{
+    // Asked for none: nothing recorded, nothing to undo.
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--no-journal", source_, dest_}).exitCode, 0);
+    EXPECT_EQ(RunCli({"history"}).out.count('\n'), 1);
+    const Result undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.err, "plarion-cli: No run has been recorded yet.\n");
+
+    // One that cannot be made: the run places nothing.
+    WriteFile(state_, "not a folder");
+    const Result r = RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_ + "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith("plarion-cli: " + state_ +
+                                 "/plarion: The run's journal cannot be made, so nothing is "
+                                 "placed: Not a directory."))
+        << r.err.toStdString();
+    EXPECT_EQ(Entries(source_).size(), 3);
+    EXPECT_FALSE(Exists(dest_ + "2"));
+}
+
+TEST(CliUsage, UndoAndHistoryTakeTheirOwnArguments)
+{
+    const std::pair<std::vector<QByteArray>, QByteArray> cases[] = {
+        {{"undo", "--mode", "move"}, "--mode belongs to split"},
+        {{"undo", "a", "b"}, "undo takes at most one run"},
+        {{"history", "x"}, "history takes no arguments"},
+        {{"history", "--dry-run"}, "history takes no arguments"},
+        {{"splat"}, "Missing command: split, undo or history"},
+    };
+    for (const auto& [args, text] : cases) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "plarion-cli: " + text + ".\n" + kTryHelp);
+    }
 }
 
 TEST(CliInfo, HelpAndVersion)

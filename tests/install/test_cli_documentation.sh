@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page and the bash completion know the options that plarion-cli --help lists, and no
-# others; the completion offers the values the help names for --by, --date and --mode.
+# others; the completion offers the values the help names for --by, --date and --mode, the
+# commands, and the recorded runs for undo.
 # Usage: test_cli_documentation.sh PLARION_CLI MANUAL_PAGE COMPLETION
 set -euo pipefail
 cli=$1 page=$2 completion=$3
@@ -30,5 +31,17 @@ for option in by date mode; do
   offered=$(complete_words plarion-cli split "--$option" '')
   [ "$offered" = "$values" ] || fail "--$option: the completion offers $(echo $offered), the help $(echo $values)"
 done
-[ "$(complete_words plarion-cli '')" = split ] || fail "the completion does not offer the command split"
+[ "$(complete_words plarion-cli '')" = $'split\nundo\nhistory' ] ||
+  fail "the completion does not offer the commands split, undo and history"
+[ "$(complete_words plarion-cli undo --)" = --dry-run ] || fail "the completion of undo does not offer --dry-run"
+# undo offers the recorded runs.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+mkdir -p "$state/plarion/runs"
+touch "$state/plarion/runs/20261217-071500-123-4711.journal"
+[ "$(XDG_STATE_HOME=$state complete_words plarion-cli undo 2026)" = 20261217-071500-123-4711 ] ||
+  fail "the completion of undo does not offer the recorded runs"
+for command in undo history; do
+  grep -qF -- "plarion\\-cli $command" "$page" || fail "the manual page does not show $command"
+done
 echo "cli-documentation: all checks passed"

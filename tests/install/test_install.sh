@@ -47,10 +47,13 @@ version=$("$usr/bin/plarion-cli" --version)
 work=$root/work
 mkdir -p "$work/in"
 for name in a b c; do echo "$name" >"$work/in/$name.txt"; done
+# The run's journal goes to a state folder of the test's own.
+export XDG_STATE_HOME=$work/state
 "$usr/bin/plarion-cli" split --by amount --limit 2 --quiet "$work/in" "$work/out"
 placed=$(cd "$work/out" && find . -type f | sort | tr '\n' ' ')
 [ "$placed" = "./1/a.txt ./1/b.txt ./2/c.txt " ] || fail "the split placed: $placed"
 [ "$(cat "$work/out/2/c.txt")" = c ] || fail "c.txt was not copied whole"
+[ "$(ls "$work/state/plarion/runs" | wc -l)" = 1 ] || fail "the run left no journal"
 
 # The desktop program's start-up, run from beside the installed program, in German.
 cp "$window_test" "$usr/bin/"

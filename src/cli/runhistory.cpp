@@ -1,0 +1,101 @@
+#include "cli/runhistory.h"
+
+#include "cli/progress.h"
+
+#include <QDateTime>
+
+namespace {
+
+// A run's name: its start to the millisecond and a process number of up to seven digits.
+constexpr int kRunWidth = 27;
+
+QString OutcomeWord(const RunEntry& entry)
+{
+    if (!entry.damage.isEmpty())
+        return QStringLiteral("damaged");
+    if (entry.going)
+        return QStringLiteral("running");
+    switch (entry.run.outcome) {
+    case RunOutcome::Done:
+        return QStringLiteral("done");
+    case RunOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case RunOutcome::Unfinished:
+        break;
+    }
+    return QStringLiteral("interrupted");
+}
+
+QString UndoneWord(const RecordedRun& run)
+{
+    if (!run.undone)
+        return QStringLiteral("no");
+    return run.undoKept ? QStringLiteral("partly") : QStringLiteral("yes");
+}
+
+QString TypeWord(SplitType type)
+{
+    switch (type) {
+    case SplitType::BySize:
+        return QStringLiteral("size");
+    case SplitType::ByAmount:
+        return QStringLiteral("amount");
+    case SplitType::ByDate:
+        break;
+    }
+    return QStringLiteral("date");
+}
+
+}  // namespace
+
+QString HistoryTable(const std::vector<RunEntry>& runs)
+{
+    QString table = QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
+                        .arg(QStringLiteral("RUN"), -kRunWidth)
+                        .arg(QStringLiteral("STARTED"), -19)
+                        .arg(QStringLiteral("MODE"), -4)
+                        .arg(QStringLiteral("TYPE"), -6)
+                        .arg(QStringLiteral("FILES"), 7)
+                        .arg(QStringLiteral("OUTCOME"), -11)
+                        .arg(QStringLiteral("UNDONE"), -6)
+                        .arg(QStringLiteral("SOURCE -> DESTINATION"));
+    for (const RunEntry& entry : runs) {
+        const RunSettings& s = entry.run.settings;
+        if (!entry.damage.isEmpty()) {
+            table += QStringLiteral("%1  %2\n")
+                         .arg(QString::fromLatin1(entry.id), -kRunWidth)
+                         .arg(entry.damage);
+            continue;
+        }
+        table += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8 -> %9\n")
+                     .arg(QString::fromLatin1(entry.id), -kRunWidth)
+                     .arg(QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                          -19)
+                     .arg(s.mode == PlacementMode::Copy ? QStringLiteral("copy")
+                                                        : QStringLiteral("move"),
+                          -4)
+                     .arg(TypeWord(s.type), -6)
+                     .arg(entry.run.placed, 7)
+                     .arg(OutcomeWord(entry), -11)
+                     .arg(UndoneWord(entry.run), -6)
+                     .arg(TerminalText(s.source), TerminalText(s.destination));
+    }
+    return table;
+}
+
+QString StepLine(const UndoStep& step)
+{
+    switch (step.kind) {
+    case UndoStep::Kind::MoveBack:
+        return QStringLiteral("move back %1 -> %2")
+            .arg(TerminalText(step.path), TerminalText(step.other));
+    case UndoStep::Kind::DeleteCopy:
+        return QStringLiteral("delete copy %1").arg(TerminalText(step.path));
+    case UndoStep::Kind::RemoveFolder:
+        return QStringLiteral("remove folder %1").arg(TerminalText(step.path));
+    case UndoStep::Kind::Kept:
+        break;
+    }
+    return QStringLiteral("keep %1: %2").arg(TerminalText(step.path), step.reason);
+}

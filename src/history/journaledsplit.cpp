@@ -1,0 +1,35 @@
+#include "history/journaledsplit.h"
+
+#include "core/error.h"
+#include "history/runstore.h"
+#include "platform/journalfiles.h"
+#include "platform/process.h"
+
+void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray& destination,
+                      qint64 limit, const SplitSettings& settings, SplitObserver* observer)
+{
+    RunSettings recorded;
+    recorded.startNs = platform::NowNs();
+    recorded.mode = settings.SplitMode;
+    recorded.type = type;
+    recorded.limit = limit;
+    recorded.dateKind = settings.dateKind;
+    recorded.dateFormat = settings.DateFolderFormat;
+    // The undo may run from any folder, so the journal keeps absolute paths; the run takes them
+    // too, so that each placement's record names the file it places.
+    recorded.source = platform::AbsolutePath(source);
+    recorded.destination = platform::AbsolutePath(destination);
+    const std::unique_ptr<RunJournal> journal = StartRunJournal(recorded);
+    try {
+        SplitFolder(type, recorded.source, recorded.destination, limit, settings, observer,
+                    journal.get());
+    } catch (const std::exception& e) {
+        try {
+            journal->Finish(false, ExceptionText(e));
+        } catch (const Error&) {
+            // The run's own failure is the one to tell; the journal reads as interrupted.
+        }
+        throw;
+    }
+    journal->Finish(true, {});
+}

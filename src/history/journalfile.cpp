@@ -1,0 +1,336 @@
+#include "history/journalfile.h"
+
+#include "core/error.h"
+#include "core/text.h"
+#include "platform/journalfiles.h"
+
+#include <QList>
+
+#include <cstring>
+#include <limits>
+
+namespace journalfile {
+
+namespace {
+
+constexpr char kMagic[] = "plarion-journal";
+constexpr char kVersion[] = "1";
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool NeedsEscape(unsigned char c)
+{
+    return c <= ' ' || c == '%' || c == 0x7F;
+}
+
+const char* ModeWord(PlacementMode mode)
+{
+    return mode == PlacementMode::Copy ? "copy" : "move";
+}
+
+const char* TypeWord(SplitType type)
+{
+    switch (type) {
+    case SplitType::BySize:
+        return "size";
+    case SplitType::ByAmount:
+        return "amount";
+    case SplitType::ByDate:
+        return "date";
+    }
+    return "";
+}
+
+const char* KindWord(DateKind kind)
+{
+    switch (kind) {
+    case DateKind::Created:
+        return "created";
+    case DateKind::Modified:
+        return "modified";
+    case DateKind::Accessed:
+        return "accessed";
+    }
+    return "";
+}
+
+QByteArray Number(qint64 n)
+{
+    return QByteArray::number(n);
+}
+
+// A line that cannot be read: the whole file is taken as damaged.
+struct Damaged {};
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    throw Damaged{};
+}
+
+QByteArray Unescaped(const QByteArray& field)
+{
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            bytes += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            throw Damaged{};
+        bytes += char(HexValue(field[i + 1]) * 16 + HexValue(field[i + 2]));
+        i += 2;
+    }
+    return bytes;
+}
+
+qint64 Int(const QByteArray& field, qint64 lowest)
+{
+    bool ok = false;
+    const qint64 n = field.toLongLong(&ok);
+    if (!ok || n < lowest || field.startsWith('+'))
+        throw Damaged{};
+    return n;
+}
+
+quint64 UInt(const QByteArray& field)
+{
+    bool ok = false;
+    const quint64 n = field.toULongLong(&ok);
+    if (!ok || field.startsWith('+') || field.startsWith('-'))
+        throw Damaged{};
+    return n;
+}
+
+template <typename T, size_t N>
+T Word(const QByteArray& field, const char* (*name)(T), const T (&values)[N])
+{
+    for (const T value : values) {
+        if (field == name(value))
+            return value;
+    }
+    throw Damaged{};
+}
+
+class Reader {
+public:
+    Reader(bool details, RecordedRun& run) : details_(details), run_(run) {}
+
+    void Take(const char* data, qsizetype size)
+    {
+        const char* const end = data + size;
+        while (data < end) {
+            const char* const nl = static_cast<const char*>(memchr(data, '\n', size_t(end - data)));
+            if (nl == nullptr) {
+                partial_.append(data, end - data);
+                return;
+            }
+            if (partial_.isEmpty()) {
+                Line(QByteArray::fromRawData(data, nl - data));
+            } else {
+                partial_.append(data, nl - data);
+                Line(partial_);
+                partial_.clear();
+            }
+            data = nl + 1;
+        }
+    }
+
+    bool HasHeader() const { return stage_ >= 2; }
+    qint64 LineNumber() const { return line_; }
+
+private:
+    void Line(const QByteArray& line)
+    {
+        ++line_;
+        const QList<QByteArray> f = line.split(' ');
+        if (stage_ == 0) {
+            if (f.size() != 2 || f[0] != kMagic)
+                throw Damaged{};
+            if (f[1] != kVersion)
+                throw Error(QStringLiteral("The run journal is of a later version (%1) than this "
+                                           "program reads")
+                                .arg(QString::fromLatin1(f[1].left(20))));
+            stage_ = 1;
+            return;
+        }
+        if (stage_ == 1) {
+            if (f.size() != 10 || f[0] != "run")
+                throw Damaged{};
+            RunSettings& s = run_.settings;
+            s.startNs = Int(f[1], 0);
+            s.mode = Word(f[2], ModeWord, {PlacementMode::Copy, PlacementMode::Move});
+            s.type =
+                Word(f[3], TypeWord, {SplitType::BySize, SplitType::ByAmount, SplitType::ByDate});
+            s.limit = Int(f[4], std::numeric_limits<qint64>::min());
+            s.dateKind =
+                Word(f[5], KindWord, {DateKind::Created, DateKind::Modified, DateKind::Accessed});
+            s.dateFormat = QString::fromUtf8(Unescaped(f[6]));
+            s.source = Unescaped(f[7]);
+            s.destination = Unescaped(f[8]);
+            if (f[9] != "-")
+                throw Damaged{};
+            stage_ = 2;
+            return;
+        }
+        const QByteArray& kind = f[0];
+        if (kind == "batch" && f.size() == 2) {
+            batchNs_ = Int(f[1], 0);
+        } else if (kind == "plan" && f.size() == 6 && batchNs_ >= 0 && !Ended()) {
+            if (Int(f[1], 0) != run_.planned)
+                throw Damaged{};
+            ++run_.planned;
+            // Every field is read, so that a damaged one shows also where the records are only
+            // counted.
+            RecordedPlacement p;
+            p.planned.size = Int(f[2], -1);
+            p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
+            p.planned.source = Unescaped(f[4]);
+            p.planned.target = Unescaped(f[5]);
+            p.batchNs = batchNs_;
+            if (details_)
+                run_.placements.push_back(std::move(p));
+        } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
+            RecordedFolder folder{Unescaped(f[1]), batchNs_};
+            if (details_)
+                run_.folders.push_back(std::move(folder));
+        } else if (kind == "placed" && f.size() == 4 && !Ended()) {
+            const qint64 index = Int(f[1], 0);
+            if (index >= run_.planned)
+                throw Damaged{};
+            ++placedRecords_;
+            run_.placed = placedRecords_;
+            const quint64 device = UInt(f[2]);
+            const quint64 inode = UInt(f[3]);
+            if (details_) {
+                RecordedPlacement& p = run_.placements[size_t(index)];
+                p.placed = true;
+                p.device = device;
+                p.inode = inode;
+            }
+        } else if (kind == "end" && f.size() >= 3 && !Ended()) {
+            run_.placed = Int(f[2], 0);
+            if (f[1] == "done" && f.size() == 3) {
+                run_.outcome = RunOutcome::Done;
+            } else if (f[1] == "stopped" && f.size() == 4) {
+                run_.outcome = RunOutcome::Stopped;
+                run_.failure = QString::fromUtf8(Unescaped(f[3]));
+            } else {
+                throw Damaged{};
+            }
+        } else if (kind == "undo" && f.size() == 3 && (f[2] == "done" || f[2] == "kept")) {
+            Int(f[1], 0);
+            run_.undone = true;
+            run_.undoKept = run_.undoKept || f[2] == "kept";
+        } else {
+            throw Damaged{};
+        }
+    }
+
+    bool Ended() const { return run_.outcome != RunOutcome::Unfinished; }
+
+    const bool details_;
+    RecordedRun& run_;
+    QByteArray partial_;
+    int stage_ = 0;  // 0: before the first line, 1: before the run line, 2: records
+    qint64 line_ = 0;
+    qint64 batchNs_ = -1;
+    qint64 placedRecords_ = 0;
+};
+
+}  // namespace
+
+QByteArray Escaped(const QByteArray& bytes)
+{
+    QByteArray text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (NeedsEscape(u))
+            text.append('%').append(kHex[u >> 4]).append(kHex[u & 15]);
+        else
+            text.append(c);
+    }
+    return text;
+}
+
+QByteArray HeaderLines(const RunSettings& s)
+{
+    // The run line ends in "-", room for fields a later version may add before it.
+    return QByteArray(kMagic) + ' ' + kVersion + "\nrun " + Number(s.startNs) + ' ' +
+           ModeWord(s.mode) + ' ' + TypeWord(s.type) + ' ' + Number(s.limit) + ' ' +
+           KindWord(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
+           ' ' + Escaped(s.destination) + " -\n";
+}
+
+QByteArray BatchLine(qint64 ns)
+{
+    return "batch " + Number(ns) + '\n';
+}
+
+QByteArray PlanLine(qint64 index, const PlannedPlacement& p)
+{
+    QByteArray line;
+    line.reserve(32 + 2 * (p.source.size() + p.target.size()));
+    line.append("plan ")
+        .append(Number(index))
+        .append(' ')
+        .append(Number(p.size))
+        .append(' ')
+        .append(Number(p.modifiedNs))
+        .append(' ')
+        .append(Escaped(p.source))
+        .append(' ')
+        .append(Escaped(p.target))
+        .append('\n');
+    return line;
+}
+
+QByteArray FolderLine(const QByteArray& folder)
+{
+    return "folder " + Escaped(folder) + '\n';
+}
+
+QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode)
+{
+    return "placed " + Number(index) + ' ' + QByteArray::number(device) + ' ' +
+           QByteArray::number(inode) + '\n';
+}
+
+QByteArray EndLine(bool done, qint64 placed, const QString& failure)
+{
+    if (done)
+        return "end done " + Number(placed) + '\n';
+    return "end stopped " + Number(placed) + ' ' + Escaped(failure.toUtf8()) + '\n';
+}
+
+QByteArray UndoLine(qint64 ns, bool kept)
+{
+    return "undo " + Number(ns) + (kept ? " kept\n" : " done\n");
+}
+
+bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
+{
+    run = RecordedRun();
+    Reader reader(details, run);
+    try {
+        platform::ReadInPieces(path,
+                               [&](const char* data, qsizetype size) { reader.Take(data, size); });
+    } catch (Error& error) {
+        if (error.path().isEmpty())
+            error.SetPath(path);
+        throw;
+    } catch (const Damaged&) {
+        Error error(QStringLiteral("The run journal is damaged at line %1; it cannot be used")
+                        .arg(reader.LineNumber()));
+        error.SetPath(path);
+        throw error;
+    }
+    return reader.HasHeader();
+}
+
+}  // namespace journalfile

@@ -1,0 +1,42 @@
+#pragma once
+
+// The journal of one real run, as the run writes it: each batch of planned placements is on disk
+// for good before any of them is made; what the run reports of its placements and folders goes
+// out with the next batch, and the closing record ends the file.
+
+#include "history/journalfile.h"
+#include "platform/journalfiles.h"
+#include "split/engine.h"
+
+#include <QByteArray>
+#include <QString>
+
+class RunJournal final : public PlacementJournal {
+public:
+    // Makes the journal file at `path`, which must be free, and holds its lock while the run
+    // lasts, so that no undo reads a run that is still going. False when the name is taken.
+    // Throws Error when the file cannot be made.
+    bool Create(const QByteArray& path, const RunSettings& settings);
+
+    void Planned(const std::vector<PlannedPlacement>& batch) override;
+    void FolderMade(const QByteArray& folder) override;
+    void Placed(qint64 index, quint64 device, quint64 inode) override;
+
+    // The closing record: the run was done, or stopped with `failure`. Throws Error when it
+    // cannot be written.
+    void Finish(bool done, const QString& failure);
+
+    const QByteArray& path() const { return path_; }
+
+private:
+    // Writes what is pending and makes it durable; a failure is the journal's own.
+    void Flush();
+
+    platform::AppendFile file_;
+    QByteArray path_;
+    QByteArray pending_;
+    bool copies_ = false;
+    bool broken_ = false;
+    qint64 planned_ = 0;
+    qint64 placed_ = 0;
+};

@@ -1,0 +1,135 @@
+#include "history/runstore.h"
+
+#include "core/error.h"
+#include "core/text.h"
+#include "platform/appdata.h"
+#include "platform/files.h"
+#include "platform/journalfiles.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSuffix[] = ".journal";
+
+QByteArray NewRunId()
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(platform::NowNs() / 1000000, Qt::UTC);
+    return now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")).toLatin1() + '-' +
+           QByteArray::number(getpid());
+}
+
+// The journals' names, newest first.
+std::vector<QByteArray> JournalNames(const QByteArray& folder)
+{
+    std::vector<QByteArray> names;
+    for (QByteArray& name : platform::FolderEntries(folder)) {
+        if (name.endsWith(kSuffix) && !name.startsWith('.'))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
+}
+
+}  // namespace
+
+QByteArray RunsFolder()
+{
+    const QByteArray state = platform::StateHomeFolder();
+    if (state.isEmpty())
+        throw Error(QStringLiteral("There is no home folder to keep the journals of runs in"));
+    return state + "/plarion/runs";
+}
+
+std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
+{
+    const QByteArray folder = RunsFolder();
+    try {
+        platform::MakeFolders(folder, 0700);
+        PruneRuns(kKeptRuns - 1);
+        auto journal = std::make_unique<RunJournal>();
+        // Two runs of one process within a millisecond: the second takes the next one.
+        while (!journal->Create(folder + '/' + NewRunId() + kSuffix, settings))
+            usleep(1000);
+        platform::SyncFolder(folder);
+        return journal;
+    } catch (const Error& e) {
+        Error error(QStringLiteral("The run's journal cannot be made, so nothing is placed: %1")
+                        .arg(e.text()));
+        error.SetPath(e.path().isEmpty() ? folder : e.path());
+        throw error;
+    }
+}
+
+namespace {
+
+// The runs recorded, newest first, read until `enough` says so.
+std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enough)
+{
+    const QByteArray folder = RunsFolder();
+    if (!platform::DirectoryExists(folder))
+        return {};
+    std::vector<RunEntry> entries;
+    for (const QByteArray& name : JournalNames(folder)) {
+        RunEntry entry;
+        entry.id = name.chopped(qsizetype(sizeof kSuffix - 1));
+        entry.path = folder + '/' + name;
+        entry.going = platform::IsLockedElsewhere(entry.path);
+        try {
+            if (!journalfile::ReadRun(entry.path, false, entry.run))
+                continue;
+        } catch (const Error& e) {
+            entry.damage = e.text();
+        }
+        entries.push_back(std::move(entry));
+        if (enough(entries.back()))
+            break;
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::vector<RunEntry> ListRuns()
+{
+    return ReadRuns([](const RunEntry&) { return false; });
+}
+
+RunEntry FindRun(const QByteArray& id)
+{
+    QByteArray wanted = id;
+    if (wanted.endsWith(kSuffix))
+        wanted.chop(qsizetype(sizeof kSuffix - 1));
+    // Only the journals up to the one wanted are read.
+    std::vector<RunEntry> entries =
+        ReadRuns([&](const RunEntry& entry) { return wanted.isEmpty() || entry.id == wanted; });
+    if (!entries.empty() && (wanted.isEmpty() || entries.back().id == wanted))
+        return std::move(entries.back());
+    if (wanted.isEmpty())
+        throw Error(QStringLiteral("No run has been recorded yet"));
+    throw Error(QStringLiteral("There is no recorded run %1").arg(ShownPath(id)));
+}
+
+void PruneRuns(int keep)
+{
+    const QByteArray folder = RunsFolder();
+    const std::vector<QByteArray> names = JournalNames(folder);
+    for (size_t i = size_t(std::max(keep, 0)); i < names.size(); ++i) {
+        const QByteArray path = folder + '/' + names[i];
+        if (!platform::IsLockedElsewhere(path))
+            platform::RemoveFile(path);
+    }
+}
+
+bool CanUndo(const RunEntry& entry)
+{
+    const RecordedRun& run = entry.run;
+    if (!entry.damage.isEmpty() || entry.going || run.undone)
+        return false;
+    return run.outcome == RunOutcome::Unfinished ? run.planned > 0 : run.placed > 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Where the journals of past runs are kept: one file per run in plarion/runs/ of the user's state
+// folder, named by the run's start (UTC) and process, so that names sort as the runs started:
+// "20261217-071500-123-4711.journal". The newest kKeptRuns are kept.
+
+#include "history/journalfile.h"
+#include "history/runjournal.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+inline constexpr int kKeptRuns = 50;
+
+// The folder of the journals. Throws Error when there is no home folder to put it in.
+QByteArray RunsFolder();
+
+// The journal of a new run with `settings`, in a new file, its name made durable; the oldest runs
+// beyond the kept number are removed first. Throws Error when the journal cannot be made.
+std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings);
+
+// A recorded run as the history lists it.
+struct RunEntry {
+    QByteArray id;       // the file's name without ".journal"
+    QByteArray path;     // the journal file
+    RecordedRun run;     // without the placements and folders
+    bool going = false;  // a run (or undo) is writing it now
+    QString damage;      // why the journal cannot be read; empty when it can
+};
+
+// The recorded runs, newest first; journals without a whole header (a run that ended before it
+// wrote anything) are left out.
+std::vector<RunEntry> ListRuns();
+
+// The journal of run `id` ("" for the newest); throws Error when there is none.
+RunEntry FindRun(const QByteArray& id);
+
+// Removes the oldest journals so that `keep` remain, never one that is being written.
+void PruneRuns(int keep);
+
+// True when the run can be undone: not undone yet, ended (or interrupted), and it placed, or may
+// have placed, something.
+bool CanUndo(const RunEntry& entry);

@@ -1,0 +1,89 @@
+#pragma once
+
+// The system calls behind the run journal and its undo: a file that only grows and is made
+// durable on demand, locks that die with their process, and the exact facts of a file that tell
+// whether it is still the one a run made. Paths are bytes; failures throw Error.
+
+#include "core/error.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+// A file opened for appending, closed when the object goes.
+class AppendFile {
+public:
+    // Makes a new file at `path` (0600), never opening one that is there: false when the name is
+    // taken. With `lock`, holds an exclusive lock on it until closed.
+    bool Create(const QByteArray& path, bool lock);
+    // Opens an existing file at `path` for appending and takes its exclusive lock; false when
+    // another process holds it.
+    bool OpenLocked(const QByteArray& path);
+    ~AppendFile();
+    AppendFile() = default;
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    void Append(const QByteArray& bytes);
+    // The data written so far is on disk for good (fdatasync).
+    void DataSync();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// True when another process holds the lock of the file at `path`.
+bool IsLockedElsewhere(const QByteArray& path);
+
+// The entries of `folder` are on disk for good (fsync of the folder).
+void SyncFolder(const QByteArray& folder);
+
+// Makes `path` and every missing level above it with `mode`; throws when it cannot.
+void MakeFolders(const QByteArray& path, unsigned mode);
+
+// Now, in ns since the epoch.
+qint64 NowNs();
+// Waits until every time stamp the system gives a file from now on is later than `ns`: the
+// stamps come from a clock that may lag a tick behind the exact time.
+void WaitForStampsAfter(qint64 ns);
+// How far the file stamps' clock may lag behind the exact time, in ns.
+qint64 StampClockTick();
+
+// What identifies a file and its state; times in ns since the epoch, -1 where the file system
+// keeps none.
+struct FileState {
+    bool regular = false;  // a regular file (when links are not followed, a link is not)
+    bool link = false;
+    bool folder = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    qint64 bornNs = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+// The state of what is at `path`, a link followed or not; false when nothing is there (nor a
+// level of the path is a folder). Any other failure throws with its text.
+bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp);
+
+// Removes the file (or link) at `path`; throws when it cannot.
+void RemoveFile(const QByteArray& path);
+
+// Removes the folder at `path` when it is empty; false when it holds anything or is gone.
+bool RemoveEmptyFolder(const QByteArray& path);
+
+// Reads the file at `path` from start to end, handing each piece to `take`; throws when it cannot
+// be read. A link is not followed.
+void ReadInPieces(const QByteArray& path, const std::function<void(const char*, qsizetype)>& take);
+
+// The names in `folder` (not "." and ".."); throws when it cannot be read.
+std::vector<QByteArray> FolderEntries(const QByteArray& folder);
+
+}  // namespace platform

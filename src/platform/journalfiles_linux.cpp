@@ -1,0 +1,248 @@
+// The run journal's system calls on Linux: plain write and fdatasync (QFile cannot sync data
+// alone), flock for the lock that a killed process gives up by itself, statx for birth times.
+
+#include "platform/journalfiles.h"
+
+#include "platform/files_linux_internal.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+using namespace detail;
+
+namespace {
+
+[[noreturn]] void Fail(int err, const QByteArray& path)
+{
+    Error error(SystemErrorText(err));
+    error.SetPath(path);
+    throw error;
+}
+
+qint64 Ns(const struct statx_timestamp& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 ClockNs(clockid_t clock)
+{
+    struct timespec now;
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+bool AppendFile::Create(const QByteArray& path, bool lock)
+{
+    const int fd = open(SystemPath(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(errno, path);
+    }
+    fd_ = fd;
+    path_ = path;
+    if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        Fail(errno, path);
+    return true;
+}
+
+bool AppendFile::OpenLocked(const QByteArray& path)
+{
+    const int fd = open(SystemPath(path), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        Fail(errno, path);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        close(fd);
+        if (err == EWOULDBLOCK)
+            return false;
+        Fail(err, path);
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+AppendFile::~AppendFile()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void AppendFile::Append(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno, path_);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+void AppendFile::DataSync()
+{
+    while (fdatasync(fd_) != 0) {
+        if (errno != EINTR)
+            Fail(errno, path_);
+    }
+}
+
+bool IsLockedElsewhere(const QByteArray& path)
+{
+    const int fd = open(SystemPath(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+void SyncFolder(const QByteArray& folder)
+{
+    const int fd = open(SystemPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(errno, folder);
+    const int result = fsync(fd);
+    const int err = errno;
+    close(fd);
+    if (result != 0 && err != EINVAL)  // some file systems cannot sync a folder
+        Fail(err, folder);
+}
+
+void MakeFolders(const QByteArray& path, unsigned mode)
+{
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray level = slash < 0 ? path : path.left(slash);
+        if (!level.isEmpty() && !level.endsWith('/') && mkdir(SystemPath(level), mode) != 0 &&
+            errno != EEXIST)
+            Fail(errno, level);
+        if (slash < 0)
+            break;
+    }
+    struct stat st;
+    if (stat(SystemPath(path), &st) != 0)
+        Fail(errno, path);
+    if (!S_ISDIR(st.st_mode))
+        Fail(ENOTDIR, path);
+}
+
+qint64 NowNs()
+{
+    return ClockNs(CLOCK_REALTIME);
+}
+
+qint64 StampClockTick()
+{
+    struct timespec tick;
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    return qint64(tick.tv_sec) * 1000000000 + tick.tv_nsec;
+}
+
+void WaitForStampsAfter(qint64 ns)
+{
+    // File stamps come from the coarse clock (or a finer one, which is never behind it).
+    for (;;) {
+        const qint64 coarse = ClockNs(CLOCK_REALTIME_COARSE);
+        if (coarse > ns)
+            return;
+        const qint64 wait = ns - coarse + 1;
+        const struct timespec pause {
+            time_t(wait / 1000000000), long(wait % 1000000000)
+        };
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
+{
+    struct statx st;
+    const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (statx(AT_FDCWD, SystemPath(path), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        Fail(errno, path);
+    }
+    stamp.regular = S_ISREG(st.stx_mode);
+    stamp.link = S_ISLNK(st.stx_mode);
+    stamp.folder = S_ISDIR(st.stx_mode);
+    stamp.size = qint64(st.stx_size);
+    stamp.modifiedNs = Ns(st.stx_mtime);
+    stamp.changedNs = Ns(st.stx_ctime);
+    stamp.bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Ns(st.stx_btime) : -1;
+    stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    stamp.inode = st.stx_ino;
+    return true;
+}
+
+void RemoveFile(const QByteArray& path)
+{
+    if (unlink(SystemPath(path)) != 0)
+        Fail(errno, path);
+}
+
+bool RemoveEmptyFolder(const QByteArray& path)
+{
+    if (rmdir(SystemPath(path)) == 0)
+        return true;
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT)
+        return false;
+    Fail(errno, path);
+}
+
+void ReadInPieces(const QByteArray& path, const std::function<void(const char*, qsizetype)>& take)
+{
+    Fd fd(open(SystemPath(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.Get() < 0)
+        Fail(errno, path);
+    std::vector<char> buffer(size_t(1) << 16);
+    for (;;) {
+        const ssize_t n = read(fd.Get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno, path);
+        }
+        if (n == 0)
+            return;
+        take(buffer.data(), qsizetype(n));
+    }
+}
+
+std::vector<QByteArray> FolderEntries(const QByteArray& folder)
+{
+    DIR* dir = opendir(SystemPath(folder));
+    if (dir == nullptr)
+        Fail(errno, folder);
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err != 0)
+        Fail(err, folder);
+    return names;
+}
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+// The journal file as written and read back: every byte of a name kept, a torn last line
+// tolerated, a damaged file refused; and undo from records whose placements are uncertain, as a
+// crash leaves them.
+
+#include "history/journalfile.h"
+#include "history/runjournal.h"
+#include "history/runstore.h"
+#include "history/undo.h"
+#include "platform/files.h"
+
+#include "case_names.h"
+#include "history/history_testing.h"
+
+namespace {
+
+using namespace historytest;
+
+class JournalFile : public HistoryTest {
+protected:
+    // A journal of a stopped run with odd names everywhere; returns its path.
+    Path WriteSample()
+    {
+        RunJournal journal;
+        const Path path = tmp.path() + "/sample.journal";
+        EXPECT_TRUE(journal.Create(path, settings));
+        journal.Planned({PlannedPlacement{source + '/' + kOddNames[0], destination + "/1/a", 10,
+                                          1700000000123456789},
+                         PlannedPlacement{source + '/' + kOddNames[2],
+                                          destination + "/1/" + kOddNames[3], -1, -1}});
+        journal.FolderMade(destination + '/' + kOddNames[4]);
+        journal.Placed(0, 2049, 77);
+        journal.Planned({PlannedPlacement{source + "/x", destination + "/2/x", 0, -5}});
+        journal.Finish(false, QStringLiteral("The specified file already exists: \"x y\"\r\r%20"));
+        return path;
+    }
+
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        settings.startNs = 1765955700123456789;
+        settings.mode = PlacementMode::Move;
+        settings.type = SplitType::ByDate;
+        settings.limit = -1;
+        settings.dateKind = DateKind::Accessed;
+        settings.dateFormat = QStringLiteral("yyyy mm\\%dd \u00e9");
+        settings.source = source + "/caf\xE9 %";
+        settings.destination = destination + "/line\nbreak";
+    }
+
+    RunSettings settings;
+};
+
+TEST_F(JournalFile, KeepsEveryByteOfARun)
+{
+    RecordedRun run;
+    ASSERT_TRUE(journalfile::ReadRun(WriteSample(), true, run));
+    EXPECT_EQ(run.settings.startNs, settings.startNs);
+    EXPECT_EQ(run.settings.mode, settings.mode);
+    EXPECT_EQ(run.settings.type, settings.type);
+    EXPECT_EQ(run.settings.limit, settings.limit);
+    EXPECT_EQ(run.settings.dateKind, settings.dateKind);
+    EXPECT_EQ(run.settings.dateFormat, settings.dateFormat);
+    EXPECT_EQ(run.settings.source, settings.source);
+    EXPECT_EQ(run.settings.destination, settings.destination);
+    ASSERT_EQ(run.placements.size(), 3u);
+    EXPECT_EQ(run.placements[0].planned.source, source + '/' + kOddNames[0]);
+    EXPECT_EQ(run.placements[0].planned.size, 10);
+    EXPECT_EQ(run.placements[0].planned.modifiedNs, 1700000000123456789);
+    EXPECT_TRUE(run.placements[0].placed);
+    EXPECT_EQ(run.placements[0].device, 2049u);
+    EXPECT_EQ(run.placements[0].inode, 77u);
+    EXPECT_EQ(run.placements[1].planned.target, destination + "/1/" + kOddNames[3]);
+    EXPECT_EQ(run.placements[1].planned.size, -1);
+    EXPECT_FALSE(run.placements[1].placed);
+    EXPECT_EQ(run.placements[2].planned.modifiedNs, -5);  // before 1970
+    EXPECT_LE(run.placements[0].batchNs, run.placements[2].batchNs);
+    ASSERT_EQ(run.folders.size(), 1u);
+    EXPECT_EQ(run.folders[0].path, destination + '/' + kOddNames[4]);
+    EXPECT_EQ(run.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(run.placed, 1);
+    EXPECT_EQ(run.planned, 3);
+    EXPECT_EQ(run.failure, QStringLiteral("The specified file already exists: \"x y\"\r\r%20"));
+    EXPECT_FALSE(run.undone);
+}
+
+// A crash may cut the last line anywhere: what was whole before it is read, the rest is not.
+struct TornCase {
+    std::string label;
+    QByteArray cutBefore;  // the file ends just before this line, cut `into` bytes into it
+    int into;
+    bool header;
+    qint64 planned;
+};
+
+void PrintTo(const TornCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class TornJournals : public JournalFile, public ::testing::WithParamInterface<TornCase> {};
+
+TEST_P(TornJournals, ReadUpToTheTornLine)
+{
+    const TornCase& c = GetParam();
+    const Path path = WriteSample();
+    QByteArray bytes = ReadFile(path);
+    const qsizetype at = ("\n" + bytes).indexOf("\n" + c.cutBefore);
+    ASSERT_GE(at, 0);
+    bytes.truncate(at + c.into);
+    WriteFile(path, bytes);
+    RecordedRun run;
+    ASSERT_EQ(journalfile::ReadRun(path, true, run), c.header);
+    EXPECT_EQ(run.planned, c.planned);
+    EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TornJournals,
+                         ::testing::Values(TornCase{"InFirstLine", "plarion-journal", 0, false,
+                                                    0},  // an empty file
+                                           TornCase{"InRunLine", "run ", 20, false, 0},
+                                           TornCase{"InPlanLine", "plan 1 ", 9, true, 1},
+                                           TornCase{"InPlacedLine", "placed 0", 3, true, 2},
+                                           TornCase{"BeforeLastBreak", "end ", 25, true, 3}),
+                         ByLabel());
+
+// A line that is whole but wrong, anywhere but at a torn end, makes the journal unusable.
+struct DamageCase {
+    std::string label;
+    QByteArray line;  // the line to change
+    QByteArray into;  // what it becomes
+    QString error;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class DamagedJournals : public JournalFile, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedJournals, AreRefused)
+{
+    const DamageCase& c = GetParam();
+    const Path path = WriteSample();
+    QByteArray bytes = ReadFile(path);
+    const qsizetype at = ("\n" + bytes).indexOf("\n" + c.line);
+    ASSERT_GE(at, 0);
+    const qsizetype end = bytes.indexOf('\n', at);
+    bytes.replace(at, end - at, c.into);
+    WriteFile(path, bytes);
+    RecordedRun run;
+    const QString error = ErrorOf([&] { journalfile::ReadRun(path, true, run); });
+    EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+    // Listed with its damage, and never offered for undo.
+    const Path stored = RunsFolder() + "/20261217-000000-000-1.journal";
+    ASSERT_NO_THROW(platform::CreateDirectory(RunsFolder()));
+    WriteFile(stored, bytes);
+    const std::vector<RunEntry> runs = ListRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].damage.startsWith(c.error));
+    EXPECT_FALSE(CanUndo(runs[0]));
+}
+
+const QString kDamaged = QStringLiteral("The run journal is damaged at line");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DamagedJournals,
+    ::testing::Values(DamageCase{"UnknownRecord", "folder", "flooder x", kDamaged},
+                      DamageCase{"PlanOutOfOrder", "plan 1", "plan 7 1 1 a b", kDamaged},
+                      DamageCase{"BadEscape", "plan 1", "plan 1 1 1 a%G0 b", kDamaged},
+                      DamageCase{"TruncatedEscape", "plan 1", "plan 1 1 1 a b%4", kDamaged},
+                      DamageCase{"NotANumber", "batch", "batch soon", kDamaged},
+                      DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
+                      DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
+                      DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
+                      DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 2",
+                                 QStringLiteral("The run journal is of a later version (2)")}),
+    ByLabel());
+
+// After a crash, the records of the last batch may describe placements that never happened.
+class Interrupted : public HistoryTest {};
+
+TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
+{
+    WriteFile(source + "/a", Pattern(50));
+    WriteFile(source + "/b", Pattern(60, 2));
+    // The copy of an earlier run: same size, same time, same content as the run's would be.
+    ASSERT_TRUE(MakePath(destination + "/1"));
+    platform::CopyFileNoReplace(source + "/a", destination + "/1/a");
+    const Tree before = Snapshot(destination);
+
+    RunSettings settings;
+    settings.mode = PlacementMode::Copy;
+    settings.source = source;
+    settings.destination = destination;
+    {
+        const auto journal = StartRunJournal(settings);
+        journal->Planned({PlannedPlacement{source + "/a", destination + "/1/a", -1, -1},
+                          PlannedPlacement{source + "/b", destination + "/2/b", -1, -1}});
+        // The run made folder 2 and the second copy, and was killed before it could say so.
+        platform::CreateDirectory(destination + "/2");
+        platform::CopyFileNoReplace(source + "/b", destination + "/2/b");
+    }
+    EXPECT_TRUE(CanUndo(FindRun({})));
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.copiesDeleted, 1);
+    EXPECT_EQ(outcome.foldersRemoved, 1);
+    EXPECT_EQ(Snapshot(destination), before);
+}
+
+TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
+{
+    WriteFile(source + "/a", Pattern(50));
+    WriteFile(source + "/b", Pattern(60, 2));
+    WriteFile(source + "/c", Pattern(70, 3));
+    const Tree before = Snapshot(source);
+    RunSettings settings;
+    settings.mode = PlacementMode::Move;
+    settings.source = source;
+    settings.destination = destination;
+    {
+        const auto journal = StartRunJournal(settings);
+        std::vector<PlannedPlacement> batch;
+        for (const char* name : {"a", "b", "c"})
+            batch.push_back({source + '/' + name, destination + "/1/" + name, -1, -1});
+        journal->Planned(batch);
+        platform::CreateDirectory(destination + "/1");
+        platform::MoveFileNoReplace(source + "/a", destination + "/1/a");
+        journal->Placed(0, 0, 0);
+        platform::MoveFileNoReplace(source + "/b", destination + "/1/b");
+        // Killed here: the placed record of a never got out, b was moved, c was not.
+    }
+    const UndoOutcome outcome = UndoRun(FindRun({}), false);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 2);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Runs killed with SIGKILL at random points, then undone: the source must be exactly as it was,
+// byte for byte with its times, and the destination without a trace of the run.
+
+#include "history/journaledsplit.h"
+#include "history/runstore.h"
+#include "history/undo.h"
+
+#include "case_names.h"
+#include "history/history_testing.h"
+
+#include <csignal>
+#include <random>
+
+namespace {
+
+using namespace historytest;
+
+constexpr int kFiles = 2000;
+
+// Tells the parent of each placement with one byte down a pipe.
+class Signaller final : public SplitObserver {
+public:
+    explicit Signaller(int fd) : fd_(fd) {}
+    void Placed(const QByteArray&, const QByteArray&, qint64) override
+    {
+        const char byte = 1;
+        (void)!write(fd_, &byte, 1);
+    }
+
+private:
+    int fd_;
+};
+
+struct KillCase {
+    std::string label;
+    PlacementMode mode;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class KilledRuns : public HistoryTest, public ::testing::WithParamInterface<KillCase> {
+protected:
+    void MakeManyFiles()
+    {
+        for (int i = 0; i < kFiles; ++i) {
+            const Path name = i < kOddNames.size() ? kOddNames[i] : "f" + QByteArray::number(i);
+            WriteFile(source + '/' + name, Pattern(i % 97, i));
+            SetTimes(source + '/' + name, 1700000000, 0, 1600000000 + i, i * 1000 + 7);
+        }
+    }
+
+    // Starts the run in a child and kills it once it has placed `placements` files (at once for 0).
+    void RunAndKill(int placements)
+    {
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            Signaller signaller(fds[1]);
+            SplitSettings settings;
+            settings.SplitMode = GetParam().mode;
+            try {
+                SplitWithJournal(SplitType::ByAmount, source, destination, 150, settings,
+                                 &signaller);
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        char buffer[256];
+        for (int seen = 0; seen < placements;) {
+            const ssize_t n = read(fds[0], buffer, size_t(std::min(256, placements - seen)));
+            if (n <= 0)
+                break;  // the run ended first
+            seen += int(n);
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+    }
+};
+
+TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    // At once, early, and at random points after that.
+    std::vector<int> points{0, 1};
+    for (int i = 0; i < 3; ++i)
+        points.push_back(std::uniform_int_distribution<int>(2, kFiles - 1)(random));
+    for (const int point : points) {
+        SCOPED_TRACE("killed after " + std::to_string(point) + " placements");
+        RemoveTree(source);
+        RemoveTree(destination);
+        RemoveTree(state);
+        ASSERT_TRUE(MakePath(source));
+        MakeManyFiles();
+        const Tree before = Snapshot(source);
+
+        RunAndKill(point);
+        const std::vector<RunEntry> runs = ListRuns();
+        if (!runs.empty()) {
+            ASSERT_EQ(runs.size(), 1u);
+            // A kill late in a fast move may land after the run has ended.
+            EXPECT_TRUE(runs[0].run.outcome == RunOutcome::Unfinished ||
+                        runs[0].run.outcome == RunOutcome::Done);
+            EXPECT_FALSE(runs[0].going);
+            const UndoOutcome outcome = UndoRun(runs[0], false);
+            EXPECT_EQ(outcome.kept, 0);
+        }
+        const Tree after = Snapshot(source);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before);
+        EXPECT_FALSE(Exists(destination)) << Names(Snapshot(destination)).substr(0, 500);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledRuns,
+                         ::testing::Values(KillCase{"Move", PlacementMode::Move},
+                                           KillCase{"Copy", PlacementMode::Copy}),
+                         ByLabel());
+
+}  // namespace

@@ -1,0 +1,380 @@
+// Real runs over real files with their journals, undone: the source as it was, the destination
+// without what the run put there, and nothing lost or overwritten on the way.
+
+#include "history/journaledsplit.h"
+#include "history/journalfile.h"
+#include "history/runjournal.h"
+#include "history/runstore.h"
+#include "history/undo.h"
+#include "platform/files.h"
+
+#include "case_names.h"
+#include "history/history_testing.h"
+
+namespace {
+
+using namespace historytest;
+
+SplitSettings Settings(PlacementMode mode)
+{
+    SplitSettings settings;
+    settings.SplitMode = mode;
+    return settings;
+}
+
+UndoOutcome UndoLast(Recorder* recorder = nullptr, bool dryRun = false)
+{
+    return UndoRun(FindRun({}), dryRun, recorder);
+}
+
+struct RunCase {
+    std::string label;
+    PlacementMode mode;
+    SplitType type;
+    qint64 limit;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CompleteRuns : public HistoryTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(CompleteRuns, UndoLeavesSourceAsItWasAndRemovesWhatTheRunMade)
+{
+    const RunCase& c = GetParam();
+    MakeFiles(12);
+    const Tree before = Snapshot(source);
+    SplitWithJournal(c.type, source, destination, c.limit, Settings(c.mode), nullptr);
+    ASSERT_NE(Snapshot(destination), Tree());
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(c.mode == PlacementMode::Move ? outcome.movedBack : outcome.copiesDeleted, 12);
+    EXPECT_EQ(Snapshot(source), before);
+    // The run made the destination too: it goes with the rest.
+    EXPECT_FALSE(Exists(destination)) << Names(Snapshot(destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CompleteRuns,
+    ::testing::Values(RunCase{"MoveByAmount", PlacementMode::Move, SplitType::ByAmount, 5},
+                      RunCase{"CopyByAmount", PlacementMode::Copy, SplitType::ByAmount, 5},
+                      RunCase{"MoveBySize", PlacementMode::Move, SplitType::BySize, 1000},
+                      RunCase{"CopyByDate", PlacementMode::Copy, SplitType::ByDate, 0}),
+    ByLabel());
+
+class Undo : public HistoryTest {};
+
+// The journal's disk fills in the middle of a run: the run stops before the batch whose records
+// could not be written, and the journal as far as it got undoes what was placed.
+class JournalOnAFullDisk : public MountedTmpfs {};
+
+TEST_F(JournalOnAFullDisk, StopsTheRunAndStillUndoesIt)
+{
+    std::string why;
+    if (!MountTmpfs("64k", why))
+        GTEST_SKIP() << why;
+    setenv("XDG_STATE_HOME", Mount().constData(), 1);
+    const Path source = Local() + "/source";
+    const Path destination = Local() + "/destination";
+    ASSERT_TRUE(MakePath(source));
+    // Long names, so that the records outgrow the disk after a few batches.
+    for (int i = 0; i < 1500; ++i)
+        WriteFile(source + "/" + QByteArray(80, 'n') + QByteArray::number(i), "x");
+    const Tree before = Snapshot(source);
+
+    const QString error = ErrorOf([&] {
+        SplitWithJournal(SplitType::ByAmount, source, destination, 100,
+                         Settings(PlacementMode::Move), nullptr);
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal could not be written")))
+        << error.toStdString();
+    const RunEntry run = FindRun({});
+    EXPECT_TRUE(run.damage.isEmpty()) << run.damage.toStdString();
+    // Some batches were placed, and nothing beyond what the journal holds.
+    const qint64 placed = 1500 - Entries(source).size();
+    EXPECT_GT(placed, 0);
+    EXPECT_LE(placed, run.run.planned);
+    EXPECT_LT(run.run.planned, 1500);
+
+    // The undo's own record may not fit either; what it puts back does not depend on it.
+    ErrorOf([&] { UndoRun(run, false); });
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+    unsetenv("XDG_STATE_HOME");
+}
+
+// Room again after a failed write (another program freed some): the journal takes nothing more
+// after the part of a record it may end in, so it stays readable.
+TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
+{
+    std::string why;
+    if (!MountTmpfs("64k", why))
+        GTEST_SKIP() << why;
+    const Path path = Mount() + "/run.journal";
+    const Path filler = Mount() + "/filler";
+    WriteFile(filler, QByteArray(40000, 'f'));
+    RunJournal journal;
+    ASSERT_TRUE(journal.Create(path, RunSettings()));
+    std::vector<PlannedPlacement> batch;
+    for (int i = 0; i < 400; ++i)
+        batch.push_back({"/source/" + QByteArray(60, 's') + QByteArray::number(i),
+                         "/target/1/" + QByteArray(60, 's') + QByteArray::number(i), 1, 1});
+    EXPECT_FALSE(ErrorOf([&] { journal.Planned(batch); }).isEmpty());
+    ASSERT_EQ(unlink(filler.constData()), 0);
+    EXPECT_FALSE(ErrorOf([&] { journal.Finish(false, QStringLiteral("stopped")); }).isEmpty());
+    RecordedRun run;
+    EXPECT_EQ(ErrorOf([&] { journalfile::ReadRun(path, true, run); }),
+              QStringLiteral("(no error)"));
+    EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
+}
+
+TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
+{
+    MakeFiles(4);
+    ASSERT_TRUE(MakePath(destination + "/1"));
+    WriteFile(destination + "/1/mine", "not the run's");
+    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
+                     nullptr);
+    EXPECT_EQ(UndoLast().kept, 0);
+    const Tree after = Snapshot(destination);
+    EXPECT_EQ(Names(after), "/1/ /1/mine ");
+    EXPECT_EQ(ReadFile(destination + "/1/mine"), "not the run's");
+}
+
+// A run that stopped on a file already at a target name: the file it stopped on is the same size
+// and time as the source (a copy from an earlier run), and must stay.
+TEST_F(Undo, RunStoppedByConflictKeepsTheFileItStoppedOn)
+{
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        RemoveTree(source);
+        RemoveTree(destination);
+        ASSERT_TRUE(MakePath(source));
+        MakeFiles(8);
+        const Tree before = Snapshot(source);
+        // An earlier copy of the fourth file, listed third by name order below "file..." names.
+        const std::vector<QByteArray> names = platform::ListFileNames(source);
+        ASSERT_TRUE(MakePath(destination + "/1"));
+        const Path earlier = destination + "/1/" + names[2];
+        ASSERT_GE(platform::CopyFileNoReplace(source + '/' + names[2], earlier), 0);
+        const Tree existing = Snapshot(destination);
+
+        EXPECT_FALSE(ErrorOf([&] {
+                         SplitWithJournal(SplitType::ByAmount, source, destination, 5,
+                                          Settings(mode), nullptr);
+                     }).isEmpty());
+        Recorder recorder;
+        const UndoOutcome outcome = UndoLast(&recorder);
+        EXPECT_EQ(outcome.kept, 0);
+        EXPECT_EQ(outcome.movedBack + outcome.copiesDeleted, 2);
+        EXPECT_EQ(Snapshot(source), before);
+        EXPECT_EQ(Snapshot(destination), existing);
+    }
+}
+
+TEST_F(Undo, KeepsACopyChangedAfterTheRun)
+{
+    MakeFiles(8);
+    const std::vector<QByteArray> names = platform::ListFileNames(source);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Copy),
+                     nullptr);
+    // One copy rewritten, another replaced by a different file of the same size and time.
+    const Path changed = destination + "/1/" + names[2];
+    WriteFile(changed, "edited");
+    const Path replaced = destination + "/3/" + names[6];
+    struct stat st = StatOf(replaced);
+    // Saved as an editor saves: a new file renamed over the old one.
+    const Path saved = destination + "/saved";
+    WriteFile(saved, Pattern(st.st_size, 99));
+    SetTimes(saved, 0, 0, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    ASSERT_EQ(rename(saved.constData(), replaced.constData()), 0);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.kept, 2);
+    EXPECT_EQ(outcome.copiesDeleted, 6);
+    const auto kept = recorder.Of(UndoStep::Kind::Kept);
+    ASSERT_EQ(kept.size(), 2u);
+    const QByteArrayList keptPaths{kept[0].path, kept[1].path};
+    EXPECT_TRUE(keptPaths.contains(changed));
+    EXPECT_TRUE(keptPaths.contains(replaced));
+    EXPECT_EQ(ReadFile(changed), "edited");
+    EXPECT_EQ(ReadFile(replaced), Pattern(st.st_size, 99));
+}
+
+// The source of a copy was deleted since the run: the copy may be the only one left, and stays.
+TEST_F(Undo, KeepsACopyWhoseSourceIsGone)
+{
+    MakeFiles(4);
+    SplitWithJournal(SplitType::BySize, source, destination, 1 << 20, Settings(PlacementMode::Copy),
+                     nullptr);
+    const Path gone = source + '/' + kOddNames[1];
+    const QByteArray content = ReadFile(gone);
+    ASSERT_EQ(unlink(gone.constData()), 0);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.copiesDeleted, 3);
+    ASSERT_EQ(outcome.kept, 1);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::Kept)[0].path, destination + "/1/" + kOddNames[1]);
+    EXPECT_EQ(ReadFile(destination + "/1/" + kOddNames[1]), content);
+}
+
+// A moved file that is gone from where the run put it cannot go back: said, not passed over.
+TEST_F(Undo, ReportsAMovedFileThatIsGone)
+{
+    MakeFiles(3);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 5, Settings(PlacementMode::Move),
+                     nullptr);
+    const Path gone = destination + "/1/" + kOddNames[2];
+    ASSERT_EQ(unlink(gone.constData()), 0);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.movedBack, 2);
+    ASSERT_EQ(outcome.kept, 1);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::Kept)[0].path, gone);
+    EXPECT_FALSE(Exists(destination));
+}
+
+TEST_F(Undo, KeepsBothWhenTheSourceNameIsTakenAgain)
+{
+    MakeFiles(5);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    const Path taken = source + '/' + kOddNames[0];
+    WriteFile(taken, "new file by that name");
+    const Path moved = destination + "/1/" + kOddNames[0];
+    const QByteArray movedContent = ReadFile(moved);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.movedBack, 4);
+    const auto kept = recorder.Of(UndoStep::Kind::Kept);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, moved);
+    EXPECT_EQ(kept[0].other, taken);
+    EXPECT_EQ(ReadFile(taken), "new file by that name");
+    EXPECT_EQ(ReadFile(moved), movedContent);
+}
+
+// The source folder, emptied by a move, was removed since: the undo makes it again.
+TEST_F(Undo, MakesTheSourceFolderRemovedSince)
+{
+    MakeFiles(4);
+    const Tree before = Snapshot(source);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Move),
+                     nullptr);
+    ASSERT_EQ(rmdir(source.constData()), 0);
+    EXPECT_EQ(UndoLast().movedBack, 4);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
+{
+    MakeFiles(4);
+    const Tree before = Snapshot(source);
+    const QByteArray parent = source.left(source.lastIndexOf('/'));
+    ASSERT_EQ(parent, destination.left(destination.lastIndexOf('/')));
+    char* home = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(parent.constData()), 0);
+    SplitWithJournal(SplitType::ByAmount, source.mid(parent.size() + 1),
+                     destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move),
+                     nullptr);
+    ASSERT_EQ(chdir("/"), 0);
+    const UndoOutcome outcome = UndoLast();
+    ASSERT_EQ(chdir(home), 0);
+    free(home);
+    EXPECT_EQ(outcome.movedBack, 4);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+TEST_F(Undo, SecondUndoDoesNothing)
+{
+    MakeFiles(4);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
+                     nullptr);
+    EXPECT_FALSE(UndoLast().alreadyUndone);
+    EXPECT_FALSE(CanUndo(FindRun({})));
+    // The same split again would be there to undo a second time; a second undo leaves it.
+    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
+                     nullptr);
+    const RunEntry copyRun = FindRun({});
+    const RunEntry moveRun = ListRuns()[1];
+    const Tree now = Snapshot(destination);
+    Recorder recorder;
+    EXPECT_TRUE(UndoRun(moveRun, false, &recorder).alreadyUndone);
+    EXPECT_TRUE(recorder.steps.empty());
+    EXPECT_EQ(Snapshot(destination), now);
+    EXPECT_TRUE(CanUndo(copyRun));
+}
+
+TEST_F(Undo, DryRunTellsEveryStepAndChangesNothing)
+{
+    MakeFiles(5);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
+                     nullptr);
+    const Tree sourceAfter = Snapshot(source);
+    const Tree destinationAfter = Snapshot(destination);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder, true);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::MoveBack).size(), 5u);
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::RemoveFolder).size(), 4u);  // 1, 2, 3 and the destination
+    EXPECT_EQ(outcome.movedBack, 0);
+    EXPECT_EQ(Snapshot(source), sourceAfter);
+    EXPECT_EQ(Snapshot(destination), destinationAfter);
+    EXPECT_TRUE(CanUndo(FindRun({})));
+    EXPECT_EQ(UndoLast().movedBack, 5);
+}
+
+TEST_F(Undo, RunStillGoingIsNotUndone)
+{
+    MakeFiles(2);
+    RunSettings settings;
+    settings.source = source;
+    settings.destination = destination;
+    const auto journal = StartRunJournal(settings);
+    journal->Planned({PlannedPlacement{source + "/file1", destination + "/1/file1", 1, 1}});
+    const RunEntry entry = FindRun({});
+    EXPECT_TRUE(entry.going);
+    EXPECT_FALSE(CanUndo(entry));
+    EXPECT_TRUE(ErrorOf([&] { UndoRun(entry, false); }).contains(QStringLiteral("still going")));
+}
+
+// A journal that cannot be made ends the run before it touches anything.
+TEST_F(Undo, RunWithoutAJournalPlacesNothing)
+{
+    MakeFiles(3);
+    const Tree before = Snapshot(source);
+    WriteFile(state, "a file where the state folder should be");
+    const QString error = ErrorOf([&] {
+        SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
+                         nullptr);
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal cannot be made")))
+        << error.toStdString();
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+TEST_F(Undo, KeepsTheLastRunsOnly)
+{
+    RunSettings settings;
+    std::vector<QByteArray> ids;
+    for (int i = 0; i < kKeptRuns + 3; ++i) {
+        const auto journal = StartRunJournal(settings);
+        journal->Finish(true, {});
+        ids.push_back(FindRun({}).id);
+    }
+    const std::vector<RunEntry> runs = ListRuns();
+    ASSERT_EQ(runs.size(), size_t(kKeptRuns));
+    EXPECT_EQ(runs.front().id, ids.back());
+    EXPECT_EQ(runs.back().id, ids[3]);
+}
+
+}  // namespace
