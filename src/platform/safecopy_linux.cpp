@@ -223,24 +223,61 @@ bool CopyExtents(int source, int copy, qint64 size, Transfer how, const Report& 
     return true;
 }
 
-// Copies the source's `st.st_size` bytes into the empty copy. Returns the number of bytes copied.
-// `progress`, where given, hears how far the copy has come.
-qint64 CopyData(int source, int copy, const struct stat& st, Transfer how,
-                const CopyProgress& progress)
+// Where the system said that it cannot share blocks at all between a source's disk and a target
+// folder, it is not asked again for that pair: a split copies hundreds of files from one disk
+// into one folder, and the refused FICLONE was a system call per file.
+class CloneRefusals {
+public:
+    bool Refused(dev_t source, QByteArrayView folder) const
+    {
+        return refused_ && source == source_ && folder == folder_;
+    }
+    void Note(dev_t source, QByteArrayView folder)
+    {
+        refused_ = true;
+        source_ = source;
+        folder_ = folder.toByteArray();
+    }
+
+private:
+    bool refused_ = false;
+    dev_t source_ = 0;
+    QByteArray folder_;
+};
+
+// The answers that hold for every file of the pair; EINVAL may be about one file only.
+bool RefusedForTheDisk(int err)
+{
+    return err == EOPNOTSUPP || err == EXDEV || err == ENOSYS || err == ENOTTY;
+}
+
+QByteArrayView FolderPart(const QByteArray& target)
+{
+    return QByteArrayView(target).first(std::max<qsizetype>(target.lastIndexOf('/'), 0));
+}
+
+// Copies the source's `st.st_size` bytes into the empty copy in `target`'s folder. Returns the
+// number of bytes copied. `progress`, where given, hears how far the copy has come.
+qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& target,
+                Transfer how, const CopyProgress& progress)
 {
     const qint64 size = st.st_size;
     if (size <= 0)
         return 0;
     const Report report{progress, size};
-    if (how == Transfer::Auto) {
+    thread_local CloneRefusals refusals;
+    if (how == Transfer::Auto && !refusals.Refused(st.st_dev, FolderPart(target))) {
         // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves, and
         // holes stay holes.
         if (ioctl(copy, FICLONE, source) == 0) {
             report.At(size);
             return size;
         }
-        if (!NotThisWay(errno))
-            ThrowSystemError(errno, PathRole::Target);
+        const int err = errno;
+        if (!NotThisWay(err))
+            ThrowSystemError(err, PathRole::Target);
+        if (RefusedForTheDisk(err))
+            refusals.Note(st.st_dev, FolderPart(target));
     }
     // Fewer blocks than the size needs: the file has holes (or is compressed; the extents tell).
     if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how, report))
@@ -387,7 +424,7 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     }
     const int copy = pending.fd.Get();
 
-    const qint64 copied = CopyData(source, copy, st, options.transfer, options.progress);
+    const qint64 copied = CopyData(source, copy, st, target, options.transfer, options.progress);
 
     mode_t mode = st.st_mode & 0777;
     if (options.keepOwner && fchown(copy, st.st_uid, st.st_gid) == 0)
