@@ -71,6 +71,8 @@ private:
 
 QString ProgressText(const SplitProgress& progress)
 {
+    if (progress.files < 0)
+        return QStringLiteral("Splitting: reading the source folder...");
     QString text = QStringLiteral("Splitting: %1 of %2 files placed")
                        .arg(progress.placed)
                        .arg(qMax<qint64>(progress.files, 0));
@@ -125,5 +127,8 @@ void SplitRun::Start(const SplitJob& job)
         }
         emit Finished(reporter.Final(), completed, failure);
     }));
+    // Said at once: the first count comes when the folder is listed, which takes a second or more
+    // for a million files.
+    emit Progress(SplitProgress{});
     worker_->start();
 }

@@ -33,7 +33,7 @@ struct SplitProgress {
 };
 
 // The status bar's line for a run under way: "Splitting: 2 of 5 files placed - name", with the
-// bytes while a file is copied.
+// bytes while a file is copied; before the folder is listed, that it is being read.
 QString ProgressText(const SplitProgress& progress);
 // The status bar's line for a run that has ended.
 QString OutcomeText(const SplitProgress& progress, bool completed);
@@ -49,7 +49,7 @@ public:
     void Start(const SplitJob& job);
 
 signals:
-    // A few times a second at most, and at the start.
+    // Once as the run starts (before the folder is listed), then a few times a second at most.
     void Progress(const SplitProgress& progress);
     // Once, at the end; `failure` is the error's text when the run did not complete.
     void Finished(const SplitProgress& progress, bool completed, const QString& failure);

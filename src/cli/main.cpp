@@ -12,9 +12,8 @@
 #include "split/folderchecks.h"
 #include "split/space.h"
 
-#include <QCoreApplication>
-
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -105,7 +104,10 @@ QString VersionText()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: nothing here needs its event loop or its set-up. Of the C library's
+    // locale only what the system's error texts need: their language and their characters.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     CliOptions options;
     try {
         options = ParseCommandLine(ArgumentsFrom(argc, argv));

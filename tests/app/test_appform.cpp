@@ -613,6 +613,33 @@ private slots:
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
     }
 
+    // The source folder is listed and sorted on the worker: the status bar says so at once, and
+    // the event loop goes on until the first count of files placed, which comes after the listing.
+    void interfaceIsServedWhileTheFolderIsListed()
+    {
+        PrepareFolders();
+        constexpr int Files = 10000;
+        for (int i = 0; i < Files; ++i)
+            QVERIFY(QFile(source + QStringLiteral("/many-%1").arg(i)).open(QIODevice::WriteOnly));
+        form->RadioButton7->click();  // moves, which are quick
+        int ticks = 0;
+        int ticksBeforeCount = -1;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        connect(form->StatusBar1, &QStatusBar::messageChanged, [&](const QString& text) {
+            if (ticksBeforeCount < 0 && text.contains(QStringLiteral(" files placed")))
+                ticksBeforeCount = ticks;
+        });
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Button5->click();
+        QCOMPARE(form->StatusBar1->currentMessage(),
+                 QStringLiteral("Splitting: reading the source folder..."));
+        ticker.start(0);
+        QVERIFY(ended.wait(20000));
+        QVERIFY2(ticksBeforeCount > 0, "the interface waited for the listing");
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), Files + 3);
+    }
+
     // Undo Last Split: offered once a run has placed something, confirmed in a box naming the run,
     // done on the worker, its outcome in a box; then no longer offered.
     void undoLastSplitPutsBackTheLastRun()
@@ -702,6 +729,8 @@ private slots:
         QTest::addColumn<qint64>("copied");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("line");
+        QTest::newRow("listing") << qint64(-1) << qint64(0) << QString() << qint64(0) << qint64(0)
+                                 << QStringLiteral("Splitting: reading the source folder...");
         QTest::newRow("listed") << qint64(5) << qint64(0) << QString() << qint64(0) << qint64(0)
                                 << QStringLiteral("Splitting: 0 of 5 files placed");
         QTest::newRow("placed") << qint64(5) << qint64(2) << QStringLiteral("b.txt") << qint64(0)
