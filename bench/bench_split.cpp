@@ -483,6 +483,9 @@ int main(int argc, char** argv)
     const Programs p{gSelf.parent_path() / "plarion-cli", gSelf.parent_path() / "plarion-floor"};
     fs::remove_all(work);
     fs::create_directories(work);
+    // The runs' journals go to the work folder: the user's own history of runs is kept to the
+    // last runs, which the benchmark's hundreds of runs would push out.
+    setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
     gMeasurement = work / "measurement";
     const fs::path source = work / "source", dest = work / "dest";
     printf(

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -212,6 +213,17 @@ private:
                 p.device = device;
                 p.inode = inode;
             }
+        } else if (kind == "placed-range" && f.size() == 3 && !Ended()) {
+            const qint64 first = Int(f[1], 0);
+            const qint64 last = Int(f[2], 0);
+            if (first > last || last >= run_.planned)
+                throw Damaged{};
+            placedRecords_ += last - first + 1;
+            run_.placed = placedRecords_;
+            if (details_) {
+                for (qint64 i = first; i <= last; ++i)
+                    run_.placements[size_t(i)].placed = true;
+            }
         } else if (kind == "end" && f.size() >= 3 && !Ended()) {
             run_.placed = Int(f[2], 0);
             if (f[1] == "done" && f.size() == 3) {
@@ -244,17 +256,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Appends `bytes` to `out`, escaped; runs of bytes that need no escape go in one piece.
+void AppendEscaped(QByteArray& out, const QByteArray& bytes)
+{
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (!NeedsEscape(u))
+            continue;
+        out.append(run, p - run);
+        const char escape[3] = {'%', kHex[u >> 4], kHex[u & 15]};
+        out.append(escape, 3);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+}  // namespace
+
 QByteArray Escaped(const QByteArray& bytes)
 {
     QByteArray text;
     text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (NeedsEscape(u))
-            text.append('%').append(kHex[u >> 4]).append(kHex[u & 15]);
-        else
-            text.append(c);
-    }
+    AppendEscaped(text, bytes);
     return text;
 }
 
@@ -272,22 +300,17 @@ QByteArray BatchLine(qint64 ns)
     return "batch " + Number(ns) + '\n';
 }
 
-QByteArray PlanLine(qint64 index, const PlannedPlacement& p)
+void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& p)
 {
-    QByteArray line;
-    line.reserve(32 + 2 * (p.source.size() + p.target.size()));
-    line.append("plan ")
-        .append(Number(index))
-        .append(' ')
-        .append(Number(p.size))
-        .append(' ')
-        .append(Number(p.modifiedNs))
-        .append(' ')
-        .append(Escaped(p.source))
-        .append(' ')
-        .append(Escaped(p.target))
-        .append('\n');
-    return line;
+    char numbers[80];
+    const int n = std::snprintf(numbers, sizeof numbers, "plan %lld %lld %lld ",
+                                static_cast<long long>(index), static_cast<long long>(p.size),
+                                static_cast<long long>(p.modifiedNs));
+    out.append(numbers, n);
+    AppendEscaped(out, p.source);
+    out.append(' ');
+    AppendEscaped(out, p.target);
+    out.append('\n');
 }
 
 QByteArray FolderLine(const QByteArray& folder)
@@ -299,6 +322,11 @@ QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode)
 {
     return "placed " + Number(index) + ' ' + QByteArray::number(device) + ' ' +
            QByteArray::number(inode) + '\n';
+}
+
+QByteArray PlacedRangeLine(qint64 first, qint64 last)
+{
+    return "placed-range " + Number(first) + ' ' + Number(last) + '\n';
 }
 
 QByteArray EndLine(bool done, qint64 placed, const QString& failure)

@@ -10,6 +10,7 @@
 //   plan INDEX SIZE MODIFIED SOURCE TARGET
 //   folder PATH
 //   placed INDEX DEVICE INODE
+//   placed-range FIRST LAST               placements FIRST to LAST made, their identities unknown
 //   end done PLACED | end stopped PLACED TEXT
 //   undo TIME done|kept
 //
@@ -67,9 +68,12 @@ namespace journalfile {
 
 QByteArray HeaderLines(const RunSettings& settings);
 QByteArray BatchLine(qint64 ns);
-QByteArray PlanLine(qint64 index, const PlannedPlacement& placement);
+// Appends the record to `out`: a run writes one for every file.
+void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& placement);
 QByteArray FolderLine(const QByteArray& folder);
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode);
+// Placements `first` to `last` were made; what they made is not known by its identity (moves).
+QByteArray PlacedRangeLine(qint64 first, qint64 last);
 // `failure` is empty for a run that was done.
 QByteArray EndLine(bool done, qint64 placed, const QString& failure);
 QByteArray UndoLine(qint64 ns, bool kept);

@@ -12,7 +12,7 @@ bool RunJournal::Create(const QByteArray& path, const RunSettings& settings)
     return true;
 }
 
-void RunJournal::Flush()
+void RunJournal::Flush(bool durable)
 {
     // After a failed write the file may end in part of a record: nothing more is added after
     // it, so that the part stays the torn end a reader passes over.
@@ -23,7 +23,15 @@ void RunJournal::Flush()
     }
     try {
         file_.Append(pending_);
-        file_.DataSync();
+        if (durable) {
+            file_.DataSync();
+            // The name in the runs folder once, after the first records: by then the folder's
+            // change is mostly on disk with them.
+            if (!named_) {
+                platform::SyncFolder(path_.left(path_.lastIndexOf('/')));
+                named_ = true;
+            }
+        }
     } catch (Error& e) {
         broken_ = true;
         Error error(QStringLiteral("The run's journal could not be written, so nothing more is "
@@ -32,16 +40,26 @@ void RunJournal::Flush()
         error.SetPath(path_);
         throw error;
     }
-    pending_.clear();
+    // Keeps the buffer's room for the next batch.
+    pending_.resize(0);
+}
+
+void RunJournal::EndPlacedRange()
+{
+    if (rangeFirst_ < 0)
+        return;
+    pending_ += journalfile::PlacedRangeLine(rangeFirst_, rangeLast_);
+    rangeFirst_ = -1;
 }
 
 void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
 {
     const qint64 now = platform::NowNs();
+    EndPlacedRange();
     pending_ += journalfile::BatchLine(now);
     for (const PlannedPlacement& placement : batch)
-        pending_ += journalfile::PlanLine(planned_++, placement);
-    Flush();
+        journalfile::AppendPlanLine(pending_, planned_++, placement);
+    Flush(true);
     // An undo tells a copy of this batch from a file that was at its name before by the copy's
     // birth or change time, which must then come after `now`. On a disk the sync itself outlasts
     // the clock's tick; where it returns at once, this waits out the rest of one.
@@ -57,11 +75,24 @@ void RunJournal::FolderMade(const QByteArray& folder)
 void RunJournal::Placed(qint64 index, quint64 device, quint64 inode)
 {
     ++placed_;
+    if (device == 0 && inode == 0) {
+        if (rangeFirst_ >= 0 && index == rangeLast_ + 1) {
+            rangeLast_ = index;
+            return;
+        }
+        EndPlacedRange();
+        rangeFirst_ = rangeLast_ = index;
+        return;
+    }
+    EndPlacedRange();
     pending_ += journalfile::PlacedLine(index, device, inode);
 }
 
 void RunJournal::Finish(bool done, const QString& failure)
 {
+    EndPlacedRange();
     pending_ += journalfile::EndLine(done, placed_, failure);
-    Flush();
+    // Not forced to disk: without it, a crash leaves a run that reads as interrupted, which
+    // undoes just as exactly from the records of its placements.
+    Flush(false);
 }

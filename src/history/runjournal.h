@@ -29,8 +29,11 @@ public:
     const QByteArray& path() const { return path_; }
 
 private:
-    // Writes what is pending and makes it durable; a failure is the journal's own.
-    void Flush();
+    // Writes what is pending, and with `durable` makes it durable; a failure is the journal's
+    // own.
+    void Flush(bool durable);
+    // The placed records of moves in a row go out as one range.
+    void EndPlacedRange();
 
     platform::AppendFile file_;
     QByteArray path_;
@@ -39,4 +42,7 @@ private:
     bool broken_ = false;
     qint64 planned_ = 0;
     qint64 placed_ = 0;
+    qint64 rangeFirst_ = -1;  // the range of placed moves not yet recorded, where there is one
+    qint64 rangeLast_ = -1;
+    bool named_ = false;  // the file's name in its folder is durable
 };

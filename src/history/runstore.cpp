@@ -56,7 +56,6 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
         // Two runs of one process within a millisecond: the second takes the next one.
         while (!journal->Create(folder + '/' + NewRunId() + kSuffix, settings))
             usleep(1000);
-        platform::SyncFolder(folder);
         return journal;
     } catch (const Error& e) {
         Error error(QStringLiteral("The run's journal cannot be made, so nothing is placed: %1")

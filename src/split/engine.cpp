@@ -62,11 +62,13 @@ private:
     QString text_ = QStringLiteral("1");
 };
 
-// Batches of a journalled run: the first small, so that a run starts at once; each next one four
-// times larger up to kMostBatch, so that a large run pays few flushes to disk; and closed early
-// when deciding takes longer than kMostPlanning (a slow disk), so that placements begin soon.
+// Batches of a journalled run: the first small, so that a run starts at once; the next ones up to
+// kMostBatch, as many as can be decided within kMostPlanning (a slow disk closes a batch early,
+// so that placements begin soon). A flush of the journal also waits for the disk to take in the
+// placements made before it, which otherwise go out in the background: the fewer of them come
+// before a flush, the less a run waits.
 constexpr qsizetype kFirstBatch = 16;
-constexpr qsizetype kMostBatch = 16384;
+constexpr qsizetype kMostBatch = 65536;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
 // Where a decided placement goes, and what the look-up before the run found of its source (in a
@@ -306,7 +308,7 @@ public:
             planned += qint64(batch.size());
             if (failure)
                 std::rethrow_exception(failure);
-            batchSize = std::min(batchSize * 4, kMostBatch);
+            batchSize = kMostBatch;
         }
         if (settings_.dryRun && observer_) {
             RunSummary summary = placer_.summary;

@@ -83,6 +83,44 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
     EXPECT_FALSE(run.undone);
 }
 
+// Moves have no identity to record: the placements made in a row go out as one record, and
+// read back as each placed.
+TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
+{
+    RunJournal journal;
+    const Path path = tmp.path() + "/moves.journal";
+    ASSERT_TRUE(journal.Create(path, settings));
+    std::vector<PlannedPlacement> batch;
+    for (int i = 0; i < 6; ++i)
+        batch.push_back({source + "/f" + QByteArray::number(i), destination + "/1/f", -1, -1});
+    journal.Planned(batch);
+    for (const int index : {0, 1, 2, 4})
+        journal.Placed(index, 0, 0);
+    journal.Placed(5, 2049, 9);
+    journal.Finish(true, {});
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_TRUE(bytes.contains("\nplaced-range 0 2\nplaced-range 4 4\nplaced 5 2049 9\nend done 5\n"))
+        << bytes.toStdString();
+
+    RecordedRun run;
+    ASSERT_TRUE(journalfile::ReadRun(path, true, run));
+    std::string placed;
+    for (const RecordedPlacement& p : run.placements)
+        placed += p.placed ? 'P' : '-';
+    EXPECT_EQ(placed, "PPP-PP");
+    EXPECT_EQ(run.placed, 5);
+
+    for (const QByteArray& wrong : {QByteArray("placed-range 2 1"), QByteArray("placed-range 4 6"),
+                                    QByteArray("placed-range -1 0")}) {
+        SCOPED_TRACE(wrong.toStdString());
+        QByteArray damaged = bytes;
+        damaged.replace("placed-range 4 4", wrong);
+        WriteFile(path, damaged);
+        EXPECT_TRUE(ErrorOf([&] { journalfile::ReadRun(path, true, run); })
+                        .startsWith(QStringLiteral("The run journal is damaged at line")));
+    }
+}
+
 // A crash may cut the last line anywhere: what was whole before it is read, the rest is not.
 struct TornCase {
     std::string label;

@@ -171,7 +171,7 @@ TEST_P(EveryRun, PlansEachPlacementBeforeItIsMade)
     SplitFolder(c.type, Source(), Destination(), 40, Settings(c.mode), &listener, &journal);
 
     EXPECT_EQ(journal.breaches, std::vector<Path>{});
-    EXPECT_EQ(journal.batchSizes, (std::vector<qint64>{16, 64, 20}));
+    EXPECT_EQ(journal.batchSizes, (std::vector<qint64>{16, 84}));
     ASSERT_EQ(journal.planned.size(), 100u);
     EXPECT_EQ(journal.placed, Indices(0, 100));
     ASSERT_EQ(listener.placed.size(), 100u);
