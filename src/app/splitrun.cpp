@@ -1,25 +1,19 @@
 #include "app/splitrun.h"
 
+#include "app/progresspace.h"
 #include "core/error.h"
 #include "core/numbers.h"
-#include "core/text.h"
 #include "history/journaledsplit.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 
 namespace {
-
-QString NameOf(const QByteArray& path)
-{
-    return ShownPath(path.mid(path.lastIndexOf('/') + 1));
-}
 
 // Collects the run's progress on the worker and sends it on at most every 100 ms. Per file it
 // only counts and reads the clock.
 class Reporter final : public SplitObserver {
 public:
-    explicit Reporter(SplitRun& run) : run_(run) { clock_.start(); }
+    explicit Reporter(SplitRun& run) : run_(run) {}
 
     void Started(qint64 fileCount) override
     {
@@ -32,7 +26,7 @@ public:
         ++progress_.placed;
         currentPath_ = source;
         progress_.copied = progress_.size = 0;
-        if (clock_.elapsed() >= nextSend_)
+        if (pace_.Due())
             Send();
     }
 
@@ -41,13 +35,13 @@ public:
         currentPath_ = source;
         progress_.copied = copied;
         progress_.size = size;
-        if (clock_.elapsed() >= nextSend_)
+        if (pace_.Due())
             Send();
     }
 
     SplitProgress Final()
     {
-        progress_.current = NameOf(currentPath_);
+        progress_.current = ShownName(currentPath_);
         progress_.copied = progress_.size = 0;
         return progress_;
     }
@@ -55,16 +49,15 @@ public:
 private:
     void Send()
     {
-        progress_.current = NameOf(currentPath_);
+        progress_.current = ShownName(currentPath_);
         emit run_.Progress(progress_);
-        nextSend_ = clock_.elapsed() + 100;
+        pace_.Sent();
     }
 
     SplitRun& run_;
     SplitProgress progress_;
     QByteArray currentPath_;
-    QElapsedTimer clock_;
-    qint64 nextSend_ = 0;
+    ProgressPace pace_;
 };
 
 }  // namespace

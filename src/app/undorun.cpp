@@ -1,16 +1,16 @@
 #include "app/undorun.h"
 
+#include "app/progresspace.h"
 #include "core/error.h"
 #include "core/text.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
 // Collects the undo's steps on the worker and sends progress on at most every 100 ms.
 class Reporter final : public UndoObserver {
 public:
-    explicit Reporter(UndoRunner& runner) : runner_(runner) { clock_.start(); }
+    explicit Reporter(UndoRunner& runner) : runner_(runner) {}
 
     void Started(qint64 placements) override
     {
@@ -24,7 +24,7 @@ public:
         currentPath_ = step.path;
         if (step.kind == UndoStep::Kind::Kept)
             kept << ShownPath(step.path) + QStringLiteral(": ") + step.reason;
-        if (clock_.elapsed() >= nextSend_)
+        if (pace_.Due())
             Send();
     }
 
@@ -33,16 +33,15 @@ public:
 private:
     void Send()
     {
-        progress_.current = ShownPath(currentPath_.mid(currentPath_.lastIndexOf('/') + 1));
+        progress_.current = ShownName(currentPath_);
         emit runner_.Progress(progress_);
-        nextSend_ = clock_.elapsed() + 100;
+        pace_.Sent();
     }
 
     UndoRunner& runner_;
     UndoProgress progress_;
     QByteArray currentPath_;
-    QElapsedTimer clock_;
-    qint64 nextSend_ = 0;
+    ProgressPace pace_;
 };
 
 }  // namespace
