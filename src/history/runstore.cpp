@@ -7,6 +7,8 @@
 #include "platform/journalfiles.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <functional>
@@ -67,6 +69,61 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
 
 namespace {
 
+// A journal read before: it was this size and this old, and read as this.
+struct ReadBefore {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool hasHeader = false;
+    RecordedRun run;
+    QString damage;
+};
+
+// Reads the journal at `path` into `entry` (its run, or its damage); false when it holds no whole
+// header yet. Journals only ever grow, and a long run's journal takes a while to read (15 MB for
+// 200,000 files), while the window asks each time its File menu opens: so what a journal read as
+// is kept while its size and times stay the same.
+bool ReadSummary(const QByteArray& path, RunEntry& entry)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, ReadBefore> known;
+    platform::FileState state;
+    bool there = false;
+    try {
+        there = platform::LookUpState(path, true, state);
+    } catch (const Error&) {
+        // Not kept then; the read tells what is wrong.
+    }
+    {
+        const QMutexLocker lock(&mutex);
+        const auto found = known.constFind(path);
+        if (there && found != known.cend() && found->size == state.size &&
+            found->modifiedNs == state.modifiedNs && found->changedNs == state.changedNs) {
+            entry.run = found->run;
+            entry.damage = found->damage;
+            return found->hasHeader;
+        }
+    }
+    ReadBefore read;
+    read.size = state.size;
+    read.modifiedNs = state.modifiedNs;
+    read.changedNs = state.changedNs;
+    try {
+        read.hasHeader = journalfile::ReadRun(path, false, read.run);
+    } catch (const Error& e) {
+        read.hasHeader = true;
+        read.damage = e.text();
+    }
+    entry.run = read.run;
+    entry.damage = read.damage;
+    const bool hasHeader = read.hasHeader;
+    if (there) {
+        const QMutexLocker lock(&mutex);
+        known.insert(path, std::move(read));
+    }
+    return hasHeader;
+}
+
 // The runs recorded, newest first, read until `enough` says so.
 std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enough)
 {
@@ -79,12 +136,8 @@ std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enoug
         entry.id = name.chopped(qsizetype(sizeof kSuffix - 1));
         entry.path = folder + '/' + name;
         entry.going = platform::IsLockedElsewhere(entry.path);
-        try {
-            if (!journalfile::ReadRun(entry.path, false, entry.run))
-                continue;
-        } catch (const Error& e) {
-            entry.damage = e.text();
-        }
+        if (!ReadSummary(entry.path, entry))
+            continue;
         entries.push_back(std::move(entry));
         if (enough(entries.back()))
             break;
