@@ -6,6 +6,7 @@
 #include "case_names.h"
 
 #include <QDateTime>
+#include <QtNumeric>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,17 @@ qint64 QtReading(qint64 utcMsecs)
     if (!local.isValid())
         return LocalClock::kZeroTime;
     constexpr qint64 kEpochDay = 2440588;
-    return (local.date().toJulianDay() - kEpochDay) * 86400000 +
-           local.time().msecsSinceStartOfDay();
+    // Seconds first, then milliseconds: at the ends of the range the day's seconds bring a
+    // product back within 64 bits that the day alone in milliseconds would leave.
+    const int dayMsecs = local.time().msecsSinceStartOfDay();
+    qint64 seconds = 0;
+    qint64 msecs = 0;
+    if (qMulOverflow(local.date().toJulianDay() - kEpochDay, qint64(86400), &seconds) ||
+        qAddOverflow(seconds, qint64(dayMsecs / 1000), &seconds) ||
+        qMulOverflow(seconds, qint64(1000), &msecs) ||
+        qAddOverflow(msecs, qint64(dayMsecs % 1000), &msecs))
+        return LocalClock::kZeroTime;
+    return msecs;
 }
 
 FileStamp StampOf(qint64 utcMsecs)
