@@ -1,6 +1,7 @@
 #include "cli/runhistory.h"
 
 #include "cli/progress.h"
+#include "history/journalfile.h"
 
 #include <QDateTime>
 
@@ -33,19 +34,6 @@ QString UndoneWord(const RecordedRun& run)
     return run.undoKept ? QStringLiteral("partly") : QStringLiteral("yes");
 }
 
-QString TypeWord(SplitType type)
-{
-    switch (type) {
-    case SplitType::BySize:
-        return QStringLiteral("size");
-    case SplitType::ByAmount:
-        return QStringLiteral("amount");
-    case SplitType::ByDate:
-        break;
-    }
-    return QStringLiteral("date");
-}
-
 }  // namespace
 
 QString HistoryTable(const std::vector<RunEntry>& runs)
@@ -72,10 +60,8 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
                      .arg(QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                           -19)
-                     .arg(s.mode == PlacementMode::Copy ? QStringLiteral("copy")
-                                                        : QStringLiteral("move"),
-                          -4)
-                     .arg(TypeWord(s.type), -6)
+                     .arg(QLatin1String(journalfile::ModeWord(s.mode)), -4)
+                     .arg(QLatin1String(journalfile::TypeWord(s.type)), -6)
                      .arg(entry.run.placed, 7)
                      .arg(OutcomeWord(entry), -11)
                      .arg(UndoneWord(entry.run), -6)

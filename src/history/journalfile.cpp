@@ -24,24 +24,6 @@ bool NeedsEscape(unsigned char c)
     return c <= ' ' || c == '%' || c == 0x7F;
 }
 
-const char* ModeWord(PlacementMode mode)
-{
-    return mode == PlacementMode::Copy ? "copy" : "move";
-}
-
-const char* TypeWord(SplitType type)
-{
-    switch (type) {
-    case SplitType::BySize:
-        return "size";
-    case SplitType::ByAmount:
-        return "amount";
-    case SplitType::ByDate:
-        return "date";
-    }
-    return "";
-}
-
 const char* KindWord(DateKind kind)
 {
     switch (kind) {
@@ -255,6 +237,24 @@ private:
 };
 
 }  // namespace
+
+const char* ModeWord(PlacementMode mode)
+{
+    return mode == PlacementMode::Copy ? "copy" : "move";
+}
+
+const char* TypeWord(SplitType type)
+{
+    switch (type) {
+    case SplitType::BySize:
+        return "size";
+    case SplitType::ByAmount:
+        return "amount";
+    case SplitType::ByDate:
+        return "date";
+    }
+    return "";
+}
 
 namespace {
 

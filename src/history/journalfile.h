@@ -80,6 +80,10 @@ QByteArray UndoLine(qint64 ns, bool kept);
 
 QByteArray Escaped(const QByteArray& bytes);
 
+// The words a journal names a run's mode and split type by, which the history shows as well.
+const char* ModeWord(PlacementMode mode);
+const char* TypeWord(SplitType type);
+
 // Reads the journal at `path`; false when it holds no whole header yet (a run that wrote nothing
 // before it ended). With `details` false, the placements and folders are only counted. Throws
 // Error when the file cannot be read or is damaged.
