@@ -1,15 +1,15 @@
 // Measures plarion-cli against plarion-floor, the plainest program doing the same work, in one
 // run on one machine: splits by size, amount and date, copying and moving, and dry runs of each
-// type, at several folder sizes. Prints the medians and their ratio to the floor, the start-up
-// cost on an empty folder, a run with the journal against one without, and on request the
-// system calls per file of both. A small untimed check first makes sure that both place every
+// type, at several folder sizes. Prints the medians and their ratio to the floor, also of each
+// real run without its journal, the start-up cost on an empty folder, and on request the system
+// calls per file of both. A small untimed check first makes sure that both place every
 // file in the same folder.
 //
 // usage: plarion-bench [--work DIR] [--sizes N,N,...] [--dry-sizes N,N,...] [--million]
-//                      [--types size,amount,date] [--runs N] [--journal-files N]
-//                      [--syscalls N] [--shell]
+//                      [--types size,amount,date] [--runs N] [--syscalls N] [--shell]
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -118,6 +118,26 @@ Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {})
         outcome.output.assign(std::istreambuf_iterator<char>(in), {});
     }
     return outcome;
+}
+
+// Makes this program, and so every program it starts, run on the first CPU it may use, and
+// returns that CPU. Where CPUs differ (here, the one that takes the disk's interrupts ran a split
+// at 1.5x the time of the other), a run that wakes from a flush on another CPU than the floor ran
+// on would measure that difference. `taskset -c N plarion-bench` chooses the CPU.
+int PinToOneCpu()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        Fail("cannot read the CPUs this program may use");
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        Fail("cannot run on CPU " + std::to_string(cpu));
+    return cpu;
 }
 
 std::vector<long> NumberList(const std::string& text)
@@ -331,21 +351,25 @@ struct Row {
     long files;
     double cli, floor;
     long cliRssKiB;
+    double unjournalled = 0;  // the same run with --no-journal, where measured
 };
 
 void PrintRow(const Row& r)
 {
-    printf("| %-14s | %9ld | %9.3f s | %9.3f s | %5.2fx | %7.1f MB |\n", r.what.c_str(), r.files,
-           r.cli, r.floor, r.cli / r.floor, r.cliRssKiB / 1024.0);
+    char unjournalled[16] = "-";
+    if (r.unjournalled > 0)
+        snprintf(unjournalled, sizeof unjournalled, "%.2fx", r.unjournalled / r.floor);
+    printf("| %-14s | %9ld | %9.3f s | %9.3f s | %5.2fx | %10s | %7.1f MB |\n", r.what.c_str(),
+           r.files, r.cli, r.floor, r.cli / r.floor, unjournalled, r.cliRssKiB / 1024.0);
     fflush(stdout);
 }
 
 void PrintHeader(const char* title, int runs)
 {
     printf("\n%s (median of %d runs; memory: plarion-cli's peak)\n\n", title, runs);
-    printf("| %-14s | %9s | %11s | %11s | %6s | %10s |\n", "run", "files", "plarion-cli", "floor",
-           "ratio", "memory");
-    printf("|---|---|---|---|---|---|\n");
+    printf("| %-14s | %9s | %11s | %11s | %6s | %10s | %10s |\n", "run", "files", "plarion-cli",
+           "floor", "ratio", "no journal", "memory");
+    printf("|---|--:|--:|--:|--:|--:|--:|\n");
 }
 
 // Start-up: a split of an empty folder, many times, against the floor's.
@@ -447,7 +471,7 @@ int main(int argc, char** argv)
     std::vector<long> drySizes;
     std::vector<std::string> types = {"size", "amount", "date"};
     int runs = 5;
-    long journalFiles = 20000, syscallFiles = 0;
+    long syscallFiles = 0;
     bool million = false, shell = false, drySizesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
@@ -466,8 +490,6 @@ int main(int argc, char** argv)
             types = WordList(argv[++i]);
         else if (opt == "--runs" && hasValue)
             runs = std::max(1, atoi(argv[++i]));
-        else if (opt == "--journal-files" && hasValue)
-            journalFiles = atol(argv[++i]);
         else if (opt == "--syscalls" && hasValue)
             syscallFiles = atol(argv[++i]);
         else
@@ -480,6 +502,7 @@ int main(int argc, char** argv)
         drySizes.push_back(1000000);
 
     gSelf = fs::read_symlink("/proc/self/exe");
+    const int cpu = PinToOneCpu();
     const Programs p{gSelf.parent_path() / "plarion-cli", gSelf.parent_path() / "plarion-floor"};
     fs::remove_all(work);
     fs::create_directories(work);
@@ -492,6 +515,7 @@ int main(int argc, char** argv)
         "work folder %s; files of 4 KiB, %d to a folder (by size: %lld bytes; by date: %d "
         "files a day)\n",
         work.c_str(), kFilesPerFolder, kFilesPerFolder * kFileBytes, kFilesPerFolder);
+    printf("every program runs on CPU %d\n", cpu);
 
     CheckFloorMatches(p, work);
     MeasureStartUp(p, work, runs);
@@ -510,9 +534,12 @@ int main(int argc, char** argv)
             for (const std::string mode : {"copy", "move"}) {
                 if (!measureReal)
                     break;
+                std::vector<std::string> unjournalled = CliCommand(p, type, mode, source, dest, limit);
+                unjournalled.insert(unjournalled.begin() + 2, "--no-journal");
                 std::vector<Contender> contenders = {
                     {"plarion-cli", CliCommand(p, type, mode, source, dest, limit), {}},
                     {"floor", FloorCommand(p, type, mode, source, dest, limit), {}},
+                    {"no journal", unjournalled, {}},
                 };
                 if (shell && type == "amount") {
                     const char* tool = mode == std::string("copy") ? "cp -p" : "mv -n";
@@ -526,9 +553,10 @@ int main(int argc, char** argv)
                         fs::remove_all(dest);
                 });
                 real.push_back({type + " " + mode, files, Median(contenders[0].times),
-                                Median(contenders[1].times), contenders[0].maxRssKiB});
+                                Median(contenders[1].times), contenders[0].maxRssKiB,
+                                Median(contenders[2].times)});
                 PrintRow(real.back());
-                for (size_t i = 2; i < contenders.size(); ++i)
+                for (size_t i = 3; i < contenders.size(); ++i)
                     printf("  %s: %.3f s, %.2fx the floor\n", contenders[i].name.c_str(),
                            Median(contenders[i].times),
                            Median(contenders[i].times) / Median(contenders[1].times));
@@ -552,28 +580,6 @@ int main(int argc, char** argv)
     PrintHeader("Dry runs (the plan to /dev/null)", runs);
     for (const Row& r : dry)
         PrintRow(r);
-
-    // The journal, once it is there: a move with it against the same move without.
-    if (journalFiles > 0) {
-        const std::string help = Run({p.cli, "--help"}, work / "help").output;
-        if (help.find("--no-journal") == std::string::npos) {
-            printf("\njournal on vs off: skipped, this plarion-cli has no --no-journal\n");
-        } else {
-            MakeCorpus(source, journalFiles, true);
-            auto off = CliCommand(p, "amount", "move", source, dest, "100");
-            off.insert(off.begin() + 2, "--no-journal");
-            std::vector<Contender> contenders = {
-                {"journal on", CliCommand(p, "amount", "move", source, dest, "100"), {}},
-                {"journal off", off, {}},
-            };
-            Race(contenders, runs, [&] { MoveBack(dest, source); });
-            const double on = Median(contenders[0].times), without = Median(contenders[1].times);
-            printf(
-                "\njournal on vs off, move by amount of %ld files (median of %d runs): "
-                "%.3f s vs %.3f s, %.2fx\n",
-                journalFiles, runs, on, without, on / without);
-        }
-    }
 
     if (syscallFiles > 0) {
         if (Run({"sh", "-c", "command -v strace || true"}, work / "strace").output.empty()) {

@@ -10,9 +10,9 @@
 //
 // The source is copied from the descriptor it was opened with. Before the copy is published, and
 // again before the source of a move is deleted, the source must still be the file that was opened,
-// in the state it was opened in (device, inode, size, modification and change time, from the
-// descriptor and from the path): a file that grew, shrank, was replaced or deleted meanwhile is
-// neither published nor deleted.
+// in the state it was opened in (device, inode, size, modification and change time, as its path
+// shows them): a file that grew, shrank, was replaced or deleted meanwhile is neither published
+// nor deleted.
 
 #include "core/error.h"
 #include "platform/files_linux_internal.h"
@@ -293,15 +293,13 @@ bool SameState(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The source as it was opened (`opened`): throws ThrowChanged unless both its descriptor and its
-// path (links followed unless `noFollow`) still show it in that state.
-void EnsureUnchanged(int fd, const char* path, bool noFollow, const struct stat& opened)
+// The source as it was opened (`opened`): throws ThrowChanged unless its path (links followed
+// unless `noFollow`) still names the same file in that state. One look at the path answers for
+// the descriptor too: while the descriptor is open its inode cannot be freed and its number
+// given to another file, so the same device and inode are the very file being read.
+void EnsureUnchanged(const char* path, bool noFollow, const struct stat& opened)
 {
     struct stat now;
-    if (fstat(fd, &now) != 0)
-        ThrowSystemError(errno, PathRole::Source);
-    if (!SameState(now, opened))
-        ThrowChanged(path);
     if (fstatat(AT_FDCWD, path, &now, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             ThrowChanged(path);  // deleted, or renamed away
@@ -445,7 +443,7 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     }
 
     CallHook(CopyStage::DataCopied);
-    EnsureUnchanged(source, sourcePath, noFollow, st);
+    EnsureUnchanged(sourcePath, noFollow, st);
 
     switch (publish) {
     case Publish::UnnamedProcLink: {
@@ -547,7 +545,7 @@ void MoveAcross(const char* source, QByteArray& target, const CopyProgress& prog
     options.progress = progress;
     CopyOpenSource(fd.Get(), source, true, st, target, options);
     CallHook(CopyStage::Published);
-    EnsureUnchanged(fd.Get(), source, true, st);
+    EnsureUnchanged(source, true, st);
     fd.Reset();
     RemoveMovedSource(source);
 }

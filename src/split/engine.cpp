@@ -285,6 +285,8 @@ public:
             // are made, as where each file is decided just before it is placed.
             std::exception_ptr failure;
             const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
+            batch.reserve(size_t(std::min(batchSize, count - next)));
+            aims.reserve(batch.capacity());
             while (next < count && qsizetype(batch.size()) < batchSize) {
                 try {
                     DecideOne(next, decide, batch, aims);
