@@ -276,6 +276,8 @@ public:
         const qsizetype count = qsizetype(list_.names.size());
         std::vector<PlannedPlacement> batch;
         std::vector<PlacementAim> aims;  // of each placement of the batch
+        // Without a journal nothing needs deciding ahead: each file is decided just before it is
+        // placed, which keeps no more than one placement's paths in memory.
         qsizetype batchSize = journal_ ? kFirstBatch : 1;
         qint64 planned = 0;  // placements of the earlier batches
         for (qsizetype next = 0; next < count;) {
@@ -310,7 +312,8 @@ public:
             planned += qint64(batch.size());
             if (failure)
                 std::rethrow_exception(failure);
-            batchSize = kMostBatch;
+            if (journal_)
+                batchSize = kMostBatch;
         }
         if (settings_.dryRun && observer_) {
             RunSummary summary = placer_.summary;
