@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "platform/files_linux_internal.h"
+#include "platform/journalfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -258,11 +259,14 @@ inline QString AsUnprivileged(const std::function<QString()>& f)
 }
 
 // How a test changes a source while it is copied or moved.
-enum class Change { Append, Truncate, ReplaceByRename, Delete };
+// Overwrite rewrites bytes in place and puts the modification time back: only the change time
+// tells.
+enum class Change { Append, Truncate, Overwrite, ReplaceByRename, Delete };
 
 inline const char* ChangeName(Change change)
 {
-    static const char* const names[] = {"Append", "Truncate", "ReplaceByRename", "Delete"};
+    static const char* const names[] = {"Append", "Truncate", "Overwrite", "ReplaceByRename",
+                                        "Delete"};
     return names[int(change)];
 }
 
@@ -275,6 +279,8 @@ inline QByteArray ChangedContent(Change change, const QByteArray& before)
         return before + "appended";
     case Change::Truncate:
         return before.left(before.size() / 2);
+    case Change::Overwrite:
+        return QByteArrayLiteral("CHANGED") + before.mid(7);
     case Change::ReplaceByRename:
         return QByteArrayLiteral("the new version");
     case Change::Delete:
@@ -296,6 +302,20 @@ inline void ChangeSource(Change change, const Path& path, const QByteArray& befo
     case Change::Truncate:
         ASSERT_EQ(truncate(path.constData(), before.size() / 2), 0) << std::strerror(errno);
         break;
+    case Change::Overwrite: {
+        struct stat st;
+        ASSERT_EQ(stat(path.constData(), &st), 0) << std::strerror(errno);
+        // Where the kernel stamps files from a coarse clock, a change within the tick of the
+        // file's writing would keep its change time too.
+        platform::WaitForStampsAfter(qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+        const int fd = open(path.constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(pwrite(fd, "CHANGED", 7, 0), 7);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(futimens(fd, times), 0) << std::strerror(errno);
+        close(fd);
+        break;
+    }
     case Change::ReplaceByRename:
         WriteFile(path + ".new", ChangedContent(change, before));
         ASSERT_EQ(rename((path + ".new").constData(), path.constData()), 0) << std::strerror(errno);
