@@ -534,7 +534,8 @@ int main(int argc, char** argv)
             for (const std::string mode : {"copy", "move"}) {
                 if (!measureReal)
                     break;
-                std::vector<std::string> unjournalled = CliCommand(p, type, mode, source, dest, limit);
+                std::vector<std::string> unjournalled =
+                    CliCommand(p, type, mode, source, dest, limit);
                 unjournalled.insert(unjournalled.begin() + 2, "--no-journal");
                 std::vector<Contender> contenders = {
                     {"plarion-cli", CliCommand(p, type, mode, source, dest, limit), {}},

@@ -916,9 +916,8 @@ std::vector<ChangeCase> AllChangeCases()
 {
     using platform::detail::CopyStage;
     std::vector<ChangeCase> cases;
-    for (Change change :
-         {Change::Append, Change::Truncate, Change::Overwrite, Change::ReplaceByRename,
-          Change::Delete}) {
+    for (Change change : {Change::Append, Change::Truncate, Change::Overwrite,
+                          Change::ReplaceByRename, Change::Delete}) {
         cases.push_back({Placement::Copy, change, CopyStage::DataCopied});
         cases.push_back({Placement::CopyNamedTemporary, change, CopyStage::DataCopied});
         cases.push_back({Placement::MoveCrossDevice, change, CopyStage::DataCopied});

@@ -138,9 +138,8 @@ TEST_F(AcrossFileSystems, AChangedSourceIsNeitherPublishedTornNorDeleted)
 {
     using platform::detail::CopyStage;
     int n = 0;
-    for (Change change :
-         {Change::Append, Change::Truncate, Change::Overwrite, Change::ReplaceByRename,
-          Change::Delete})
+    for (Change change : {Change::Append, Change::Truncate, Change::Overwrite,
+                          Change::ReplaceByRename, Change::Delete})
         for (bool move : {false, true})
             for (CopyStage stage : {CopyStage::DataCopied, CopyStage::Published}) {
                 if (!move && stage == CopyStage::Published)
