@@ -7,6 +7,7 @@
 
 #include "case_names.h"
 #include "platform/files_testing.h"
+#include "split_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -141,18 +142,6 @@ struct CallbackObserver : SplitObserver {
                       .arg(size);
     }
 };
-
-// The text of the Error that `run` throws, followed by " @ " and the path it names, if any.
-QString ErrorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.path().isEmpty() ? e.text()
-                                  : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
-    }
-    return {};
-}
 
 QString At(const QString& text, const Path& path)
 {
@@ -360,7 +349,7 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
         SplitByAmount(Source(), destination, 2, Mode(mode));
         MakeFile("0", 1);  // lists first, new to the destination
         MakeFiles({1, 1, 1});
-        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), destination, 2, Mode(mode)); }),
+        EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source(), destination, 2, Mode(mode)); }),
                   At(kExists, Source() + "/a"));
         EXPECT_TRUE(Exists(destination + "/1/0"));
         EXPECT_TRUE(Exists(Source() + "/a"));
@@ -407,7 +396,7 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
                     };
                 else
                     observer.onStarted = removeB;
-                const QString error = ErrorOf([&] { run(&observer); });
+                const QString error = ErrorAndPathOf([&] { run(&observer); });
                 if (QByteArray(label) == "amount") {
                     EXPECT_EQ(error, At(kFileNotFound, Source() + "/b"));
                     EXPECT_EQ(observer.placed.size(), 1u);
@@ -434,7 +423,7 @@ TEST_F(SplitTest, ALookUpThatFailsOtherwiseStopsTheRun)
             if (unlink((Source() + "/b").constData()) == 0)
                 MakeLink("b", Source() + "/b");
         };
-        EXPECT_EQ(ErrorOf([&] {
+        EXPECT_EQ(ErrorAndPathOf([&] {
                       if (QByteArray(label) == "size")
                           SplitBySize(Source(), Destination() + label, 100, {}, &observer);
                       else
@@ -453,9 +442,10 @@ TEST_F(SplitTest, ASourceFolderThatCanBeListedButNotSearchedStopsEveryStrategy)
     ASSERT_EQ(chmod(Root().constData(), 0777), 0);
     ASSERT_EQ(chmod(Source().constData(), 0644), 0);
     const QString outcome = AsUnprivileged([&] {
-        return ErrorOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) + u'|' +
-               ErrorOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) + u'|' +
-               ErrorOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
+        return ErrorAndPathOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) +
+               u'|' + ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) +
+               u'|' +
+               ErrorAndPathOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
     });
     chmod(Source().constData(), 0755);
     const QString denied = At(kDenied, Source() + "/a");
@@ -485,7 +475,7 @@ TEST_F(SplitTest, AFileInThePlaceOfAFolderStopsTheRun)
     ASSERT_TRUE(MakePath(Destination()));
     MakeFile("1", 1, Destination());
     for (const char* mode : {"copy", "move"}) {
-        EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source(), Destination(), 5, Mode(mode)); }),
+        EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source(), Destination(), 5, Mode(mode)); }),
                   At(kPathNotFound, Source() + "/a"))
             << mode;
     }
@@ -513,7 +503,7 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven)
 
 TEST_F(SplitTest, MissingSourceFolderFailsNamingIt)
 {
-    EXPECT_EQ(ErrorOf([&] { SplitByAmount(Source() + "x", Destination(), 1, {}); }),
+    EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source() + "x", Destination(), 1, {}); }),
               At(kPathNotFound, Source() + "x"));
 }
 
@@ -565,7 +555,8 @@ QString RunDate(const Path& source, const Path& destination, const QString& form
     SplitSettings settings = Mode(copy ? "copy" : "move");
     settings.dryRun = dryRun;
     settings.DateFolderFormat = format;
-    const QString error = ErrorOf([&] { SplitByDate(source, destination, settings, &observer); });
+    const QString error =
+        ErrorAndPathOf([&] { SplitByDate(source, destination, settings, &observer); });
     return error + u'|' + QString::number(observer.placed.size());
 }
 
@@ -852,11 +843,12 @@ TEST_F(DateSplit, AFormatThatLeadsOutOfTheDestinationIsRefused)
             settings.DateFolderFormat = QString::fromUtf8(c.format);
             settings.dryRun = dryRun;
             const QByteArrayList before = Snapshot(Root());
-            EXPECT_EQ(ErrorOf([&] { SplitByDate(Source(), Destination() + "/in", settings); }),
-                      At(QStringLiteral("The date folder format \"%1\" gives the folder name "
-                                        "\"%2\", which leads out of the destination folder")
-                             .arg(QString::fromUtf8(c.format), QString::fromUtf8(c.name)),
-                         Source() + "/a"));
+            EXPECT_EQ(
+                ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + "/in", settings); }),
+                At(QStringLiteral("The date folder format \"%1\" gives the folder name "
+                                  "\"%2\", which leads out of the destination folder")
+                       .arg(QString::fromUtf8(c.format), QString::fromUtf8(c.name)),
+                   Source() + "/a"));
             EXPECT_EQ(Snapshot(Root()), before);
         }
     }
@@ -870,7 +862,7 @@ TEST_F(DateSplit, DotsThatStayInsideTheDestinationAreKept)
         SCOPED_TRACE(format);
         SplitSettings settings;
         settings.DateFolderFormat = QString::fromUtf8(format);
-        EXPECT_EQ(ErrorOf([&] { SplitByDate(Source(), Destination() + format, settings); }),
+        EXPECT_EQ(ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + format, settings); }),
                   QString());
     }
     EXPECT_EQ(FilesUnder(Root()), T({{"source", {"a"}},

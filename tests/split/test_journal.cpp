@@ -8,6 +8,7 @@
 
 #include "case_names.h"
 #include "platform/files_testing.h"
+#include "split_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -99,17 +100,6 @@ struct Listener : SplitObserver {
         placed.emplace_back(source, target);
     }
 };
-
-QString ErrorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.path().isEmpty() ? e.text()
-                                  : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
-    }
-    return {};
-}
 
 std::vector<qint64> Indices(qint64 from, qint64 to)
 {
@@ -213,7 +203,7 @@ TEST_F(JournalTest, AJournalThatFailsStopsTheRunBeforeThePlacementsItWasToRecord
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
         RecordingJournal first;
         first.failAtBatch = 0;
-        EXPECT_EQ(ErrorOf([&] {
+        EXPECT_EQ(ErrorAndPathOf([&] {
                       SplitByAmount(Source(), Destination(), 10, Settings(mode), nullptr, &first);
                   }),
                   QStringLiteral("The journal cannot be written"));
@@ -223,7 +213,7 @@ TEST_F(JournalTest, AJournalThatFailsStopsTheRunBeforeThePlacementsItWasToRecord
         RecordingJournal second;
         second.failAtBatch = 1;
         Listener listener;
-        EXPECT_EQ(ErrorOf([&] {
+        EXPECT_EQ(ErrorAndPathOf([&] {
                       SplitByAmount(Source(), Destination(), 10, Settings(mode), &listener,
                                     &second);
                   }),
@@ -275,7 +265,7 @@ TEST_F(JournalTest, AConflictInTheMiddleOfABatchStopsTheRunThere)
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
         RecordingJournal journal;
-        EXPECT_EQ(ErrorOf([&] {
+        EXPECT_EQ(ErrorAndPathOf([&] {
                       SplitByAmount(Source(), Destination(), 100, Settings(mode), nullptr,
                                     &journal);
                   }),
@@ -312,7 +302,7 @@ TEST_F(JournalTest, AFileThatVanishesAfterItWasPlanned)
             MakeFiles(6);
             RecordingJournal journal;
             journal.beforePlanned = [&](qint64) { unlink((Source() + '/' + Name(3)).constData()); };
-            EXPECT_EQ(ErrorOf([&] {
+            EXPECT_EQ(ErrorAndPathOf([&] {
                           SplitFolder(type, Source(), Destination(), 100, Settings(mode), nullptr,
                                       &journal);
                       }),
@@ -343,7 +333,7 @@ TEST_F(JournalTest, AFailureWhileDecidingComesAfterThePlacementsBeforeIt)
             MakeLink(Name(2), path);
         };
         RecordingJournal journal;
-        EXPECT_EQ(ErrorOf([&] {
+        EXPECT_EQ(ErrorAndPathOf([&] {
                       SplitBySize(Source(), Destination(), 100, Settings(mode), &listener,
                                   &journal);
                   }),
