@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux
-  clang
+  clang clang-format
   librsvg2-bin
   desktop-file-utils appstream groff-base file dpkg-dev
 )
