@@ -21,7 +21,7 @@ struct CheckSetup {
     QString host;           // the maker's web server, with an optional port
     QString storeFolder;    // the folder of the settings file
     QString today;          // today's date as text in the user's short date format
-    int timeoutMs = 10000;  // for connecting, and again for the answer, per attempt
+    int timeoutMs = 10000;  // for connecting, and again for the answer once connected
     // Shows the server's important message and returns once the user has closed it.
     std::function<void(const QString& text)> showImportant;
 };
