@@ -407,7 +407,7 @@ void TAppForm::BeginBusy()
     Button5->setEnabled(false);
     UndoLastSplit1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    inputBlocker_ = std::make_unique<InputBlocker>();
+    inputBlocker_ = std::make_unique<InputBlocker>(this);
 }
 
 void TAppForm::EndBusy()
