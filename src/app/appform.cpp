@@ -162,7 +162,10 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     UpdateUndoItem();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    CloseImportantGate();
+}
 
 void TAppForm::CreateMenu()
 {

@@ -177,11 +177,31 @@ bool UpdateIsDue(const QString& serverVersion, const QString& appVersion, int sh
            (newDay || dailyCount < DailyContacts);
 }
 
+namespace {
+
+std::atomic<int> RunningWorkers = 0;
+
+}  // namespace
+
 void TChecker::Start(std::shared_ptr<CheckState> state, CheckSetup setup)
 {
-    std::thread([state = std::move(state), setup = std::move(setup)] {
-        Execute(*state, setup);
-    }).detach();
+    RunningWorkers.fetch_add(1);
+    try {
+        std::thread([state = std::move(state), setup = std::move(setup)]() mutable {
+            Execute(*state, setup);
+            state.reset();
+            setup = CheckSetup();
+            RunningWorkers.fetch_sub(1);
+        }).detach();
+    } catch (...) {
+        RunningWorkers.fetch_sub(1);
+        throw;
+    }
+}
+
+bool TChecker::Running()
+{
+    return RunningWorkers.load() > 0;
 }
 
 void TChecker::Execute(CheckState& state, const CheckSetup& setup)

@@ -6,6 +6,7 @@
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
+#include "online/check.h"
 #include "online/digest.h"
 #include "online/postform.h"
 #include "online/settingsstore.h"
@@ -163,6 +164,20 @@ private slots:
         QVERIFY(form->UpdateNotifications1->isChecked());
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
+    }
+
+    // The window may go before the worker shows the server's message: then nothing is shown and
+    // the worker ends all the same, letting go of everything.
+    void windowGoneBeforeTheMessageShows()
+    {
+        Answer("<version>1.0</version>\n\n\n\n\n<important>Gone</important>");
+        desktop = std::make_unique<TestDesktop>();
+        form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
+        form->TimerCheckerTimer();  // the first tick starts the worker
+        form.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!TChecker::Running(), 20000);
+        QVERIFY(desktop->events.isEmpty());
     }
 
     void importantMessageIsShownBeforeThePickUp()

@@ -447,6 +447,11 @@ TEST_F(CheckTest, WorkerRunsOnItsOwnThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(state->CheckDone.load(std::memory_order_acquire));
     EXPECT_TRUE(state->UpdateAvailable);
+    // Then it lets go of everything it touches, the state included.
+    for (int i = 0; i < 1000 && TChecker::Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(TChecker::Running());
+    EXPECT_EQ(state.use_count(), 1);
 }
 
 }  // namespace
