@@ -148,15 +148,22 @@ bombs = {}
 
 
 def gzip_bomb(size):
-    """A gzip member that inflates to `size` zero bytes, made once per size."""
+    """A gzip member that inflates to `size` zero bytes, made once per size. One deflated MiB of
+    zeros, flushed so that it stands on its own, is repeated rather than compressing it all."""
     if size not in bombs:
-        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-        zeros = bytes(1 << 20)
-        parts = []
-        for start in range(0, size, len(zeros)):
-            parts.append(packer.compress(zeros[:size - start]))
-        parts.append(packer.flush())
-        bombs[size] = b"".join(parts)
+        mib = 1 << 20
+        zeros = bytes(mib)
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        block = packer.compress(zeros) + packer.flush(zlib.Z_FULL_FLUSH)
+        whole, rest = divmod(size, mib)
+        crc = 0
+        for _ in range(whole):
+            crc = zlib.crc32(zeros, crc)
+        crc = zlib.crc32(zeros[:rest], crc)
+        last = zlib.compressobj(9, zlib.DEFLATED, -15)
+        bombs[size] = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + block * whole +
+                       last.compress(zeros[:rest]) + last.flush(zlib.Z_FINISH) +
+                       struct.pack("<II", crc, size & 0xFFFFFFFF))
     return bombs[size]
 
 
