@@ -20,6 +20,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Tls = TestServer::Tls;
@@ -316,6 +318,9 @@ TEST_F(CheckTest, AFailedHttpsExchangeIsNotFollowedByPlainHttp)
         EXPECT_EQ(Stored("LastUpdateCheck"), QStringLiteral("(missing)"));
         EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("(missing)"));
     }
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident size in KiB";
 }
 
 // A refused certificate may be someone in the middle: nothing goes out in the clear.
