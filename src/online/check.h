@@ -51,11 +51,11 @@ bool UpdateIsDue(const QString& serverVersion, const QString& appVersion, int sh
 
 // The worker: runs RunCheck on a thread of its own, which ends by itself, unjoined; it may still
 // run when main returns. What it may touch: its own CheckState (shared) and copy of the setup, the
-// settings file, libcurl with the TLS library, and the check's error record, logging category and
-// test certificate authority, which are made once and never destroyed; the interface only through
-// setup.showImportant, which must do nothing once the window is gone. Since exit() tears down the
-// TLS library and Qt's globals under it, the program ends without exit() while Running() says
-// so (see main).
+// settings file and the system facts the request reports, libcurl with the TLS library, and the
+// check's error record, logging category and test certificate authority, which are made once and
+// never destroyed; the interface only through setup.showImportant, which must do nothing once the
+// window is gone. Since exit() tears down the TLS library and Qt's globals under it, the program
+// ends without exit() while Running() says so (see main).
 class TChecker {
 public:
     static void Start(std::shared_ptr<CheckState> state, CheckSetup setup);
