@@ -162,7 +162,10 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     UpdateUndoItem();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    CloseImportantGate();
+}
 
 void TAppForm::CreateMenu()
 {
@@ -407,7 +410,7 @@ void TAppForm::BeginBusy()
     Button5->setEnabled(false);
     UndoLastSplit1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    inputBlocker_ = std::make_unique<InputBlocker>();
+    inputBlocker_ = std::make_unique<InputBlocker>(this);
 }
 
 void TAppForm::EndBusy()

@@ -23,6 +23,7 @@ class SpinEdit;
 class TNewVer;
 struct CheckSetup;
 struct CheckState;
+struct ImportantGate;
 
 class Desktop;
 class InputBlocker;
@@ -152,6 +153,7 @@ private:
     CheckSetup UpdateCheckSetup();
     // The server's important message, in a warning box; the check's worker waits for its close.
     void ShowImportant(const QString& text);
+    void CloseImportantGate();
 
     Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
@@ -168,4 +170,6 @@ private:
     bool CheckerStarted = false;
     // Shared with the check's worker, which may outlive the window.
     std::shared_ptr<CheckState> Check;
+    // How the check's worker reaches this window, closed when the window goes.
+    std::shared_ptr<ImportantGate> importantGate_;
 };

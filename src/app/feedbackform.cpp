@@ -296,7 +296,7 @@ bool TFeedbackForm::Deliver(const QStringList& lines)
     QApplication::setOverrideCursor(Qt::BusyCursor);
     bool delivered = false;
     {
-        const InputBlocker blocker;
+        const InputBlocker blocker(this);
         QEventLoop loop;
         std::thread worker([&, host = ServerHost()] {
             delivered = PostFeedback(lines, host, TimeoutMs);

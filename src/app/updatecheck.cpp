@@ -13,12 +13,38 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
+
+#include <mutex>
+
+// The worker's way to the window: the window while it lives, null from its destructor on.
+struct ImportantGate {
+    std::mutex mutex;
+    TAppForm* form = nullptr;
+};
+
+namespace {
+
+// Releases the worker that waits for the box once the call that shows it is gone: run, or dropped
+// unrun with the window.
+struct BoxClosed {
+    explicit BoxClosed(std::shared_ptr<QSemaphore> semaphore) : semaphore_(std::move(semaphore)) {}
+    ~BoxClosed() { semaphore_->release(); }
+    BoxClosed(const BoxClosed&) = delete;
+    BoxClosed& operator=(const BoxClosed&) = delete;
+
+private:
+    std::shared_ptr<QSemaphore> semaphore_;
+};
+
+}  // namespace
 
 void TAppForm::CreateUpdateCheck()
 {
     Check = std::make_shared<CheckState>();
+    importantGate_ = std::make_shared<ImportantGate>();
+    importantGate_->form = this;
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
@@ -37,18 +63,21 @@ CheckSetup TAppForm::UpdateCheckSetup()
         setup.storeFolder = config + u'/' + AppCompany() + u'/' + AppProduct();
     setup.today = TodayText();
     // Windows live on this thread: the worker hands the box over and waits for its close. Once
-    // the program is ending, the pending call is dropped and the worker goes on.
-    setup.showImportant = [form = QPointer<TAppForm>(this)](const QString& text) {
-        QCoreApplication* const application = QCoreApplication::instance();
-        if (!application)
-            return;  // the program has ended
-        QMetaObject::invokeMethod(
-            application,
-            [&] {
-                if (form)
+    // the window is gone, nothing is shown and the worker goes on.
+    setup.showImportant = [gate = importantGate_](const QString& text) {
+        auto semaphore = std::make_shared<QSemaphore>();
+        {
+            const std::lock_guard lock(gate->mutex);
+            if (!gate->form)
+                return;
+            QMetaObject::invokeMethod(
+                gate->form,
+                [form = gate->form, text, closed = std::make_shared<BoxClosed>(semaphore)] {
                     form->ShowImportant(text);
-            },
-            Qt::BlockingQueuedConnection);
+                },
+                Qt::QueuedConnection);
+        }
+        semaphore->acquire();
     };
     return setup;
 }
@@ -85,6 +114,14 @@ void TAppForm::UpdateNotifications1Click()
         UpdateNotifications1->setChecked(!on);  // the mark keeps showing what is stored
         ShowStandardError(desktop_, this, ExceptionText(e));
     }
+}
+
+void TAppForm::CloseImportantGate()
+{
+    if (!importantGate_)
+        return;
+    const std::lock_guard lock(importantGate_->mutex);
+    importantGate_->form = nullptr;
 }
 
 void TAppForm::ShowImportant(const QString& text)

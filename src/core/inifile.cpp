@@ -62,12 +62,18 @@ qsizetype FindKey(const QStringList& lines, Range range, const QString& key)
 
 QString IniValue(const QStringList& lines, const QString& section, const QString& key)
 {
+    return FindIniValue(lines, section, key).value_or(QString());
+}
+
+std::optional<QString> FindIniValue(const QStringList& lines, const QString& section,
+                                    const QString& key)
+{
     const Range range = FindSection(lines, section);
     if (range.begin < 0)
-        return {};
+        return std::nullopt;
     const qsizetype at = FindKey(lines, range, key);
     if (at < 0)
-        return {};
+        return std::nullopt;
     return Trimmed(lines[at].sliced(lines[at].indexOf(u'=') + 1));
 }
 

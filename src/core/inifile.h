@@ -7,8 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The value of `key` in `section`, or "" when there is none.
 QString IniValue(const QStringList& lines, const QString& section, const QString& key);
+// The same, or nothing when there is none.
+std::optional<QString> FindIniValue(const QStringList& lines, const QString& section,
+                                    const QString& key);
 
 // `lines` with `key` in `section` set to `value`: its first line is replaced, or a line is added
 // at the end of the section, or the section is added at the end. Every other line stays as it was.

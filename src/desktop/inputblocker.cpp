@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
+#include <QWindow>
 
-InputBlocker::InputBlocker()
+InputBlocker::InputBlocker(QWidget* window) : window_(window)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -14,7 +16,14 @@ InputBlocker::~InputBlocker()
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool InputBlocker::eventFilter(QObject*, QEvent* event)
+bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
-    return event->isInputEvent();
+    if (!event->isInputEvent())
+        return false;
+    // Input reaches the window system's window first, then the control under it.
+    if (const auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window() == window_;
+    if (const auto* handle = qobject_cast<QWindow*>(watched))
+        return handle == window_->windowHandle();
+    return false;
 }

@@ -22,6 +22,9 @@ namespace {
 
 const QString Section = QStringLiteral("Settings");
 constexpr int DailyContacts = 5;
+// The longest values taken from an answer; a longer one is no version or address at all.
+constexpr qsizetype MaxVersionLength = 64;
+constexpr qsizetype MaxAddressLength = 2048;
 
 QString TypeName(const std::exception& e)
 {
@@ -59,26 +62,15 @@ void Guarded(Step&& step)
     }
 }
 
-// Posts over HTTPS and, when that fails for any reason but a refused certificate, over plain
-// HTTP. Returns the body, or nothing when no answer came; failures are noted.
+// Posts over HTTPS. Returns the body, or nothing when no answer came; a failure is noted and
+// never followed by the same post in the clear, which would tell anyone on the way all it holds.
 QString Exchange(const CheckSetup& setup, const QStringList& lines)
 {
-    const QString path = setup.host + QStringLiteral("/php/check2.php");
     try {
-        return PostForm(QStringLiteral("https://") + path, lines, setup.timeoutMs);
-    } catch (const RefusedCertificate& e) {
-        // Someone in the middle may be listening: the same post in the clear would tell him all.
-        AddCheckError(QStringLiteral("HTTPS Response:\r") + e.text());
-        return {};
+        return PostForm(QStringLiteral("https://") + setup.host + QStringLiteral("/php/check2.php"),
+                        lines, setup.timeoutMs);
     } catch (const std::exception& e) {
         AddCheckError(QStringLiteral("HTTPS Response:\r") + ExceptionText(e));
-    }
-    try {
-        QString body = PostForm(QStringLiteral("http://") + path, lines, setup.timeoutMs);
-        ClearCheckErrors();
-        return body;
-    } catch (const std::exception& e) {
-        AddCheckError(QStringLiteral("HTTP Response:\r") + ExceptionText(e));
         return {};
     }
 }
@@ -110,12 +102,14 @@ void AskServer(CheckState& state, const CheckSetup& setup, const QString& lastDa
         WriteSetting(state, QStringLiteral("LastUpdateCheckCount"), QString::number(dailyCount));
     });
     if (answer.size() > 0) {
-        state.ServerVersion = ExtractTagValue(answer[0], QStringLiteral("version"));
+        state.ServerVersion =
+            BoundedValue(ExtractTagValue(answer[0], QStringLiteral("version")), MaxVersionLength);
         Guarded(
             [&] { WriteSetting(state, QStringLiteral("CurrentVersion"), state.ServerVersion); });
     }
     if (answer.size() > 1) {
-        state.DownloadURL = ExtractTagValue(answer[1], QStringLiteral("url"));
+        state.DownloadURL =
+            BoundedValue(ExtractTagValue(answer[1], QStringLiteral("url")), MaxAddressLength);
         Guarded([&] {
             WriteSetting(state, QStringLiteral("CurrentURL"),
                          ScrambleHex(state.DownloadURL, ScrambleSeed));
@@ -125,7 +119,7 @@ void AskServer(CheckState& state, const CheckSetup& setup, const QString& lastDa
         answer.size() > 5 ? ExtractTagValue(answer[5], QStringLiteral("important")) : QString();
     state.CheckConfirmed = true;
     if (!Trimmed(important).isEmpty())
-        setup.showImportant(important);
+        setup.showImportant(ShownServerText(important));
     if (UpdateIsDue(state.ServerVersion, setup.appVersion, state.ShowUpdateSetting, newDay,
                     dailyCount))
         state.UpdateAvailable = true;
@@ -183,11 +177,31 @@ bool UpdateIsDue(const QString& serverVersion, const QString& appVersion, int sh
            (newDay || dailyCount < DailyContacts);
 }
 
+namespace {
+
+std::atomic<int> RunningWorkers = 0;
+
+}  // namespace
+
 void TChecker::Start(std::shared_ptr<CheckState> state, CheckSetup setup)
 {
-    std::thread([state = std::move(state), setup = std::move(setup)] {
-        Execute(*state, setup);
-    }).detach();
+    RunningWorkers.fetch_add(1);
+    try {
+        std::thread([state = std::move(state), setup = std::move(setup)]() mutable {
+            Execute(*state, setup);
+            state.reset();
+            setup = CheckSetup();
+            RunningWorkers.fetch_sub(1);
+        }).detach();
+    } catch (...) {
+        RunningWorkers.fetch_sub(1);
+        throw;
+    }
+}
+
+bool TChecker::Running()
+{
+    return RunningWorkers.load() > 0;
 }
 
 void TChecker::Execute(CheckState& state, const CheckSetup& setup)

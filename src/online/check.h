@@ -21,7 +21,7 @@ struct CheckSetup {
     QString host;           // the maker's web server, with an optional port
     QString storeFolder;    // the folder of the settings file
     QString today;          // today's date as text in the user's short date format
-    int timeoutMs = 10000;  // for connecting, and again for the answer, per attempt
+    int timeoutMs = 10000;  // for connecting, and again for the answer once connected
     // Shows the server's important message and returns once the user has closed it.
     std::function<void(const QString& text)> showImportant;
 };
@@ -49,10 +49,18 @@ void RunCheck(CheckState& state, const CheckSetup& setup);
 bool UpdateIsDue(const QString& serverVersion, const QString& appVersion, int showUpdate,
                  bool newDay, qint64 dailyCount);
 
-// The worker: runs RunCheck on a thread of its own, which ends by itself.
+// The worker: runs RunCheck on a thread of its own, which ends by itself, unjoined; it may still
+// run when main returns. What it may touch: its own CheckState (shared) and copy of the setup, the
+// settings file and the system facts the request reports, libcurl with the TLS library, and the
+// check's error record, logging category and test certificate authority, which are made once and
+// never destroyed; the interface only through setup.showImportant, which must do nothing once the
+// window is gone. Since exit() tears down the TLS library and Qt's globals under it, the program
+// ends without exit() while Running() says so (see main).
 class TChecker {
 public:
     static void Start(std::shared_ptr<CheckState> state, CheckSetup setup);
+    // True from Start until the worker has let go of everything it touches.
+    static bool Running();
 
 private:
     static void Execute(CheckState& state, const CheckSetup& setup);

@@ -2,12 +2,18 @@
 
 #include "core/text.h"
 
-Q_LOGGING_CATEGORY(OnlineLog, "plarion.online", QtWarningMsg)
+// The category and the record are made once and never destroyed: the update check's worker may
+// use them after main has returned.
+const QLoggingCategory& OnlineLog()
+{
+    static const auto* const category = new QLoggingCategory("plarion.online", QtWarningMsg);
+    return *category;
+}
 
 namespace {
 
-bool Flag = false;
-QString Text;
+bool& Flag = *new bool(false);
+QString& Text = *new QString();
 
 }  // namespace
 

@@ -32,19 +32,11 @@ bool IsFeedbackReceived(const QString& body)
 
 bool PostFeedback(const QStringList& lines, const QString& host, int timeoutMs)
 {
-    const QString path = host + QStringLiteral("/php/feedback.php");
     try {
-        QString body;
-        try {
-            body = PostForm(QStringLiteral("https://") + path, lines, timeoutMs);
-        } catch (const RefusedCertificate&) {
-            // Someone in the middle may be listening: the address and text stay unsent.
-            return false;
-        } catch (const std::exception&) {
-            body = PostForm(QStringLiteral("http://") + path, lines, timeoutMs);
-        }
-        return IsFeedbackReceived(body);
+        return IsFeedbackReceived(
+            PostForm(QStringLiteral("https://") + host + QStringLiteral("/php/feedback.php"), lines,
+                     timeoutMs));
     } catch (const std::exception&) {
-        return false;
+        return false;  // never again in the clear: the text and the address stay private
     }
 }

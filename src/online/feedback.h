@@ -17,8 +17,7 @@ QStringList FeedbackLines(const QString& feedback, const QString& email);
 // True when the server's answer, trimmed, reads exactly "OK".
 bool IsFeedbackReceived(const QString& body);
 
-// Posts `lines` to "/php/feedback.php" on `host`, over HTTPS and, when that fails, once more over
-// plain HTTP; each attempt waits `timeoutMs` to connect and again for the answer. An answer over
-// HTTPS is judged as it is, and a refused certificate is not followed by the same post in the
-// clear. True when the answer says the feedback was received. Never throws; blocks its caller.
+// Posts `lines` to "/php/feedback.php" on `host` over HTTPS only, waiting `timeoutMs` to connect
+// and again for the answer. True when the answer says the feedback was received. Never throws;
+// blocks its caller.
 bool PostFeedback(const QStringList& lines, const QString& host, int timeoutMs);

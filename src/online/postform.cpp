@@ -4,11 +4,13 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
 
-QString CaFile;
+// Never destroyed: a post may still run after main has returned.
+QString& CaFile = *new QString();
 
 // libcurl's global set-up is not safe to run beside other threads; a function-local static runs
 // it once, at the first post, whichever thread makes it.
@@ -63,10 +65,50 @@ QString DecodeBody(const QByteArray& body, const QByteArray& charset)
     return decoder(body);
 }
 
-size_t Collect(char* data, size_t size, size_t count, void* target)
+// What the callbacks of one exchange share with it. They run inside libcurl's C code: they never
+// throw, and stop the transfer by the values they return.
+struct Transfer {
+    CURL* handle = nullptr;
+    QByteArray answer;
+    bool tooLarge = false;
+    bool outOfMemory = false;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::milliseconds answerTime{0};
+    bool answerLate = false;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* target) noexcept
 {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(target);
+    const size_t length = size * count;
+    if (length > size_t(MaxAnswerBytes - transfer->answer.size())) {
+        transfer->tooLarge = true;
+        return 0;  // any count but the one handed over ends the transfer
+    }
+    try {
+        transfer->answer.append(data, qsizetype(length));
+    } catch (...) {
+        transfer->outOfMemory = true;
+        return 0;
+    }
+    return length;
+}
+
+// Ends the transfer when the answer has not come whole within its time after the TLS connection
+// was made. libcurl calls this at least about once a second, also while nothing arrives.
+int WatchAnswerTime(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    auto* transfer = static_cast<Transfer*>(target);
+    curl_off_t connectedUs = 0;
+    if (curl_easy_getinfo(transfer->handle, CURLINFO_APPCONNECT_TIME_T, &connectedUs) != CURLE_OK ||
+        connectedUs <= 0)
+        return 0;  // still connecting: the connection's own time-out applies
+    const auto deadline =
+        transfer->started + std::chrono::microseconds(connectedUs) + transfer->answerTime;
+    if (std::chrono::steady_clock::now() < deadline)
+        return 0;
+    transfer->answerLate = true;
+    return 1;
 }
 
 bool IsCertificateRefusal(CURLcode code)
@@ -91,7 +133,6 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 QString PostForm(const QString& address, const QStringList& lines, int timeoutMs)
 {
     InitCurlOnce();
-    const bool https = address.startsWith(QStringLiteral("https://"));
     const EasyHandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         throw Error(QStringLiteral("The connection cannot be prepared"));
@@ -104,36 +145,49 @@ QString PostForm(const QString& address, const QStringList& lines, int timeoutMs
         headers.release();
         headers.reset(list);
     };
-    if (https) {
-        addHeader("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        addHeader("Connection: close");
-    } else {
-        addHeader("Content-Type: application/x-www-form-urlencoded");
-    }
+    addHeader("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    addHeader("Connection: close");
     addHeader("Expect:");  // the whole form goes at once, without waiting for a go-ahead
 
     const QByteArray url = address.toUtf8();
     const QByteArray body = FormBody(lines);
     const QByteArray caFile = CaFile.toLocal8Bit();
-    QByteArray answer;
+    Transfer transfer;
+    transfer.handle = curl.get();
+    transfer.answerTime = std::chrono::milliseconds(timeoutMs);
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* const handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    // HTTPS alone, for the address and for any redirection; a proxy from the environment (see
+    // README) is asked for a tunnel, through which TLS runs end to end.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
-    // libcurl has no time-out for the answer alone: the whole exchange gets both time-outs.
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 2L * timeoutMs);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, WatchAnswerTime);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    // gzip alone: the fewer decoders an answer from the network reaches, the better.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     if (!caFile.isEmpty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
 
+    transfer.started = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(handle);
+    if (transfer.tooLarge)
+        throw Error(
+            QStringLiteral("The server's answer is larger than %1 bytes").arg(MaxAnswerBytes));
+    if (transfer.outOfMemory)
+        throw Error(QStringLiteral("The server's answer does not fit in memory"));
+    if (transfer.answerLate)
+        throw Error(QStringLiteral("The server's answer did not come within %1 ms of connecting")
+                        .arg(timeoutMs));
     if (result != CURLE_OK) {
         const QString reason =
             QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
@@ -141,13 +195,9 @@ QString PostForm(const QString& address, const QStringList& lines, int timeoutMs
             throw RefusedCertificate(reason);
         throw Error(reason);
     }
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (!https && (status < 200 || status > 299))
-        throw Error(QStringLiteral("The server answered with HTTP status %1").arg(status));
     const char* contentType = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);
-    return DecodeBody(answer, Charset(contentType));
+    return DecodeBody(transfer.answer, Charset(contentType));
 }
 
 void SetCaFileForTesting(const QString& path)

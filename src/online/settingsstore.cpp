@@ -1,71 +1,71 @@
 #include "online/settingsstore.h"
 
 #include "core/error.h"
-#include "core/text.h"
+#include "core/inifile.h"
+#include "platform/journalfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
-
-#include <algorithm>
 
 namespace {
 
-struct Entry {
-    QString section;
-    QString name;
-    QString value;
+constexpr qint64 MaxReadBytes = qint64(64) << 20;
+
+// Ends the reading of a file once enough of it is read.
+struct Enough {};
+
+// Cuts the bytes handed to it into lines at "\r", "\n" and "\r\n", leaving out the lines that are
+// too long.
+class LineCutter {
+public:
+    void Take(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            const bool lineFeedOfCrLf = c == '\n' && afterCr_;
+            afterCr_ = c == '\r';
+            if (lineFeedOfCrLf)
+                continue;
+            if (c == '\r' || c == '\n') {
+                EndLine();
+            } else if (!tooLong_) {
+                line_.append(c);
+                if (line_.size() > SettingsStore::MaxLineBytes) {
+                    tooLong_ = true;
+                    line_.clear();
+                }
+            }
+        }
+        read_ += size;
+        if (read_ >= MaxReadBytes)
+            throw Enough();
+    }
+
+    QStringList Finish()
+    {
+        if (!line_.isEmpty() || tooLong_)
+            EndLine();
+        return std::move(lines_);
+    }
+
+private:
+    void EndLine()
+    {
+        if (!tooLong_)
+            lines_ << QString::fromUtf8(line_);
+        line_.clear();
+        tooLong_ = false;
+    }
+
+    QStringList lines_;
+    QByteArray line_;
+    bool tooLong_ = false;
+    bool afterCr_ = false;
+    qint64 read_ = 0;
 };
-
-// The entries of the file in order; none when it is missing or damaged (not UTF-8, a NUL, or a
-// line that is neither a section nor a value of one). Throws Error when it cannot be read.
-QList<Entry> ReadEntries(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(ReadFileBytes(path));
-    if (decoder.hasError() || text.contains(QChar(0)))
-        return {};
-    QList<Entry> entries;
-    QString section;
-    for (const QString& line : SplitLines(text)) {
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.sliced(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0 || section.isEmpty())
-            return {};
-        entries.append({section, line.first(equals), line.sliced(equals + 1)});
-    }
-    return entries;
-}
-
-// The entries grouped by section, sections in the order they first appear.
-QByteArray IniText(const QList<Entry>& entries)
-{
-    QStringList sections;
-    for (const Entry& entry : entries) {
-        if (!sections.contains(entry.section))
-            sections << entry.section;
-    }
-    QString text;
-    for (const QString& section : sections) {
-        if (!text.isEmpty())
-            text += u'\n';
-        text += u'[' + section + QStringLiteral("]\n");
-        for (const Entry& entry : entries) {
-            if (entry.section == section)
-                text += entry.name + u'=' + entry.value + u'\n';
-        }
-    }
-    return text.toUtf8();
-}
 
 }  // namespace
 
@@ -74,20 +74,30 @@ SettingsStore::SettingsStore(QString path) : path_(std::move(path))
     const QString folder = QFileInfo(path_).path();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("The folder \"%1\" cannot be made").arg(folder));
-    ReadEntries(path_);
+}
+
+QStringList SettingsStore::ReadLines(const QString& path)
+{
+    const QByteArray systemPath = QFile::encodeName(path);
+    LineCutter cutter;
+    try {
+        platform::FileState state;
+        // A link is not followed, and a FIFO or device never read: neither is a store.
+        if (!platform::LookUpState(systemPath, false, state) || !state.regular)
+            return {};
+        platform::ReadInPieces(systemPath,
+                               [&](const char* data, qsizetype size) { cutter.Take(data, size); });
+    } catch (const Enough&) {
+    } catch (const Error&) {
+        return {};  // what cannot be read counts as damaged: the next write makes it anew
+    }
+    return cutter.Finish();
 }
 
 QString SettingsStore::ReadString(const QString& section, const QString& name,
                                   const QString& fallback) const
 {
-    try {
-        for (const Entry& entry : ReadEntries(path_)) {
-            if (entry.section == section && entry.name == name)
-                return entry.value;
-        }
-    } catch (const Error&) {
-    }
-    return fallback;
+    return FindIniValue(ReadLines(path_), section, name).value_or(fallback);
 }
 
 int SettingsStore::ReadInteger(const QString& section, const QString& name, int fallback) const
@@ -100,17 +110,20 @@ void SettingsStore::WriteString(const QString& section, const QString& name,
 {
     if (value.contains(u'\r') || value.contains(u'\n'))
         throw Error(QStringLiteral("A setting cannot hold a line break"));
-    QList<Entry> entries = ReadEntries(path_);
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
-        return entry.section == section && entry.name == name;
-    });
-    if (found != entries.end())
-        found->value = value;
-    else
-        entries.append({section, name, value});
+    if ((name + u'=' + value).toUtf8().size() > MaxLineBytes)
+        throw Error(QStringLiteral("The setting \"%1\" is longer than %2 bytes")
+                        .arg(name)
+                        .arg(MaxLineBytes));
+    const QStringList lines = WithIniValue(ReadLines(path_), section, name, value);
 
+    // QSaveFile would write through a link into its target: the link itself goes first.
+    const QByteArray systemPath = QFile::encodeName(path_);
+    platform::FileState state;
+    if (platform::LookUpState(systemPath, false, state) && !state.regular && !state.folder)
+        platform::RemoveFile(systemPath);
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(IniText(entries)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !file.commit())
         throw Error(
             QStringLiteral("The file \"%1\" cannot be written: %2").arg(path_, file.errorString()));
 }

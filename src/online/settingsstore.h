@@ -1,29 +1,43 @@
 #pragma once
 
 // The update check's per-user settings: a small ini file in UTF-8 ("[Section]", then
-// "Name=Value" lines) whose values are all kept as text, numbers as decimal text. Every operation
-// reads or writes the file afresh, so the store may be used from one thread and later from
-// another.
+// "Name=Value" lines) whose values are all kept as text, numbers as decimal text. It is read as
+// tolerantly as settings.ini: names ignore the case of A to Z, names and values are trimmed, and
+// comments, blank and unknown lines are kept as they are, so that a hand-written "ShowUpdate = 0"
+// counts and stays. Every operation reads or writes the file afresh, so the store may be used
+// from one thread and later from another.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class SettingsStore {
 public:
+    // The longest line the store reads or writes, in bytes of UTF-8; a longer line in the file is
+    // left out, as if it were not there.
+    static constexpr qsizetype MaxLineBytes = 16 * 1024;
+
     // The store in the ini file at `path`, its folders made as needed. Throws Error when they
-    // cannot be made or the file exists but cannot be read.
+    // cannot be made.
     explicit SettingsStore(QString path);
 
-    // The stored value, or `fallback` when it is missing or the file is damaged or unreadable.
+    // The stored value, or `fallback` when it is missing.
     QString ReadString(const QString& section, const QString& name, const QString& fallback) const;
     // The stored value as a whole number; `fallback` also when the text is not one.
     int ReadInteger(const QString& section, const QString& name, int fallback) const;
 
-    // Stores the value: the file is written anew beside the old one and then takes its place, so
-    // that it is never left half written. A damaged file starts afresh. Throws Error when the file
-    // cannot be written, or for a value with a line break, which the format cannot hold.
+    // Stores the value in the first line of that name, or in a new line, every other line kept:
+    // the file is written anew beside the old one and then takes its place, so that it is never
+    // left half written. What stands at the path and is no regular file (a link, say) is
+    // replaced, never written through. Throws Error when the file cannot be written, for a value
+    // with a line break, which the format cannot hold, and for a line longer than MaxLineBytes.
     void WriteString(const QString& section, const QString& name, const QString& value) const;
+
+    // The lines of the file at `path` as the store reads them: none when nothing or no regular
+    // file is there, or it cannot be read; each line decoded from UTF-8 (a byte that is none as
+    // U+FFFD); lines longer than MaxLineBytes and anything after the first 64 MiB left out.
+    static QStringList ReadLines(const QString& path);
 
 private:
     QString path_;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -610,6 +611,29 @@ private slots:
         QVERIFY(ended.wait(20000));
         QVERIFY(!form->IsSplitting());
         QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+    }
+
+    // A box that shows while a run lasts (the server's important message, say) takes its keys:
+    // Return closes it, and the run ends as ever.
+    void aBoxDuringARunClosesWithReturn()
+    {
+        PrepareFolders();
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Button5->click();
+        QVERIFY(form->IsSplitting());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("IMPORTANT"), QStringLiteral("News"),
+                        QMessageBox::Ok, form.get());
+        bool closedByReturn = false;
+        const WhenModal<QMessageBox> answer([&](QMessageBox* shown) {
+            QTest::keyClick(shown, Qt::Key_Return);
+            closedByReturn = !shown->isVisible();
+            if (!closedByReturn)
+                shown->reject();
+        });
+        box.exec();
+        QVERIFY(closedByReturn);
+        QVERIFY(ended.count() == 1 || ended.wait(20000));
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
     }
 

@@ -180,6 +180,9 @@ private slots:
         QTest::newRow("icon, left") << QStringLiteral("Image1") << int(Qt::LeftButton) << true;
         QTest::newRow("icon, middle") << QStringLiteral("Image1") << int(Qt::MiddleButton) << true;
         QTest::newRow("icon, right") << QStringLiteral("Image1") << int(Qt::RightButton) << false;
+        QTest::newRow("icon, back") << QStringLiteral("Image1") << int(Qt::BackButton) << false;
+        QTest::newRow("icon, forward")
+            << QStringLiteral("Image1") << int(Qt::ForwardButton) << false;
         QTest::newRow("caption") << QStringLiteral("Label1") << int(Qt::LeftButton) << true;
         QTest::newRow("panel") << QStringLiteral("Panel1") << int(Qt::LeftButton) << true;
         QTest::newRow("close panel") << QStringLiteral("Panel3") << int(Qt::LeftButton) << true;

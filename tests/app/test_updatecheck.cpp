@@ -6,9 +6,12 @@
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
+#include "modalanswer.h"
+#include "online/check.h"
 #include "online/digest.h"
 #include "online/postform.h"
 #include "online/settingsstore.h"
+#include "online/tagvalue.h"
 #include "online/webhost.h"
 #include "testserver.h"
 
@@ -16,6 +19,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +168,50 @@ private slots:
         QVERIFY(form->UpdateNotifications1->isChecked());
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
+    }
+
+    // A message of any length from the server shows in a box that fits on the screen, its OK
+    // button included.
+    void longMessageFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one long word") << QString(1 << 20, u'x');
+        QTest::newRow("many lines") << QStringLiteral("line\r\n").repeated(100000);
+        QTest::newRow("long paragraph") << QStringLiteral("word ").repeated(200000);
+    }
+
+    void longMessageFitsTheScreen()
+    {
+        QFETCH(QString, text);
+        QtDesktop real;
+        QRect box;
+        QRect ok;
+        const WhenModal<QMessageBox> answer([&](QMessageBox* shown) {
+            box = shown->frameGeometry();
+            QAbstractButton* button = shown->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QTest::keyClick(shown, Qt::Key_Return);
+        });
+        real.ShowMessage(nullptr, QStringLiteral("IMPORTANT"), ShownServerText(text),
+                         BoxIcon::Warning);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(box),
+                 qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+        QVERIFY(screen.contains(ok));
+    }
+
+    // The window may go before the worker shows the server's message: then nothing is shown and
+    // the worker ends all the same, letting go of everything.
+    void windowGoneBeforeTheMessageShows()
+    {
+        Answer("<version>1.0</version>\n\n\n\n\n<important>Gone</important>");
+        desktop = std::make_unique<TestDesktop>();
+        form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
+        form->TimerCheckerTimer();  // the first tick starts the worker
+        form.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!TChecker::Running(), 20000);
+        QVERIFY(desktop->events.isEmpty());
     }
 
     void importantMessageIsShownBeforeThePickUp()

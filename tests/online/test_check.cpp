@@ -6,9 +6,11 @@
 #include "online/postform.h"
 #include "online/scramble.h"
 #include "online/systemidentity.h"
+#include "online/tagvalue.h"
 #include "servertest.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,10 +58,11 @@ protected:
     }
     static void Answer(const QByteArray& body) { ServerTest::Answer(200, body); }
 
-    SettingsStore Store() const
+    QString StorePath() const
     {
-        return SettingsStore(setup_.storeFolder + u'/' + MD5Hex(Title) + QStringLiteral(".ini"));
+        return setup_.storeFolder + u'/' + MD5Hex(Title) + QStringLiteral(".ini");
     }
+    SettingsStore Store() const { return SettingsStore(StorePath()); }
     QString Stored(const char* name) const
     {
         return Store().ReadString(QStringLiteral("Settings"), QString::fromLatin1(name),
@@ -277,18 +282,45 @@ TEST_F(CheckTest, ImportantMessageIsShownUntrimmedBeforeTheRunEnds)
     EXPECT_TRUE(shown_.isEmpty());
 }
 
-TEST_F(CheckTest, HttpAnswersWhenHttpsFails)
+// However the HTTPS exchange fails, the check's fields never go in the clear and nothing of the
+// failed exchange is kept: the run counts as one without an answer.
+TEST_F(CheckTest, AFailedHttpsExchangeIsNotFollowedByPlainHttp)
 {
-    server->SetTls(Tls::Absent);
-    Answer(NewerAnswer);
-    Run();
-    const auto requests = server->Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].scheme, QStringLiteral("http"));
-    EXPECT_EQ(Fields(requests[0].body).size(), 7);
-    EXPECT_TRUE(state_.CheckConfirmed);
-    EXPECT_TRUE(state_.UpdateAvailable);
-    EXPECT_FALSE(CheckErrorFlag());  // the HTTPS failure was cleared by the HTTP answer
+    struct Failure {
+        Tls tls;
+        TestServer::Answer answer;
+    };
+    TestServer::Answer cut;
+    cut.body = NewerAnswer;
+    cut.cut = true;
+    TestServer::Answer huge;
+    huge.streamBytes = qint64(512) << 20;
+    TestServer::Answer bomb;
+    bomb.bombBytes = qint64(512) << 20;
+    TestServer::Answer longVersion;
+    longVersion.body = "<version>" + QByteArray(5 << 20, '9') + "</version>";
+    setup_.timeoutMs = 5000;
+    for (const Failure& failure : {Failure{Tls::Absent, {}}, Failure{Tls::Reset, {}},
+                                   Failure{Tls::Normal, cut}, Failure{Tls::Normal, huge},
+                                   Failure{Tls::Normal, bomb}, Failure{Tls::Normal, longVersion}}) {
+        server->Reset();
+        server->SetTls(failure.tls);
+        server->SetAnswer(failure.answer);
+        CheckState state;
+        RunCheck(state, setup_);
+        for (const TestServer::Request& request : server->Requests())
+            EXPECT_EQ(request.scheme, QStringLiteral("https"));
+        EXPECT_TRUE(state.CheckDone.load());
+        EXPECT_FALSE(state.CheckConfirmed);
+        EXPECT_FALSE(state.UpdateAvailable);
+        EXPECT_TRUE(CheckErrorText().startsWith(QStringLiteral("HTTPS Response:\r")));
+        EXPECT_FALSE(CheckErrorText().contains(QStringLiteral("HTTP Response:")));
+        EXPECT_EQ(Stored("LastUpdateCheck"), QStringLiteral("(missing)"));
+        EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("(missing)"));
+    }
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident size in KiB";
 }
 
 // A refused certificate may be someone in the middle: nothing goes out in the clear.
@@ -312,13 +344,12 @@ TEST_F(CheckTest, RefusedCertificateIsNotFollowedByHttp)
     }
 }
 
-TEST_F(CheckTest, BothPostsFailing)
+TEST_F(CheckTest, NoServer)
 {
     setup_.host = QStringLiteral("127.0.0.1:%1").arg(UnusedLoopbackPort());
     Run();
     EXPECT_FALSE(state_.CheckConfirmed);
     EXPECT_TRUE(CheckErrorText().startsWith(QStringLiteral("HTTPS Response:\r")));
-    EXPECT_TRUE(CheckErrorText().contains(QStringLiteral("\r\rHTTP Response:\r")));
     EXPECT_EQ(Stored("HowMany"), QStringLiteral("1"));
 }
 
@@ -330,7 +361,7 @@ TEST_F(CheckTest, AServerThatNeverAnswersEndsTheRunAfterTheTimeOuts)
     setup_.timeoutMs = 100;
     Run();
     EXPECT_FALSE(state_.CheckConfirmed);
-    EXPECT_TRUE(CheckErrorText().contains(QStringLiteral("HTTP Response:")));
+    EXPECT_TRUE(CheckErrorText().contains(QStringLiteral("HTTPS Response:")));
 }
 
 TEST_F(CheckTest, AStoreThatCannotOpenNeverHoldsUpTheRun)
@@ -344,14 +375,63 @@ TEST_F(CheckTest, AStoreThatCannotOpenNeverHoldsUpTheRun)
     EXPECT_FALSE(state_.RegSettings);
     EXPECT_FALSE(state_.CheckConfirmed);  // the note keeps the HTTPS answer from being read
     EXPECT_THROW(ShowUpdateOff(state_), Error);
+}
 
-    // Over the HTTP fallback the answer is read all the same, with nothing stored.
-    server->SetTls(Tls::Absent);
-    CheckState fallback;
-    RunCheck(fallback, setup_);
-    EXPECT_TRUE(fallback.CheckDone.load());
-    EXPECT_TRUE(fallback.CheckConfirmed);
-    EXPECT_TRUE(fallback.UpdateAvailable);
+// Values from the network are bounded before they are stored or shown: a hostile answer leaves a
+// small store behind, and the next start still counts the day's contacts.
+TEST_F(CheckTest, HostileValuesAreBoundedAndTheNextStartHonoursTheLimits)
+{
+    const QByteArray longAddress = "https://example.org/" + QByteArray(3000, 'a');
+    Answer("<version>" + QByteArray(20000, '9') + "</version>\n<url>" + longAddress +
+           "</url>\n\n\n\n<important>" + QByteArray(30000, 'x') + "</important>");
+    Store("LastUpdateCheck", Today);
+    Store("LastUpdateCheckCount", QStringLiteral("4"));
+    Run();
+    EXPECT_EQ(server->Requests().size(), 1u);
+    EXPECT_TRUE(state_.CheckConfirmed);
+    EXPECT_EQ(state_.ServerVersion, QString());
+    EXPECT_EQ(state_.DownloadURL, QString());
+    EXPECT_FALSE(state_.UpdateAvailable);
+    EXPECT_EQ(Stored("CurrentVersion"), QString());
+    EXPECT_EQ(Stored("LastUpdateCheckCount"), QStringLiteral("5"));
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_LE(shown_[0].size(), MaxShownLength + MaxShownLines + 1);
+    EXPECT_LT(QFileInfo(StorePath()).size(), 1024);
+
+    server->Reset();
+    CheckState next;
+    RunCheck(next, setup_);
+    EXPECT_TRUE(server->Requests().empty());  // the fifth answered contact was today's last
+    EXPECT_TRUE(next.CheckConfirmed);
+}
+
+// The opt-out written by hand counts, in whatever form README's readers may write it, and stays.
+TEST_F(CheckTest, AHandWrittenOptOutIsHonouredAndKept)
+{
+    const QByteArray overlong = "CurrentVersion=" + QByteArray(5 << 20, '9') + '\n';
+    for (const QByteArray& content :
+         {QByteArray("[Settings]\n; no checks, please\nShowUpdate = 0\nCurrentURL=\xff\n"),
+          "[Settings]\n" + overlong + "ShowUpdate=0\n"}) {
+        server->Reset();
+        Answer(NewerAnswer);
+        Store("HowMany", QStringLiteral("1"));  // makes the folders
+        QFile file(StorePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        CheckState state;
+        RunCheck(state, setup_);
+        EXPECT_TRUE(server->Requests().empty());
+        EXPECT_EQ(state.ShowUpdateSetting, 0);
+        EXPECT_TRUE(state.CheckConfirmed);
+        EXPECT_FALSE(state.UpdateAvailable);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        EXPECT_EQ(written.count("ShowUpdate"), 1);
+        EXPECT_LT(written.size(), 1024);
+        EXPECT_EQ(Stored("HowMany"), QStringLiteral("1"));
+    }
 }
 
 TEST_F(CheckTest, MenuToggleStoresTheSetting)
@@ -372,6 +452,11 @@ TEST_F(CheckTest, WorkerRunsOnItsOwnThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(state->CheckDone.load(std::memory_order_acquire));
     EXPECT_TRUE(state->UpdateAvailable);
+    // Then it lets go of everything it touches, the state included.
+    for (int i = 0; i < 1000 && TChecker::Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(TChecker::Running());
+    EXPECT_EQ(state.use_count(), 1);
 }
 
 }  // namespace

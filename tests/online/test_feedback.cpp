@@ -1,5 +1,5 @@
 // The feedback post: the address pattern, the request lines, the judging of the answer, and the
-// delivery over HTTPS with its fallback, against a real local server.
+// delivery over HTTPS alone, against a real local server.
 
 #include "core/identity.h"
 #include "online/feedback.h"
@@ -163,29 +163,19 @@ TEST_F(PostFeedbackTest, HttpsErrorPageIsNotDeliveredAndNotRepeated)
     EXPECT_EQ(Schemes(), QStringList{QStringLiteral("https")});
 }
 
-TEST_F(PostFeedbackTest, FallsBackToHttpWhenHttpsFails)
+// The text and the address never go in the clear: a failed HTTPS post is a failed post.
+TEST_F(PostFeedbackTest, AFailedHttpsPostIsNotFollowedByPlainHttp)
 {
-    server->SetTls(Tls::Absent);
-    Answer(200, "OK");
-    EXPECT_TRUE(Post());
-    EXPECT_EQ(Schemes().last(), QStringLiteral("http"));
-}
-
-TEST_F(PostFeedbackTest, HttpsTimeOutThenHttp)
-{
-    server->SetTls(Tls::Silent);
-    Answer(200, "OK", Scheme::Http);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(Post(300));
-    EXPECT_LT(clock.elapsed(), 2500);
-}
-
-TEST_F(PostFeedbackTest, HttpFailureIsNotDelivered)
-{
-    server->SetTls(Tls::Absent);
-    Answer(500, "OK");
-    EXPECT_FALSE(Post());
+    for (const Tls mode : {Tls::Absent, Tls::Reset, Tls::Silent, Tls::Normal}) {
+        server->Reset();
+        server->SetTls(mode);
+        TestServer::Answer answer;
+        answer.body = "OK";
+        answer.cut = mode == Tls::Normal;  // a body cut short after a good handshake
+        server->SetAnswer(answer);
+        EXPECT_FALSE(Post(300)) << int(mode);
+        EXPECT_FALSE(Schemes().contains(QStringLiteral("http"))) << int(mode);
+    }
 }
 
 TEST_F(PostFeedbackTest, RefusedCertificateIsNotFollowedByPlainHttp)

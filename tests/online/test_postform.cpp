@@ -1,4 +1,5 @@
-// PostForm against a real local server that speaks HTTPS and plain HTTP on one port.
+// PostForm against a real local server that speaks HTTPS and plain HTTP on one port, and can be
+// made to misbehave as a hostile server or a party in the middle would.
 
 #include "online/postform.h"
 #include "servertest.h"
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,7 +26,6 @@ protected:
         return QString::fromLatin1(scheme) + QStringLiteral("://") + server->Host() +
                QStringLiteral("/php/check2.php");
     }
-
 };
 
 const QStringList Fields = {
@@ -51,25 +55,20 @@ TEST_F(PostFormTest, HttpsSendsTheFieldsInOrderWithItsHeaders)
     EXPECT_EQ(request.headers.value(QStringLiteral("content-type")),
               QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     EXPECT_EQ(request.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
-    EXPECT_TRUE(request.headers.value(QStringLiteral("accept-encoding")).contains(u"gzip"));
+    EXPECT_EQ(request.headers.value(QStringLiteral("accept-encoding")), QStringLiteral("gzip"));
 }
 
-TEST_F(PostFormTest, HttpSendsTheSameFieldsWithThePlainContentType)
+TEST_F(PostFormTest, PlainHttpIsNeverSpoken)
 {
-    EXPECT_EQ(PostForm(Address("http"), Fields, 2000), QString());
-    const auto requests = server->Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].scheme, QStringLiteral("http"));
-    EXPECT_EQ(requests[0].body, FieldsEncoded);
-    EXPECT_EQ(requests[0].headers.value(QStringLiteral("content-type")),
-              QStringLiteral("application/x-www-form-urlencoded"));
+    EXPECT_THROW(PostForm(Address("http"), Fields, 2000), Error);
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 TEST_F(PostFormTest, ALongFormGoesAtOnce)
 {
     // Without the empty "Expect:" libcurl would wait for a go-ahead before sending a long form.
     const QString text(5000, u'x');
-    PostForm(Address("http"), {QStringLiteral("text=") + text}, 2000);
+    PostForm(Address("https"), {QStringLiteral("text=") + text}, 2000);
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].headers.contains(QStringLiteral("expect")));
@@ -78,7 +77,6 @@ TEST_F(PostFormTest, ALongFormGoesAtOnce)
 
 struct CharsetCase {
     const char* label;
-    const char* scheme;
     QByteArray contentType;
     QByteArray body;
     QString text;
@@ -98,22 +96,20 @@ TEST_P(PostFormCharset, DecodesByTheDeclaredCharset)
     answer.contentType = c.contentType;
     answer.body = c.body;
     server->SetAnswer(answer);
-    EXPECT_EQ(PostForm(Address(c.scheme), {QStringLiteral("cmd=check")}, 2000), c.text);
+    EXPECT_EQ(PostForm(Address("https"), {QStringLiteral("cmd=check")}, 2000), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PostFormCharset,
-    testing::Values(CharsetCase{"Utf8", "https", "text/html; charset=utf-8", "caf\xc3\xa9",
-                                QStringLiteral("café")},
-                    CharsetCase{"NoneMeansUtf8", "https", "text/html", "caf\xc3\xa9",
-                                QStringLiteral("café")},
-                    CharsetCase{"NoContentType", "http", "", "caf\xc3\xa9", QStringLiteral("café")},
-                    CharsetCase{"Latin1", "https", "text/plain; charset=ISO-8859-1", "caf\xe9",
-                                QStringLiteral("café")},
-                    CharsetCase{"QuotedWindows1251", "http", "text/plain; charset=\"windows-1251\"",
-                                "\xcf\xf0\xe8", QStringLiteral("При")},
-                    CharsetCase{"HttpUtf8", "http", "text/html;charset=UTF-8", "\xe2\x82\xac",
-                                QStringLiteral("€")}),
+    testing::Values(
+        CharsetCase{"Utf8", "text/html; charset=utf-8", "caf\xc3\xa9", QStringLiteral("café")},
+        CharsetCase{"NoneMeansUtf8", "text/html", "caf\xc3\xa9", QStringLiteral("café")},
+        CharsetCase{"NoContentType", "", "caf\xc3\xa9", QStringLiteral("café")},
+        CharsetCase{"Latin1", "text/plain; charset=ISO-8859-1", "caf\xe9", QStringLiteral("café")},
+        CharsetCase{"QuotedWindows1251", "text/plain; charset=\"windows-1251\"", "\xcf\xf0\xe8",
+                    QStringLiteral("При")},
+        CharsetCase{"NoBlankBeforeCharset", "text/html;charset=UTF-8", "\xe2\x82\xac",
+                    QStringLiteral("€")}),
     [](const testing::TestParamInfo<CharsetCase>& param) { return param.param.label; });
 
 TEST_F(PostFormTest, UnknownCharsetIsAnError)
@@ -131,9 +127,8 @@ TEST_F(PostFormTest, GzipBodiesAreDecompressed)
     answer.body = "<version>2.0</version>\r\n<url>https://example.org/ü</url>";
     answer.gzip = true;
     server->SetAnswer(answer);
-    for (const char* scheme : {"https", "http"})
-        EXPECT_EQ(PostForm(Address(scheme), {}, 2000),
-                  QStringLiteral("<version>2.0</version>\r\n<url>https://example.org/ü</url>"));
+    EXPECT_EQ(PostForm(Address("https"), {}, 2000),
+              QStringLiteral("<version>2.0</version>\r\n<url>https://example.org/ü</url>"));
 }
 
 TEST_F(PostFormTest, HttpsReturnsTheBodyOfAnyStatus)
@@ -144,28 +139,14 @@ TEST_F(PostFormTest, HttpsReturnsTheBodyOfAnyStatus)
     EXPECT_EQ(PostForm(Address("https"), {}, 2000), QStringLiteral("missing"));
 }
 
-TEST_F(PostFormTest, HttpRaisesOnAStatusOutside2xx)
-{
-    for (const int status : {500, 404, 301}) {
-        Answer(status, "<h1>no</h1>");
-        try {
-            PostForm(Address("http"), {}, 2000);
-            ADD_FAILURE() << status << " did not raise";
-        } catch (const Error& e) {
-            EXPECT_TRUE(e.text().contains(QString::number(status))) << e.text().toStdString();
-        }
-    }
-    Answer(204, "");
-    EXPECT_EQ(PostForm(Address("http"), {}, 2000), QString());
-}
-
-TEST_F(PostFormTest, UpperCaseSchemeIsNotTakenForHttps)
+// The scheme's letters may be of either case; it is HTTPS all the same.
+TEST_F(PostFormTest, UpperCaseSchemeStillGoesOverTls)
 {
     Answer(500, "error page");
-    EXPECT_THROW(PostForm(QStringLiteral("HTTPS://") + server->Host() + u'/', {}, 2000), Error);
+    EXPECT_EQ(PostForm(QStringLiteral("HTTPS://") + server->Host() + u'/', {}, 2000),
+              QStringLiteral("error page"));
     ASSERT_EQ(server->Requests().size(), 1u);
-    EXPECT_EQ(server->Requests()[0].headers.value(QStringLiteral("content-type")),
-              QStringLiteral("application/x-www-form-urlencoded"));
+    EXPECT_EQ(server->Requests()[0].scheme, QStringLiteral("https"));
 }
 
 TEST_F(PostFormTest, AServerThatNeverAnswersTimesOut)
@@ -173,12 +154,10 @@ TEST_F(PostFormTest, AServerThatNeverAnswersTimesOut)
     TestServer::Answer answer;
     answer.delayMs = 30000;
     server->SetAnswer(answer);
-    for (const char* scheme : {"https", "http"}) {
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_THROW(PostForm(Address(scheme), {}, 100), Error);
-        EXPECT_LT(clock.elapsed(), 5000) << scheme;
-    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(PostForm(Address("https"), {}, 100), Error);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(PostFormTest, AHandshakeThatNeverEndsTimesOut)
@@ -226,6 +205,162 @@ TEST_F(PostFormTest, OtherFailuresAreNoRefusedCertificate)
             EXPECT_FALSE(e.text().isEmpty());
         }
     }
+}
+
+// Each way a server or a party in the middle can spoil the exchange fails it, as an Error that is
+// no refused certificate, with nothing sent in the clear and the memory bounded.
+struct HostileCase {
+    const char* label;
+    Tls tls;
+    TestServer::Answer answer;
+    int timeoutMs;
+    const char* reason;  // part of the error's text, where the program words it
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+TestServer::Answer Hostile(QByteArray body, qint64 streamBytes = 0, qint64 bombBytes = 0,
+                           bool cut = false, int delayMs = 0, QByteArray contentType = "text/html")
+{
+    TestServer::Answer answer;
+    answer.body = std::move(body);
+    answer.streamBytes = streamBytes;
+    answer.bombBytes = bombBytes;
+    answer.cut = cut;
+    answer.delayMs = delayMs;
+    answer.contentType = std::move(contentType);
+    return answer;
+}
+
+constexpr qint64 HalfGiB = qint64(512) << 20;
+const QByteArray LongVersion = "<version>" + QByteArray(5 << 20, '9') + "</version>";
+
+class PostFormHostile : public PostFormTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(PostFormHostile, FailsWithoutPlainHttpAndWithinMemory)
+{
+    const HostileCase& c = GetParam();
+    server->SetTls(c.tls);
+    server->SetAnswer(c.answer);
+    try {
+        const QString body = PostForm(Address("https"), Fields, c.timeoutMs);
+        ADD_FAILURE() << "an answer of " << body.size() << " characters was taken";
+    } catch (const RefusedCertificate& e) {
+        ADD_FAILURE() << "taken for a refused certificate: " << e.text().toStdString();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.reason))) << e.text().toStdString();
+    }
+    for (const TestServer::Request& request : server->Requests())
+        EXPECT_EQ(request.scheme, QStringLiteral("https"));
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident size in KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PostFormHostile,
+    testing::Values(HostileCase{"ResetHandshake", Tls::Reset, {}, 2000, ""},
+                    HostileCase{"PlainTextOnTheTlsPort", Tls::Absent, {}, 2000, ""},
+                    HostileCase{"StalledHandshake", Tls::Silent, {}, 300, ""},
+                    HostileCase{"StalledAnswer", Tls::Normal, Hostile("OK", 0, 0, false, 30000),
+                                300, "within 300 ms of connecting"},
+                    HostileCase{"CutBody", Tls::Normal,
+                                Hostile("<version>2.0</version>", 0, 0, true), 2000, ""},
+                    HostileCase{"UnknownCharset", Tls::Normal,
+                                Hostile("abc", 0, 0, false, 0, "text/html; charset=x-nonesuch"),
+                                2000, "character set"},
+                    HostileCase{"HalfAGibibyte", Tls::Normal, Hostile("<version>", HalfGiB), 10000,
+                                "larger than 65536 bytes"},
+                    HostileCase{"GzipBomb", Tls::Normal, Hostile({}, 0, HalfGiB), 10000,
+                                "larger than 65536 bytes"},
+                    HostileCase{"FiveMegabyteVersionLine", Tls::Normal, Hostile(LongVersion), 10000,
+                                "larger than 65536 bytes"}),
+    [](const testing::TestParamInfo<HostileCase>& param) { return param.param.label; });
+
+TEST_F(PostFormTest, AnAnswerUpToTheLimitIsRead)
+{
+    for (const bool gzip : {false, true}) {
+        TestServer::Answer answer;
+        answer.body = QByteArray(MaxAnswerBytes, 'a');
+        answer.gzip = gzip;
+        server->SetAnswer(answer);
+        EXPECT_EQ(PostForm(Address("https"), {}, 5000), QString(MaxAnswerBytes, u'a')) << gzip;
+
+        answer.body += 'a';
+        server->SetAnswer(answer);
+        EXPECT_THROW(PostForm(Address("https"), {}, 5000), Error) << gzip;
+    }
+}
+
+// The wait for the answer starts once connected and is bounded by the time-out alone: an answer
+// later than that fails however fast the connection was made.
+TEST_F(PostFormTest, TheAnswerTimeCountsFromTheConnection)
+{
+    Answer(200, "OK");
+    TestServer::Answer late;
+    late.body = "OK";
+    late.delayMs = 1500;
+    server->SetAnswer(late);
+    try {
+        PostForm(Address("https"), {}, 1000);
+        ADD_FAILURE() << "a late answer was taken";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(u"within 1000 ms of connecting")) << e.text().toStdString();
+    }
+}
+
+// Sets environment variables for one test and restores them after.
+class Environment {
+public:
+    void Set(const char* name, const QByteArray& value)
+    {
+        saved_.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Environment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (std::get<2>(*it))
+                qputenv(std::get<0>(*it), std::get<1>(*it));
+            else
+                qunsetenv(std::get<0>(*it));
+        }
+    }
+
+private:
+    std::vector<std::tuple<const char*, QByteArray, bool>> saved_;
+};
+
+// A proxy from the environment only ever gets a request for a tunnel; when it refuses one, the
+// exchange fails, and a plain HTTP address goes to no proxy either.
+TEST_F(PostFormTest, AProxyThatRefusesATunnelGetsNothingElse)
+{
+    Environment environment;
+    const QByteArray proxy = "http://" + server->Host().toLatin1();
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"})
+        environment.Set(name, proxy);
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+        environment.Set(name, QByteArray());
+    Answer(200, "OK");
+
+    EXPECT_THROW(PostForm(QStringLiteral("https://plarion.invalid/php/check2.php"), Fields, 2000),
+                 Error);
+    auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, QStringLiteral("CONNECT"));
+    EXPECT_EQ(requests[0].path, QStringLiteral("plarion.invalid:443"));
+    EXPECT_TRUE(requests[0].body.isEmpty());
+
+    server->Reset();
+    EXPECT_THROW(PostForm(QStringLiteral("http://plarion.invalid/php/check2.php"), Fields, 2000),
+                 Error);
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 }  // namespace

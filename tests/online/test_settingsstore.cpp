@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +68,7 @@ TEST_F(SettingsStoreTest, ValuesAreTextInTheirSection)
 TEST_F(SettingsStoreTest, TextThatIsNoWholeNumberReadsAsTheFallback)
 {
     const SettingsStore store(path_);
-    for (const char* text : {"abc", "", " 5", "5 ", "1.5", "$10", "2147483648"}) {
+    for (const char* text : {"abc", "", "5 5", "1.5", "$10", "2147483648"}) {
         store.WriteString(Section, QStringLiteral("ShowUpdate"), QString::fromLatin1(text));
         EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 7), 7) << text;
     }
@@ -72,18 +76,114 @@ TEST_F(SettingsStoreTest, TextThatIsNoWholeNumberReadsAsTheFallback)
     EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 7), -2);
 }
 
-TEST_F(SettingsStoreTest, ADamagedFileReadsAsMissingAndIsReplacedWhenWritten)
+// A file written by hand, or damaged, is read as settings.ini is: what can be read counts, and
+// every line but the one written stays as it was. The user's "ShowUpdate=0" is never lost.
+struct HandWrittenCase {
+    const char* label;
+    QByteArray content;
+};
+
+void PrintTo(const HandWrittenCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SettingsStoreHandWritten : public SettingsStoreTest,
+                                 public testing::WithParamInterface<HandWrittenCase> {};
+
+TEST_P(SettingsStoreHandWritten, KeepsTheOptOut)
 {
     const SettingsStore store(path_);
-    for (const QByteArray& damaged :
-         {QByteArray("[Settings]\nShowUpdate=0\n\0\x01\x02garbage\n[Sett", 41),
-          QByteArray("[Settings]\nShowUpdate=0\n\xff\xfe\n"),
-          QByteArray("[Settings]\nShowUpdate=0\nhalf a li")}) {
-        WriteFile(damaged);
-        EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
-        store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1"));
-        EXPECT_EQ(FileContent(), QByteArray("[Settings]\nHowMany=1\n"));
-    }
+    WriteFile(GetParam().content);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+    store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("3"));
+    store.WriteString(Section, QStringLiteral("LastUpdateCheck"), QStringLiteral("17.12.26"));
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("HowMany"), 0), 3);
+    const QByteArray written = FileContent().toLower();
+    EXPECT_EQ(written.count("showupdate"), 1) << written.constData();
+    EXPECT_EQ(written.count("howmany"), 1) << written.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreHandWritten,
+    testing::Values(
+        HandWrittenCase{"CommentAbove", "[Settings]\n; no update checks, please\nShowUpdate=0\n"},
+        HandWrittenCase{"HashComment", "# mine\n[Settings]\n# off\nShowUpdate=0\nHowMany=1\n"},
+        HandWrittenCase{"Blanks", "[ Settings ]\n  ShowUpdate = 0  \n"},
+        HandWrittenCase{"OtherCase", "[settings]\nshowupdate=0\n"},
+        HandWrittenCase{"CrLf", "[Settings]\r\nShowUpdate=0\r\nHowMany=2\r\n"},
+        HandWrittenCase{"NotUtf8Elsewhere", "[Settings]\nCurrentVersion=\xff\xfe\nShowUpdate=0\n"},
+        HandWrittenCase{"NulElsewhere",
+                        QByteArrayLiteral("[Settings]\nCurrentVersion=a\0b\nShowUpdate=0\n")},
+        HandWrittenCase{"LinesOfNoSection", "stray\n[Settings]\nhalf a line\nShowUpdate=0"},
+        HandWrittenCase{"OverlongLineBefore", "[Settings]\nCurrentVersion=" +
+                                                  QByteArray(5 << 20, '9') + "\nShowUpdate=0\n"}),
+    [](const testing::TestParamInfo<HandWrittenCase>& param) { return param.param.label; });
+
+TEST_F(SettingsStoreTest, CommentsAndUnknownLinesStayWordForWord)
+{
+    const SettingsStore store(path_);
+    WriteFile("; kept\n[Settings]\n# off, by hand\nShowUpdate = 0\nmystery line\n\n[Other]\nA=1\n");
+    store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1"));
+    EXPECT_EQ(FileContent(), QByteArray("; kept\n[Settings]\n# off, by hand\nShowUpdate = 0\n"
+                                        "mystery line\nHowMany=1\n\n[Other]\nA=1\n"));
+}
+
+TEST_F(SettingsStoreTest, AnOverlongLineIsLeftOutAndNeverWritten)
+{
+    const SettingsStore store(path_);
+    WriteFile("[Settings]\nCurrentVersion=" + QByteArray(5 << 20, '9') + "\nHowMany=4\n");
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("CurrentVersion"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    store.WriteString(Section, QStringLiteral("CurrentVersion"), QStringLiteral("2.0"));
+    EXPECT_EQ(FileContent(), QByteArray("[Settings]\nHowMany=4\nCurrentVersion=2.0\n"));
+
+    const QString longest(SettingsStore::MaxLineBytes - qsizetype(sizeof "CurrentURL=") + 1, u'a');
+    store.WriteString(Section, QStringLiteral("CurrentURL"), longest);
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("CurrentURL"), QString()), longest);
+    EXPECT_THROW(store.WriteString(Section, QStringLiteral("CurrentURL"), longest + u'a'), Error);
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("CurrentURL"), QString()), longest);
+}
+
+// The store never writes through a link into another file, nor reads a FIFO: what stands at its
+// path and is no regular file is replaced by the store's own file.
+TEST_F(SettingsStoreTest, ALinkOrAFifoAtThePathIsReplaced)
+{
+    const SettingsStore store(path_);
+    const QString other = dir_.filePath(QStringLiteral("other.txt"));
+    QFile target(other);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("not an ini file\n\xff\n");
+    target.close();
+    ASSERT_TRUE(QFile::link(other, path_));
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("ShowUpdate"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo(path_).isSymLink());
+    EXPECT_EQ(FileContent(), QByteArray("[Settings]\nHowMany=1\n"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("not an ini file\n\xff\n"));
+    target.close();
+
+    ASSERT_TRUE(QFile::remove(path_));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("HowMany"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("2"));
+    EXPECT_EQ(FileContent(), QByteArray("[Settings]\nHowMany=2\n"));
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsWrittenAnew)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const SettingsStore store(path_);
+    WriteFile("[Settings]\nShowUpdate=0\n");
+    ASSERT_TRUE(QFile::setPermissions(path_, QFileDevice::WriteOwner));
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 1), 1);
+    store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1"));
+    EXPECT_EQ(FileContent(), QByteArray("[Settings]\nHowMany=1\n"));
 }
 
 TEST_F(SettingsStoreTest, OtherSectionsAndValuesAreKept)
@@ -95,7 +195,7 @@ TEST_F(SettingsStoreTest, OtherSectionsAndValuesAreKept)
     EXPECT_EQ(FileContent(),
               QByteArray("[Other]\nKey= spaced \nNext=x\n\n[Settings]\nShowUpdate=1\n"));
     EXPECT_EQ(store.ReadString(QStringLiteral("Other"), QStringLiteral("Key"), QString()),
-              QStringLiteral(" spaced "));
+              QStringLiteral("spaced"));
 }
 
 TEST_F(SettingsStoreTest, ALineBreakIsRefused)
@@ -120,7 +220,8 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenIsAnError)
     const SettingsStore store(path_);
     ASSERT_TRUE(QDir().mkpath(path_));  // a folder now stands in the file's place
     EXPECT_THROW(store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1")), Error);
-    EXPECT_THROW(SettingsStore{path_}, Error);
+    EXPECT_EQ(SettingsStore(path_).ReadInteger(Section, QStringLiteral("HowMany"), 7), 7);
+    EXPECT_TRUE(QFileInfo(path_).isDir());
 }
 
 struct NumberCase {

@@ -50,6 +50,78 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{"EmptyLine", "", "version", ""}, TagCase{"EmptyTag", "<>x</>", "", ""}),
     [](const testing::TestParamInfo<TagCase>& param) { return param.param.label; });
 
+struct BoundCase {
+    const char* label;
+    QString value;
+    qsizetype maxLength;
+    bool kept;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Bounded : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(Bounded, KeepsOnlyShortPlainValues)
+{
+    const BoundCase& c = GetParam();
+    EXPECT_EQ(BoundedValue(c.value, c.maxLength), c.kept ? c.value : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Bounded,
+    testing::Values(BoundCase{"Short", QStringLiteral("2.0"), 64, true},
+                    BoundCase{"Empty", QString(), 64, true},
+                    BoundCase{"AtTheLimit", QString(64, u'9'), 64, true},
+                    BoundCase{"OneOver", QString(65, u'9'), 64, false},
+                    BoundCase{"Nul", QStringLiteral("2.0") + QChar(0), 64, false},
+                    BoundCase{"Tab", QStringLiteral("2.0\t"), 64, false},
+                    BoundCase{"Escape", QStringLiteral("\x1b[2J"), 64, false},
+                    BoundCase{"Accented", QStringLiteral("https://example.org/é"), 64, true}),
+    [](const testing::TestParamInfo<BoundCase>& param) { return param.param.label; });
+
+struct ShownCase {
+    const char* label;
+    QString text;
+    QString shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Shown : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(Shown, ServerText)
+{
+    EXPECT_EQ(ShownServerText(GetParam().text), GetParam().shown);
+}
+
+const QString Ellipsis(QChar(0x2026));
+const QString Word80(80, u'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Shown,
+    testing::Values(
+        ShownCase{"Short", QStringLiteral("Please update."), QStringLiteral("Please update.")},
+        ShownCase{"LineBreaksOfEveryKind", QStringLiteral("a\r\nb\rc\nd"),
+                  QStringLiteral("a\nb\nc\nd")},
+        ShownCase{"LongParagraphStaysForTheBoxToWrap", QString(50, u'w') + u' ' + QString(50, u'w'),
+                  QString(50, u'w') + u' ' + QString(50, u'w')},
+        ShownCase{"LongWordIsBroken", Word80 + QStringLiteral("xy"),
+                  Word80 + QStringLiteral("\nxy")},
+        ShownCase{"TooManyLines", QStringLiteral("a\n").repeated(30),
+                  QStringLiteral("a\n").repeated(19) + u'a' + Ellipsis},
+        ShownCase{"TooLong", QString(2000, u' '), QString(MaxShownLength, u' ') + Ellipsis},
+        ShownCase{"OneMegabyteWord", QString(1 << 20, u'x'),
+                  (QString(80, u'x') + u'\n').repeated(13).left(MaxShownLength) + Ellipsis},
+        ShownCase{"SurrogatePairsStayWhole", QString::fromUtf8("😀 ").repeated(400),
+                  QString::fromUtf8("😀 ").repeated(333) + QString::fromUtf8("😀") + Ellipsis}),
+    [](const testing::TestParamInfo<ShownCase>& param) { return param.param.label; });
+
 TEST(MD5Hex, UpperCaseDigestOfSevenBitBytes)
 {
     EXPECT_EQ(MD5Hex(QString()), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));

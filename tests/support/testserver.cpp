@@ -44,6 +44,8 @@ QString TlsName(TestServer::Tls mode)
         return QStringLiteral("wrong-host");
     case TestServer::Tls::Silent:
         return QStringLiteral("silent");
+    case TestServer::Tls::Reset:
+        return QStringLiteral("reset");
     case TestServer::Tls::Normal:
         break;
     }
@@ -101,6 +103,9 @@ void TestServer::SetAnswer(const Answer& answer, Scheme scheme)
         {QStringLiteral("content_type"), QString::fromLatin1(answer.contentType)},
         {QStringLiteral("gzip"), answer.gzip},
         {QStringLiteral("delay_ms"), answer.delayMs},
+        {QStringLiteral("cut"), answer.cut},
+        {QStringLiteral("stream_bytes"), answer.streamBytes},
+        {QStringLiteral("bomb_bytes"), answer.bombBytes},
     };
     Command(QJsonDocument(command).toJson(QJsonDocument::Compact));
 }

@@ -15,8 +15,9 @@ class TestServer {
 public:
     enum class Scheme { Any, Https, Http };
     // How the port meets a TLS handshake: with the certificate for 127.0.0.1, as a server that
-    // speaks no TLS, with a certificate for another host name, or not at all (it never answers).
-    enum class Tls { Normal, Absent, WrongHost, Silent };
+    // speaks no TLS (it answers in plain text), with a certificate for another host name, not at
+    // all (it never answers), or by resetting the connection.
+    enum class Tls { Normal, Absent, WrongHost, Silent, Reset };
 
     struct Answer {
         int status = 200;
@@ -24,6 +25,9 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";  // empty: no Content-Type header
         bool gzip = false;
         int delayMs = 0;
+        bool cut = false;        // announces 1000 bytes more than it sends, then closes
+        qint64 streamBytes = 0;  // this many bytes follow the body
+        qint64 bombBytes = 0;    // the body is gzip that inflates to this many zero bytes
     };
 
     struct Request {

@@ -8,12 +8,16 @@ so that the servers of many test programs share them. It prints one JSON line {"
 then takes commands on standard input, one JSON object a line, answering each with one JSON line:
 
   {"cmd": "answer", "scheme": "any"|"https"|"http", "status": 200, "body": "<base64>",
-   "content_type": "...", "gzip": false, "delay_ms": 0}   canned answer for every path
-  {"cmd": "tls", "mode": "normal"|"absent"|"wrong-host"|"silent"}
+   "content_type": "...", "gzip": false, "delay_ms": 0, "cut": false, "stream_bytes": 0,
+   "bomb_bytes": 0}   canned answer for every path; "cut" announces more than the body and closes
+                      after it, "stream_bytes" sends that many bytes after the body, "bomb_bytes"
+                      sends a gzip body that inflates to that many zero bytes
+  {"cmd": "tls", "mode": "normal"|"absent"|"wrong-host"|"silent"|"reset"}
   {"cmd": "requests"}   the requests recorded so far, oldest first
   {"cmd": "reset"}      no requests, default answers, normal TLS
 
-It ends when standard input closes.
+A CONNECT request (from a client that takes the server for its proxy) is recorded and refused
+with 403. It ends when standard input closes.
 """
 
 import base64
@@ -25,10 +29,12 @@ import os
 import socket
 import socketserver
 import ssl
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 lock = threading.Lock()
 state = {}
@@ -39,7 +45,8 @@ def reset():
         state["requests"] = []
         state["tls"] = "normal"
         default = {"status": 200, "body": b"", "content_type": "text/html; charset=utf-8",
-                   "gzip": False, "delay_ms": 0}
+                   "gzip": False, "delay_ms": 0, "cut": False, "stream_bytes": 0,
+                   "bomb_bytes": 0}
         state["answers"] = {"https": dict(default), "http": dict(default)}
 
 
@@ -95,26 +102,69 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.answer()
 
-    def answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length)
+    def do_CONNECT(self):
+        self.record(b"")
+        self.send_response(403)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def record(self, body):
         with lock:
             state["requests"].append({
                 "scheme": self.scheme, "method": self.command, "path": self.path,
                 "headers": {k.lower(): v for k, v in self.headers.items()},
                 "body": base64.b64encode(body).decode()})
-            answer = dict(state["answers"][self.scheme])
+            return dict(state["answers"][self.scheme])
+
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        answer = self.record(self.rfile.read(length))
         time.sleep(answer["delay_ms"] / 1000)
         payload = answer["body"]
         self.send_response(answer["status"])
         if answer["content_type"]:
             self.send_header("Content-Type", answer["content_type"])
-        if answer["gzip"]:
+        if answer["bomb_bytes"]:
+            payload = gzip_bomb(answer["bomb_bytes"])
+            self.send_header("Content-Encoding", "gzip")
+        elif answer["gzip"]:
             payload = gzip.compress(payload)
             self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(len(payload)))
+        announced = len(payload) + answer["stream_bytes"] + (1000 if answer["cut"] else 0)
+        self.send_header("Content-Length", str(announced))
         self.end_headers()
         self.wfile.write(payload)
+        chunk = b"x" * 65536
+        left = answer["stream_bytes"]
+        while left > 0:
+            self.wfile.write(chunk[:left])
+            left -= len(chunk)
+        if answer["cut"]:
+            self.wfile.flush()
+            self.close_connection = True
+
+
+bombs = {}
+
+
+def gzip_bomb(size):
+    """A gzip member that inflates to `size` zero bytes, made once per size. One deflated MiB of
+    zeros, flushed so that it stands on its own, is repeated rather than compressing it all."""
+    if size not in bombs:
+        mib = 1 << 20
+        zeros = bytes(mib)
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        block = packer.compress(zeros) + packer.flush(zlib.Z_FULL_FLUSH)
+        whole, rest = divmod(size, mib)
+        crc = 0
+        for _ in range(whole):
+            crc = zlib.crc32(zeros, crc)
+        crc = zlib.crc32(zeros[:rest], crc)
+        last = zlib.compressobj(9, zlib.DEFLATED, -15)
+        bombs[size] = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + block * whole +
+                       last.compress(zeros[:rest]) + last.flush(zlib.Z_FINISH) +
+                       struct.pack("<II", crc, size & 0xFFFFFFFF))
+    return bombs[size]
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -136,6 +186,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         if first == b"\x16" and mode != "absent":  # a TLS handshake begins
             if mode == "silent":
                 time.sleep(60)
+                return
+            if mode == "reset":  # closed with a reset, not the orderly end of a connection
+                request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                request.close()
                 return
             context = self.contexts["other" if mode == "wrong-host" else "good"]
             try:
@@ -165,7 +219,9 @@ def main():
             if command["cmd"] == "answer":
                 answer = {"status": command["status"], "body": base64.b64decode(command["body"]),
                           "content_type": command["content_type"], "gzip": command["gzip"],
-                          "delay_ms": command["delay_ms"]}
+                          "delay_ms": command["delay_ms"], "cut": command["cut"],
+                          "stream_bytes": command["stream_bytes"],
+                          "bomb_bytes": command["bomb_bytes"]}
                 for scheme in (("https", "http") if command["scheme"] == "any"
                                else (command["scheme"],)):
                     state["answers"][scheme] = dict(answer)
