@@ -287,6 +287,8 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("Something went wrong. Your feedback could not be delivered.")) +
                 QStringLiteral("\r\r") + Translate(QStringLiteral("Please try again later.")),
             BoxIcon::Error);
+        if (closeRequested_)
+            close();
     }
 }
 
@@ -313,6 +315,8 @@ bool TFeedbackForm::Deliver(const QStringList& lines)
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
     // The dialog stays until its post has ended; then it closes as asked.
-    if (sending_)
+    if (sending_) {
+        closeRequested_ = true;
         event->ignore();
+    }
 }
