@@ -7,6 +7,7 @@
 #include "desktop/inputblocker.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "desktop/textfit.h"
 #include "lang/language.h"
 #include "online/feedback.h"
 #include "online/webhost.h"
@@ -242,6 +243,8 @@ void TFeedbackForm::FormCreate()
     BitBtn1->setText(Translate(QStringLiteral("Send")));
     Panel4->setCaption(Translate(LikePhrase));
     Panel5->setCaption(Translate(DislikePhrase));
+    for (QLabel* label : {Label1, Label2})
+        KeepLabelTextWhole(label);
 }
 
 void TFeedbackForm::Image1Click()

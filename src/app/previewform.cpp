@@ -2,6 +2,7 @@
 
 #include "desktop/designfont.h"
 #include "desktop/placement.h"
+#include "desktop/textfit.h"
 #include "lang/language.h"
 #include "split/space.h"
 
@@ -95,6 +96,8 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
 
     Button1 = Named(new QPushButton(Translate(QStringLiteral("Split")), this), "Button1");
     Button2 = Named(new QPushButton(Translate(QStringLiteral("Close")), this), "Button2");
+    for (QPushButton* button : {Button1, Button2})
+        button->setMinimumWidth(ButtonWidthForText(*button));
     // A split whose files do not fit would not start.
     Button1->setEnabled(fits);
     Button2->setDefault(true);
