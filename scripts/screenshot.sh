@@ -51,24 +51,23 @@ inside='
   main=$(xdotool search --name "$title" | head -1)
   if [ "$window" = preview ]; then
     # A folder of photos, and the two folder fields filled as a person would type them.
-    photos=$(mktemp -d)
+    photos=/tmp/plarion-screenshot
+    rm -rf "$photos" && mkdir "$photos"
     trap "kill $pid; rm -rf $photos" EXIT
     mkdir "$photos/Holiday 2026"
     for i in $(seq -w 1 40); do
-      head -c $((i * 150000)) /dev/zero >"$photos/Holiday 2026/IMG_20$i.jpg"
+      head -c $((10#$i * 150000)) /dev/zero >"$photos/Holiday 2026/IMG_20$i.jpg"
     done
     for field in "36 Holiday 2026" "65 DVD"; do
       set -- $field
       xdotool mousemove --window "$main" 250 "$1" click --repeat 3 1
       xdotool type --delay 5 "$photos/${field#* }"
     done
-    # File is the first menu of the bar; Preview... is its first item. "By Size" splits at the
-    # limit typed into its field.
-    xdotool mousemove --window "$main" 180 160 click --repeat 3 1
-    xdotool type --delay 5 "10000000"
-    xdotool mousemove --window "$main" 15 10 click 1
+    # By Size at 10 MB. File is the first menu of the bar; Preview... is its first item.
+    xdotool mousemove --window "$main" 180 205 click 1
+    xdotool mousemove --window "$main" 15 8 click 1
     sleep 0.5
-    xdotool key Return
+    xdotool mousemove --window "$main" 60 27 click 1
     wait_for "^Preview$"
     import -window "Preview" "$output"
     exit
