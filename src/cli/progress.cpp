@@ -1,8 +1,5 @@
 #include "cli/progress.h"
 
-#include "core/text.h"
-#include "split/space.h"
-
 #include <cerrno>
 
 namespace {

@@ -3,6 +3,7 @@
 // What plarion-cli shows while a split runs: the dry run's plan on stdout, and a progress line on
 // stderr for real runs longer than about half a second.
 
+// TerminalText and the plan's lines and summary, which the window shares.
 #include "core/text.h"
 #include "split/engine.h"
 #include "split/plantext.h"

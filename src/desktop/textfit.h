@@ -4,8 +4,10 @@
 // text wider or taller than the place the design gives it. A control keeps its design size as
 // the least it gets.
 
+class QFont;
 class QLabel;
 class QPushButton;
+class QString;
 
 // The width `button` needs to show its text with the style's margin on each side, and its
 // picture, if it has one, beside it.
@@ -14,13 +16,14 @@ int ButtonWidthForText(const QPushButton& button);
 // Widens `button` to ButtonWidthForText; its left edge stays.
 void WidenToText(QPushButton* button);
 
-// How far the letters of a one-line label reach above or below the font's line (accents over
-// capitals, or a script of a fallback font taller than the label's own), in pixels; 0 when they
-// stay within it.
-int InkOverflow(const QLabel& label);
+// How many rows of pixels `text` in `font` reaches beyond a line `height` high when drawn
+// centred in it, above or below, whichever is more: accents over capitals, or a fallback font's
+// letters taller than the font's own; 0 when it stays within.
+int InkOverflow(const QFont& font, const QString& text, int height);
 
-// Sizes a one-line label to hold its text: at least as wide and tall as the text needs, and taller
-// still by InkOverflow on each side, keeping the text's middle where it was.
+// Sizes a one-line label, its text centred top to bottom, to hold its text: at least as wide and
+// tall as the text needs, and taller still by InkOverflow on each side, keeping the text's middle
+// where it was.
 void FitLabelToText(QLabel* label);
 
 // The same for a label that a layout places: the least height it gets.

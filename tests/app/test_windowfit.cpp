@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -34,18 +36,33 @@ namespace {
 
 const QString ProgramFolder = QStringLiteral(PLARION_PROGRAM_FOLDER);
 
-// Where a single line of `text` drawn in `area` with `alignment` puts its ink, top and bottom.
-std::pair<int, int> InkRows(const QFontMetrics& metrics, const QString& text, const QRect& area,
+// The first and last rows of `area`'s widget that `text` shows in, drawn with `alignment` and
+// `font` as the widget draws it, but without the widget's clip; rows outside it are cut.
+std::pair<int, int> InkRows(const QFont& font, const QString& text, const QRect& area,
                             Qt::Alignment alignment)
 {
-    int top = area.top();
-    if (alignment & Qt::AlignVCenter)
-        top += (area.height() - metrics.height()) / 2;
-    else if (alignment & Qt::AlignBottom)
-        top += area.height() - metrics.height();
-    const int baseline = top + metrics.ascent();
-    const QRect ink = metrics.tightBoundingRect(text);
-    return {baseline + ink.top(), baseline + ink.bottom()};
+    constexpr int room = 40;
+    QImage image(area.right() + 2 * room, area.bottom() + 2 * room,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(area.translated(room, room), int(alignment | Qt::TextSingleLine), text);
+    }
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // Fainter edges of the smoothing do not show.
+            if (qAlpha(image.pixel(x, y)) > 32) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    return {top - room, bottom - room};
 }
 
 // What is wrong with `widget`'s text; empty when it shows whole.
@@ -75,7 +92,7 @@ QString TextProblem(QWidget* widget)
                 .arg(widest)
                 .arg(area.width());
         if (!text.contains(u'\n')) {
-            const auto [top, bottom] = InkRows(metrics, text, area, label->alignment());
+            const auto [top, bottom] = InkRows(label->font(), text, area, label->alignment());
             if (top < 0 || bottom >= label->height())
                 return QStringLiteral("\"%1\" inks rows %2 to %3 of %4")
                     .arg(text)
@@ -95,7 +112,7 @@ QString TextProblem(QWidget* widget)
                 .arg(ButtonWidthForText(*button))
                 .arg(button->width());
         const auto [top, bottom] =
-            InkRows(metrics, button->text(), button->rect(), Qt::AlignVCenter);
+            InkRows(button->font(), button->text(), button->rect(), Qt::AlignCenter);
         if (top < 1 || bottom >= button->height() - 1)
             return QStringLiteral("button \"%1\" inks rows %2 to %3 of %4")
                 .arg(button->text())
