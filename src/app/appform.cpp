@@ -429,25 +429,25 @@ void TAppForm::PickFolder(QLineEdit* field)
     field->setText(LastFolder);
 }
 
+bool TAppForm::FoldersAccepted()
+{
+    const QString warning =
+        SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
+    if (!warning.isEmpty())
+        ShowWarning(warning);
+    return warning.isEmpty();
+}
+
 void TAppForm::Button5Click()
 {
-    if (const QString warning =
-            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
-        !warning.isEmpty()) {
-        ShowWarning(warning);
-        return;
-    }
-    StartRun(CurrentJob());
+    if (FoldersAccepted())
+        StartRun(CurrentJob());
 }
 
 void TAppForm::Preview1Click()
 {
-    if (const QString warning =
-            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
-        !warning.isEmpty()) {
-        ShowWarning(warning);
+    if (!FoldersAccepted())
         return;
-    }
     SplitJob job = CurrentJob();
     job.settings.dryRun = true;
     StartRun(job);

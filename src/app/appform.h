@@ -148,6 +148,8 @@ private:
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
     SplitJob CurrentJob() const;
+    // The folder checks of SPLIT FOLDER, the same for a preview; a warning box when they fail.
+    bool FoldersAccepted();
     void RunProgressed(const SplitProgress& progress);
     void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
     void PreviewFinished(const SplitProgress& progress, const QString& failure);

@@ -986,6 +986,16 @@ private slots:
         QVERIFY(form->Preview1->isEnabled());
     }
 
+    // The preview checks the folders as SPLIT FOLDER does, before any run.
+    void previewChecksTheFoldersFirst()
+    {
+        form->Preview1->trigger();
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
+        QCOMPARE(desktop->messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory not found!\r\r[None]"));
+        QVERIFY(!form->IsSplitting());
+    }
+
     // The preview shows where the run would stop, after what it would place first, and names
     // that are not UTF-8 as the command line shows them.
     void previewShowsTheStop()
