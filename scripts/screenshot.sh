@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual X screen and saves a picture of one of its windows.
-# Usage: scripts/screenshot.sh [main|about|feedback|language] [output.png]
+# Usage: scripts/screenshot.sh [main|about|feedback|language|preview] [output.png]
 #   main      the main window (default; saved to docs/screenshot.png)
 #   about     the About box, opened from Help > About..., with its rain running
 #             (saved to docs/about.png)
@@ -8,6 +8,8 @@
 #             text typed (saved to docs/feedback.png)
 #   language  the language dialog, opened from Help > Language..., with its list dropped down
 #             (saved to docs/language.png)
+#   preview   the preview of a split of a folder of holiday photos, opened from File > Preview...
+#             (saved to docs/preview.png)
 # PLARION names the program to start (default build/bin/plarion, built first when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,8 @@ case $window in
   about) output=${2:-docs/about.png} ;;
   feedback) output=${2:-docs/feedback.png} ;;
   language) output=${2:-docs/language.png} ;;
-  *) echo "usage: scripts/screenshot.sh [main|about|feedback|language] [output.png]" >&2; exit 2 ;;
+  preview) output=${2:-docs/preview.png} ;;
+  *) echo "usage: scripts/screenshot.sh [main|about|feedback|language|preview] [output.png]" >&2; exit 2 ;;
 esac
 [ -x "$program" ] || bash scripts/build.sh
 for tool in xvfb-run import xdotool; do
@@ -45,8 +48,31 @@ inside='
     import -window "$title" "$output"
     exit
   fi
-  # Help is the second menu of the bar; its items are chosen by their access keys.
   main=$(xdotool search --name "$title" | head -1)
+  if [ "$window" = preview ]; then
+    # A folder of photos, and the two folder fields filled as a person would type them.
+    photos=/tmp/plarion-screenshot
+    rm -rf "$photos" && mkdir "$photos"
+    trap "kill $pid; rm -rf $photos" EXIT
+    mkdir "$photos/Holiday 2026"
+    for i in $(seq -w 1 40); do
+      head -c $((10#$i * 150000)) /dev/zero >"$photos/Holiday 2026/IMG_20$i.jpg"
+    done
+    for field in "36 Holiday 2026" "65 DVD"; do
+      set -- $field
+      xdotool mousemove --window "$main" 250 "$1" click --repeat 3 1
+      xdotool type --delay 5 "$photos/${field#* }"
+    done
+    # By Size at 10 MB. File is the first menu of the bar; Preview... is its first item.
+    xdotool mousemove --window "$main" 180 205 click 1
+    xdotool mousemove --window "$main" 15 8 click 1
+    sleep 0.5
+    xdotool mousemove --window "$main" 60 27 click 1
+    wait_for "^Preview$"
+    import -window "Preview" "$output"
+    exit
+  fi
+  # Help is the second menu of the bar; its items are chosen by their access keys.
   xdotool mousemove --window "$main" 45 10 click 1
   sleep 0.5
   if [ "$window" = language ]; then

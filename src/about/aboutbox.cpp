@@ -7,6 +7,7 @@
 #include "desktop/desktop.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "desktop/textfit.h"
 #include "desktop/windowdrag.h"
 #include "lang/language.h"
 
@@ -23,6 +24,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,8 +89,8 @@ TAboutBox::TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* pa
     setFont(DesignFont(11));
     WhiteOnBlack(this);
     CreateControls();
-    move(screen()->availableGeometry().center() - rect().center());
     FormCreate();
+    move(screen()->availableGeometry().center() - rect().center());
     // Created now, so that the window's moves between screens can be followed.
     winId();
     connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged);
@@ -176,7 +179,25 @@ void TAboutBox::FormCreate()
     Credits1->setText(Translate(QStringLiteral("Acknowledgements...")));
     Howtouninstall1->setText(Translate(QStringLiteral("How to uninstall...")));
     LicensePrivacyPolicy1->setText(Translate(QStringLiteral("License...")));
+    FitButtonsToText();
     HighDPIImageYukle();
+}
+
+void TAboutBox::FitButtonsToText()
+{
+    // The buttons as wide as their texts need, the second after the first; the panel and the box
+    // grow by what the second then needs beyond the design's right margin.
+    const int gap = BitBtn2->x() - (BitBtn1->x() + BitBtn1->width());
+    const int margin = Panel1->width() - (BitBtn2->x() + BitBtn2->width());
+    WidenToText(BitBtn1);
+    BitBtn2->move(std::max(BitBtn2->x(), BitBtn1->x() + BitBtn1->width() + gap), BitBtn2->y());
+    WidenToText(BitBtn2);
+    const int growth = std::max(0, BitBtn2->x() + BitBtn2->width() + margin - Panel1->width());
+    if (growth == 0)
+        return;
+    Panel1->resize(Panel1->width() + growth, Panel1->height());
+    Label5->resize(Label5->width() + growth, Label5->height());
+    setFixedSize(width() + growth, height());
 }
 
 void TAboutBox::BitBtn1Click()

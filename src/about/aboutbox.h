@@ -72,6 +72,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Makes room for button texts longer than the design's: another language, another font.
+    void FitButtonsToText();
     void CreateControls();
 
     Desktop& desktop_;

@@ -3,10 +3,13 @@
 #include "about/aboutbox.h"
 #include "app/appicon.h"
 #include "app/feedbackform.h"
+#include "app/folderdrop.h"
 #include "app/panelfit.h"
+#include "app/previewform.h"
 #include "app/spinedit.h"
 #include "app/splitrun.h"
 #include "app/startup.h"
+#include "app/statusline.h"
 #include "app/translateform.h"
 #include "core/error.h"
 #include "core/identity.h"
@@ -25,7 +28,9 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,6 +45,7 @@
 #include <QStylePainter>
 #include <QTabWidget>
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -92,7 +98,17 @@ protected:
 };
 
 // Added to the status bar's line when the window was asked to close during a run.
-const QString ClosingNote = QStringLiteral(" - the window closes when the split has ended");
+QString ClosingNote()
+{
+    return QStringLiteral(" - ") +
+           Translate(QStringLiteral("the window closes when the split has ended"));
+}
+
+// The caption of the boxes about runs, as of the split's error box.
+QString RunBoxCaption()
+{
+    return QCoreApplication::applicationName();
+}
 
 QLabel* NewLabel(QWidget* parent, const char* name, int left, int top, const QString& text)
 {
@@ -142,7 +158,7 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     CreatePanel(client);
-    StatusBar1 = AtPlace(new QStatusBar(client), "StatusBar1", 0, 300, ClientWidth, 19);
+    StatusBar1 = AtPlace(new StatusLine(client), "StatusBar1", 0, 300, ClientWidth, 19);
     StatusBar1->setSizeGripEnabled(false);
     client->ensurePolished();
     client->setFixedSize(ClientWidth + FitPanelToFont(*this), ClientHeight);
@@ -170,6 +186,8 @@ TAppForm::~TAppForm()
 void TAppForm::CreateMenu()
 {
     File1 = Named(menuBar()->addMenu(QStringLiteral("File")), "File1");
+    Preview1 = File1->addAction(QStringLiteral("Preview..."));
+    connect(Preview1, &QAction::triggered, this, &TAppForm::Preview1Click);
     UndoLastSplit1 = File1->addAction(QStringLiteral("Undo Last Split"));
     connect(UndoLastSplit1, &QAction::triggered, this, &TAppForm::UndoLastSplit1Click);
     // Runs of plarion-cli count too: the state is looked at again whenever the menu opens.
@@ -198,6 +216,7 @@ void TAppForm::CreateMenu()
     connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     const std::pair<QAction*, const char*> names[] = {
+        {Preview1, "Preview1"},
         {UndoLastSplit1, "UndoLastSplit1"},
         {N1, "N1"},
         {Exit1, "Exit1"},
@@ -270,6 +289,27 @@ void TAppForm::CreatePanel(QWidget* client)
     QIcon arrow = Picture(QStringLiteral("sign-right"));
     arrow.addFile(QStringLiteral(":/pictures/sign-right-gray.png"), QSize(), QIcon::Disabled);
     Button5->setIcon(arrow);
+
+    // Each choice is a group of its own: the arrow keys move within it, and Tab enters it at its
+    // checked button. Left to themselves the buttons would form one group with every radio button
+    // below their parent, the date kinds on the hidden page included.
+    for (const auto& buttons : {std::initializer_list<QRadioButton*>{RadioButton6, RadioButton7},
+                                {RadioButton1, RadioButton2, RadioButton3}}) {
+        auto* group = new QButtonGroup(this);
+        for (QRadioButton* button : buttons)
+            group->addButton(button);
+        const auto tabToChecked = [group] {
+            for (QAbstractButton* button : group->buttons())
+                button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabToChecked();
+        connect(group, &QButtonGroup::buttonToggled, group, tabToChecked);
+    }
+    AcceptFolderDrops(Edit1);
+    AcceptFolderDrops(Edit2);
+    // Enter presses the focused button, as in a dialog.
+    for (QPushButton* button : {Button3, Button4, Button7, Button8, Button9, Button10, Button5})
+        button->setAutoDefault(true);
 
     QWidget* const order[] = {Edit1,        Button3,      Edit2,     Button4,      RadioButton6,
                               RadioButton7, PageControl1, SpinEdit1, Button7,      Button8,
@@ -392,35 +432,57 @@ void TAppForm::PickFolder(QLineEdit* field)
     field->setText(LastFolder);
 }
 
+bool TAppForm::FoldersAccepted()
+{
+    const QString warning =
+        SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
+    if (!warning.isEmpty())
+        ShowWarning(warning);
+    return warning.isEmpty();
+}
+
 void TAppForm::Button5Click()
 {
-    if (const QString warning =
-            SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
-        !warning.isEmpty()) {
-        ShowWarning(warning);
-        return;
-    }
+    if (FoldersAccepted())
+        StartRun(CurrentJob());
+}
 
+void TAppForm::Preview1Click()
+{
+    if (!FoldersAccepted())
+        return;
+    SplitJob job = CurrentJob();
+    job.settings.dryRun = true;
+    StartRun(job);
+}
+
+void TAppForm::StartRun(const SplitJob& job)
+{
+    previewing_ = job.settings.dryRun;
+    previewJob_ = job;
     BeginBusy();
-    run_->Start(CurrentJob());
+    run_->Start(job);
 }
 
 void TAppForm::BeginBusy()
 {
     Button5->setEnabled(false);
+    Preview1->setEnabled(false);
     UndoLastSplit1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     inputBlocker_ = std::make_unique<InputBlocker>(this);
 }
 
-void TAppForm::EndBusy()
+void TAppForm::EndBusy(bool beep)
 {
     inputBlocker_.reset();
     Button5->setEnabled(true);
+    Preview1->setEnabled(true);
     // Disabling the button moved the focus on to the source field; it comes back here.
     Button5->setFocus();
     QApplication::restoreOverrideCursor();
-    desktop_.Beep();
+    if (beep)
+        desktop_.Beep();
     UpdateUndoItem();
 }
 
@@ -443,10 +505,50 @@ QString NotUndoable(const RunEntry& entry)
     if (!entry.damage.isEmpty())
         return entry.damage;
     if (entry.going)
-        return QStringLiteral("it is still going");
+        return Translate(QStringLiteral("it is still going"));
     if (entry.run.undone)
-        return QStringLiteral("it has already been undone");
-    return QStringLiteral("it placed no file");
+        return Translate(QStringLiteral("it has already been undone"));
+    return Translate(QStringLiteral("it placed no file"));
+}
+
+// The run of `entry` for the confirmation: when, how, from where to where and how many files,
+// with the arrow kept on one line with the paths' ends beside it.
+QString RunLines(const RunEntry& entry)
+{
+    const RunSettings& s = entry.run.settings;
+    static const char* const kinds[2][3] = {{"copy by size", "copy by amount", "copy by date"},
+                                            {"move by size", "move by amount", "move by date"}};
+    const QString kind = QString::fromLatin1(
+        kinds[s.mode == PlacementMode::Copy ? 0 : 1][s.type == SplitType::BySize     ? 0
+                                                     : s.type == SplitType::ByAmount ? 1
+                                                                                     : 2]);
+    const QString files =
+        entry.run.outcome == RunOutcome::Unfinished
+            ? Translate(QStringLiteral("up to %1 files (interrupted)")).arg(entry.run.planned)
+            : Translate(QStringLiteral("%1 files")).arg(entry.run.placed);
+    return QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(", ") + Translate(kind) + u'\r' + ShownPath(s.source) +
+           QStringLiteral("\u00A0->\u00A0") + ShownPath(s.destination) + u'\r' + files;
+}
+
+// The closing line of an undo, in the interface's language.
+QString UndoOutcomeText(const QByteArray& id, const UndoOutcome& outcome)
+{
+    const QString run = QString::fromLatin1(id);
+    if (outcome.alreadyUndone)
+        return Translate(QStringLiteral("Run %1 has already been undone; nothing to do.")).arg(run);
+    QString text =
+        Translate(QStringLiteral("Run %1 undone: %2 files moved back, %3 copies deleted, %4 "
+                                 "folders removed"))
+            .arg(run)
+            .arg(outcome.movedBack)
+            .arg(outcome.copiesDeleted)
+            .arg(outcome.foldersRemoved);
+    if (outcome.kept > 0)
+        text += QStringLiteral("; ") +
+                Translate(QStringLiteral("%1 kept where they were")).arg(outcome.kept);
+    return text + u'.';
 }
 
 // The most kept files an undo's box names; the rest are counted.
@@ -465,15 +567,16 @@ void TAppForm::UndoLastSplit1Click()
         return;
     }
     if (!CanUndo(entry)) {
-        desktop_.ShowMessage(
-            this, AppTitle(),
-            QStringLiteral("The last split cannot be undone: ") + NotUndoable(entry) + u'.',
-            BoxIcon::Information);
+        desktop_.ShowMessage(this, RunBoxCaption(),
+                             Translate(QStringLiteral("The last split cannot be undone: %1."))
+                                 .arg(NotUndoable(entry)),
+                             BoxIcon::Information);
         UpdateUndoItem();
         return;
     }
     if (CustomMessageDialog(this,
-                            QStringLiteral("Undo the last split?\r\r") + RunDescription(entry),
+                            Translate(QStringLiteral("Undo the last split?")) +
+                                QStringLiteral("\r\r") + RunLines(entry),
                             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                             Translate(QStringLiteral("Confirmation")),
                             {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))}) !=
@@ -488,20 +591,21 @@ void TAppForm::UndoLastSplit1Click()
 void TAppForm::UndoFinished(const UndoOutcome& outcome, const QStringList& kept,
                             const QString& failure)
 {
-    EndBusy();
+    EndBusy(true);
     if (!failure.isEmpty()) {
-        StatusBar1->showMessage(QStringLiteral("Undo stopped."));
+        StatusBar1->showMessage(Translate(QStringLiteral("Undo stopped.")));
         ShowStandardError(desktop_, this, failure);
     } else {
-        const QString summary = UndoSummary(undoing_, outcome, false);
+        const QString summary = UndoOutcomeText(undoing_, outcome);
         StatusBar1->showMessage(summary);
         QString text = summary;
         if (!kept.isEmpty()) {
             text += QStringLiteral("\r\r") + kept.mid(0, ShownKept).join(u'\r');
             if (kept.size() > ShownKept)
-                text += QStringLiteral("\r... and %1 more").arg(kept.size() - ShownKept);
+                text += u'\r' +
+                        Translate(QStringLiteral("... and %1 more")).arg(kept.size() - ShownKept);
         }
-        desktop_.ShowMessage(this, AppTitle(), text,
+        desktop_.ShowMessage(this, RunBoxCaption(), text,
                              kept.isEmpty() ? BoxIcon::Information : BoxIcon::Warning);
     }
     emit UndoEnded();
@@ -537,21 +641,46 @@ SplitJob TAppForm::CurrentJob() const
 
 void TAppForm::RunProgressed(const SplitProgress& progress)
 {
-    QString text = ProgressText(progress);
+    QString text = previewing_ ? PreviewProgressText(progress) : ProgressText(progress);
     if (closeRequested_)
-        text += ClosingNote;
+        text += ClosingNote();
     StatusBar1->showMessage(text);
 }
 
 void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const QString& failure)
 {
-    EndBusy();
+    if (previewing_) {
+        PreviewFinished(progress, failure);
+        return;
+    }
+    EndBusy(true);
     StatusBar1->showMessage(OutcomeText(progress, completed));
     if (!completed)
         ShowStandardError(desktop_, this, failure);
     emit SplitEnded();
     if (closeRequested_)
         close();
+}
+
+void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& failure)
+{
+    previewing_ = false;
+    EndBusy(false);
+    StatusBar1->showMessage(
+        Translate(QStringLiteral("Preview: %1 files planned.")).arg(progress.placed));
+    emit PreviewEnded();
+    if (closeRequested_) {
+        close();
+        return;
+    }
+    // Freed when closed; a split from it runs what was previewed.
+    auto* preview = new TPreviewForm(run_->TakePlan(), failure, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    if (preview->exec() == QDialog::Accepted) {
+        SplitJob job = previewJob_;
+        job.settings.dryRun = false;
+        StartRun(job);
+    }
 }
 
 void TAppForm::ShowWarning(const QString& text)
@@ -569,7 +698,7 @@ void TAppForm::closeEvent(QCloseEvent* event)
     // A run in progress finishes first, so that no copy is cut off; the window closes after it.
     if (IsSplitting()) {
         closeRequested_ = true;
-        StatusBar1->showMessage(StatusBar1->currentMessage() + ClosingNote);
+        StatusBar1->showMessage(StatusBar1->currentMessage() + ClosingNote());
         event->ignore();
     }
 }

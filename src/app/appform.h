@@ -44,6 +44,9 @@ public:
     void FormCreate();
 
     void Exit1Click();
+    // Runs the split as a dry run on the worker, then shows what it would do; from there the same
+    // split can run for real.
+    void Preview1Click();
     // Undoes the last recorded run after the user confirms it, on a worker like a split.
     void UndoLastSplit1Click();
     void Help2Click();
@@ -74,6 +77,7 @@ public:
     void UpdateNotifications1Click();
 
     QMenu* File1;
+    QAction* Preview1;
     QAction* UndoLastSplit1;
     QAction* N1;
     QAction* Exit1;
@@ -132,6 +136,8 @@ signals:
     void SplitEnded();
     // An undo has ended and the window is idle again.
     void UndoEnded();
+    // A preview's dry run has ended; its window, if any, comes next.
+    void PreviewEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,11 +149,16 @@ private:
     void CreatePanel(QWidget* client);
     void PickFolder(QLineEdit* field);
     SplitJob CurrentJob() const;
+    // The folder checks of SPLIT FOLDER, the same for a preview; a warning box when they fail.
+    bool FoldersAccepted();
     void RunProgressed(const SplitProgress& progress);
     void RunFinished(const SplitProgress& progress, bool completed, const QString& failure);
+    void PreviewFinished(const SplitProgress& progress, const QString& failure);
     // The window busy while a run or an undo lasts, and idle again after it.
     void BeginBusy();
-    void EndBusy();
+    // `beep`: the end of a run that changed something, which the beep marks.
+    void EndBusy(bool beep);
+    void StartRun(const SplitJob& job);
     void UndoFinished(const UndoOutcome& outcome, const QStringList& kept, const QString& failure);
     void ShowWarning(const QString& text);
     CheckSetup UpdateCheckSetup();
@@ -165,6 +176,10 @@ private:
     QByteArray undoing_;  // the id of the run being undone
     // Present while a run lasts.
     std::unique_ptr<InputBlocker> inputBlocker_;
+    // The job last started, which a preview's Split runs for real.
+    SplitJob previewJob_;
+    // The run under way is a preview's dry run.
+    bool previewing_ = false;
     // The window was asked to close during a run: it closes when the run ends.
     bool closeRequested_ = false;
     bool CheckerStarted = false;

@@ -7,6 +7,7 @@
 #include "desktop/inputblocker.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "desktop/textfit.h"
 #include "lang/language.h"
 #include "online/feedback.h"
 #include "online/webhost.h"
@@ -242,6 +243,8 @@ void TFeedbackForm::FormCreate()
     BitBtn1->setText(Translate(QStringLiteral("Send")));
     Panel4->setCaption(Translate(LikePhrase));
     Panel5->setCaption(Translate(DislikePhrase));
+    for (QLabel* label : {Label1, Label2})
+        KeepLabelTextWhole(label);
 }
 
 void TFeedbackForm::Image1Click()
@@ -287,6 +290,8 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("Something went wrong. Your feedback could not be delivered.")) +
                 QStringLiteral("\r\r") + Translate(QStringLiteral("Please try again later.")),
             BoxIcon::Error);
+        if (closeRequested_)
+            close();
     }
 }
 
@@ -313,6 +318,8 @@ bool TFeedbackForm::Deliver(const QStringList& lines)
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
     // The dialog stays until its post has ended; then it closes as asked.
-    if (sending_)
+    if (sending_) {
+        closeRequested_ = true;
         event->ignore();
+    }
 }

@@ -51,6 +51,8 @@ private:
 
     Desktop& desktop_;
     bool sending_ = false;
+    // The dialog was asked to close during a post: it closes once the post's outcome is shown.
+    bool closeRequested_ = false;
 };
 
 // A mood choice: a panel with a caption and a picture, drawn in the button face colour with a

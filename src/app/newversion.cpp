@@ -3,6 +3,7 @@
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/placement.h"
+#include "desktop/textfit.h"
 #include "desktop/windowdrag.h"
 #include "lang/language.h"
 #include "online/webhost.h"
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +120,24 @@ void TNewVer::FormCreate()
     Label1->setText(Translate(QStringLiteral("UPDATE AVAILABLE")));
     Label2->setText(Translate(QStringLiteral("Click to download")) + u' ' + product_ + u' ' +
                     version_);
+    FitTitleToText();
+}
+
+void TNewVer::FitTitleToText()
+{
+    // A title wider than the notice takes a smaller font, down to the window's own.
+    QFont title = LabelFont(true, false);
+    while (QFontMetrics(title).horizontalAdvance(Label1->text()) > Label1->width() &&
+           title.pixelSize() > font().pixelSize())
+        title.setPixelSize(title.pixelSize() - 1);
+    Label1->setFont(title);
+    // Accents over capitals reach above the bold line: the title grows into the room around it,
+    // and the link below starts after it.
+    const int linkBottom = Label2->y() + Label2->height();
+    FitLabelToText(Label1);
+    Label1->move(Label1->x(), std::max(0, Label1->y()));
+    const int linkTop = std::max(Label2->y(), Label1->y() + Label1->height());
+    Label2->setGeometry(Label2->x(), linkTop, Label2->width(), linkBottom - linkTop);
 }
 
 void TNewVer::TimerStartTimer()

@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes room for a title longer or taller than the design's: another language, another font.
+    void FitTitleToText();
     // Reveals the window from its centre outwards, or hides it towards its centre, in 100 ms.
     // Rendered here: the window system may have no window animation.
     void Animate(bool opening);

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -45,24 +43,7 @@ void PlaceAfter(QWidget* widget, int designX, int beforeRight, int gap)
     widget->move(std::max(designX, beforeRight + gap), widget->y());
 }
 
-void WidenToText(QPushButton* button)
-{
-    button->resize(std::max(button->width(), ButtonWidthForText(*button)), button->height());
-}
-
 }  // namespace
-
-int ButtonWidthForText(const QPushButton& button)
-{
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    option.text = button.text();
-    const QRect contents =
-        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
-    const int margin = button.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
-    return button.fontMetrics().horizontalAdvance(button.text()) + 2 * margin +
-           (button.width() - contents.width());
-}
 
 int FitPanelToFont(TAppForm& f)
 {

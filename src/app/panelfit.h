@@ -6,11 +6,9 @@
 // ends a little short of it, a button widens to hold its text, and the controls to the right of
 // a moved or widened one move along. With the design font nothing moves.
 
-class QPushButton;
+#include "desktop/textfit.h"
+
 class TAppForm;
 
 // Lays the panel out for the font; returns how much wider than designed the client area must be.
 int FitPanelToFont(TAppForm& form);
-
-// The width `button` needs to show its text with the style's margin on each side.
-int ButtonWidthForText(const QPushButton& button);

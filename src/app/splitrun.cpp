@@ -3,7 +3,9 @@
 #include "app/progresspace.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "history/journaledsplit.h"
+#include "lang/language.h"
 
 #include <QLocale>
 
@@ -13,7 +15,8 @@ namespace {
 // only counts and reads the clock.
 class Reporter final : public SplitObserver {
 public:
-    explicit Reporter(SplitRun& run) : run_(run) {}
+    // `plan`, where given, hears of every placement and of the summary too.
+    Reporter(SplitRun& run, SplitObserver* plan) : run_(run), plan_(plan) {}
 
     void Started(qint64 fileCount) override
     {
@@ -21,8 +24,10 @@ public:
         Send();
     }
 
-    void Placed(const QByteArray& source, const QByteArray&, qint64) override
+    void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override
     {
+        if (plan_ != nullptr)
+            plan_->Placed(source, target, bytes);
         ++progress_.placed;
         currentPath_ = source;
         progress_.copied = progress_.size = 0;
@@ -37,6 +42,12 @@ public:
         progress_.size = size;
         if (pace_.Due())
             Send();
+    }
+
+    void Summary(const RunSummary& summary) override
+    {
+        if (plan_ != nullptr)
+            plan_->Summary(summary);
     }
 
     SplitProgress Final()
@@ -55,6 +66,7 @@ private:
     }
 
     SplitRun& run_;
+    SplitObserver* plan_;
     SplitProgress progress_;
     QByteArray currentPath_;
     ProgressPace pace_;
@@ -65,19 +77,21 @@ private:
 QString ProgressText(const SplitProgress& progress)
 {
     if (progress.files < 0)
-        return QStringLiteral("Splitting: reading the source folder...");
-    QString text = QStringLiteral("Splitting: %1 of %2 files placed")
+        return Translate(QStringLiteral("Splitting: reading the source folder..."));
+    QString text = Translate(QStringLiteral("Splitting: %1 of %2 files placed"))
                        .arg(progress.placed)
                        .arg(qMax<qint64>(progress.files, 0));
     if (!progress.current.isEmpty())
         text += QStringLiteral(" - ") + progress.current;
     if (progress.size > 0) {
         const QLocale english(QLocale::English);
-        text += QStringLiteral(" (%1 of %2)")
+        text += QStringLiteral(" (") +
+                Translate(QStringLiteral("%1 of %2"))
                     .arg(english.formattedDataSize(progress.copied, 1,
                                                    QLocale::DataSizeTraditionalFormat),
                          english.formattedDataSize(progress.size, 1,
-                                                   QLocale::DataSizeTraditionalFormat));
+                                                   QLocale::DataSizeTraditionalFormat)) +
+                u')';
     }
     return text;
 }
@@ -85,10 +99,19 @@ QString ProgressText(const SplitProgress& progress)
 QString OutcomeText(const SplitProgress& progress, bool completed)
 {
     if (progress.files < 0)
-        return QStringLiteral("Stopped: no file placed.");
+        return Translate(QStringLiteral("Stopped: no file placed."));
     const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
                                       : QStringLiteral("Stopped: %1 of %2 files placed.");
-    return outcome.arg(progress.placed).arg(progress.files);
+    return Translate(outcome).arg(progress.placed).arg(progress.files);
+}
+
+QString PreviewProgressText(const SplitProgress& progress)
+{
+    if (progress.files < 0)
+        return Translate(QStringLiteral("Preview: reading the source folder..."));
+    return Translate(QStringLiteral("Preview: %1 of %2 files planned"))
+        .arg(progress.placed)
+        .arg(progress.files);
 }
 
 SplitRun::SplitRun(QObject* parent) : QObject(parent)
@@ -106,17 +129,26 @@ void SplitRun::Start(const SplitJob& job)
 {
     if (worker_)
         worker_->wait();  // the last run has sent its end; its thread is finishing
-    worker_.reset(QThread::create([this, job] {
-        Reporter reporter(*this);
+    plan_ = job.settings.dryRun ? std::make_unique<PlanRecorder>() : nullptr;
+    worker_.reset(QThread::create([this, job, plan = plan_.get()] {
+        Reporter reporter(*this, plan);
         bool completed = true;
         QString failure;
         try {
             const qint64 limit = job.type == SplitType::ByDate ? 0 : StrToInt64(job.limitText);
-            // Every run of the window is real, and recorded so that it can be undone.
-            SplitWithJournal(job.type, job.source, job.destination, limit, job.settings, &reporter);
+            // Every real run of the window is recorded, so that it can be undone.
+            if (job.settings.dryRun)
+                SplitFolder(job.type, job.source, job.destination, limit, job.settings, &reporter);
+            else
+                SplitWithJournal(job.type, job.source, job.destination, limit, job.settings,
+                                 &reporter);
         } catch (const std::exception& e) {
             completed = false;
             failure = ExceptionText(e);
+            // A preview names the file at which the run would stop, as the command line does.
+            if (const auto* error = dynamic_cast<const Error*>(&e);
+                job.settings.dryRun && error != nullptr && !error->path().isEmpty())
+                failure = TerminalText(error->path()) + QStringLiteral(": ") + failure;
         }
         emit Finished(reporter.Final(), completed, failure);
     }));

@@ -4,6 +4,7 @@
 // that started it, so the window stays painted and served while one large file is copied.
 
 #include "split/engine.h"
+#include "split/plantext.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,7 +13,8 @@
 
 #include <memory>
 
-// What one press of SPLIT FOLDER runs, as the panel holds it.
+// What one press of SPLIT FOLDER runs, as the panel holds it; with settings.dryRun, what File >
+// Preview... runs.
 struct SplitJob {
     SplitType type = SplitType::BySize;
     QByteArray source;  // paths as the system names files
@@ -37,6 +39,8 @@ struct SplitProgress {
 QString ProgressText(const SplitProgress& progress);
 // The status bar's line for a run that has ended.
 QString OutcomeText(const SplitProgress& progress, bool completed);
+// The status bar's line for a dry run under way: "Preview: 2 of 5 files planned".
+QString PreviewProgressText(const SplitProgress& progress);
 
 class SplitRun final : public QObject {
     Q_OBJECT
@@ -45,8 +49,11 @@ public:
     explicit SplitRun(QObject* parent = nullptr);
     ~SplitRun() override;  // waits for a run that is still going
 
-    // Starts `job` on a new worker thread; one run at a time.
+    // Starts `job` on a new worker thread; one run at a time. A dry run is not recorded: it
+    // keeps its plan for TakePlan.
     void Start(const SplitJob& job);
+    // The plan of the dry run that has just finished.
+    std::unique_ptr<PlanRecorder> TakePlan() { return std::move(plan_); }
 
 signals:
     // Once as the run starts (before the folder is listed), then a few times a second at most.
@@ -56,4 +63,6 @@ signals:
 
 private:
     std::unique_ptr<QThread> worker_;
+    // Filled by the worker of a dry run; read only after its end.
+    std::unique_ptr<PlanRecorder> plan_;
 };

@@ -1,10 +1,11 @@
 #include "app/translateform.h"
 
 #include "app/appform.h"
-#include "desktop/designfont.h"
-#include "desktop/desktop.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "desktop/designfont.h"
+#include "desktop/desktop.h"
+#include "desktop/textfit.h"
 #include "lang/language.h"
 #include "platform/process.h"
 
@@ -21,6 +22,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -33,6 +35,8 @@ constexpr int ListFontPixels = 13;
 constexpr int ItemHeight = 18;
 constexpr int FlagSize = 16;
 constexpr int FlagGap = 4;  // between a flag and its text, which the flag would touch otherwise
+// The least room between a label and the control to its right.
+constexpr int LabelGap = 8;
 
 const QString TranslationPage = QStringLiteral("https://" PLARION_WEB_HOST "/translation/");
 
@@ -287,20 +291,19 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
 
     connect(BitBtn1, &QPushButton::clicked, this, &TTranslateForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TTranslateForm::BitBtn2Click);
-    move(screen()->availableGeometry().center() - rect().center());
     FormCreate();
+    move(screen()->availableGeometry().center() - rect().center());
 }
 
 void TTranslateForm::FormCreate()
 {
     setWindowTitle(Translate(QStringLiteral("Language")));
     Label1->setText(Translate(QStringLiteral("User Interface Language:")));
-    Label1->adjustSize();
     Label2->setText(Translate(QStringLiteral("Translated by:")));
-    Label2->adjustSize();
     BitBtn1->setText(Translate(QStringLiteral("OK")));
     BitBtn2->setText(Translate(QStringLiteral("Cancel")));
     Label3->setText(Translate(QStringLiteral("Contribute to Translation")));
+    FitToText();
 
     for (const QString& fileName : LanguageFileNames()) {
         const qsizetype suffix = fileName.indexOf(LanguageFileSuffix);
@@ -317,6 +320,34 @@ void TTranslateForm::FormCreate()
     ComboBox1Change();
     LanguageAtOpen = ComboBox1->currentText();
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TTranslateForm::ComboBox1Change);
+}
+
+void TTranslateForm::FitToText()
+{
+    // The labels as tall as their letters reach; the list, the translators and the buttons after
+    // the wider label, a little short of it; the dialog as much wider.
+    FitLabelToText(Label1);
+    FitLabelToText(Label2);
+    const int labelsRight = std::max(Label1->x() + Label1->width(), Label2->x() + Label2->width());
+    const int shift = std::max(0, labelsRight + LabelGap - ComboBox1->x());
+    for (QWidget* widget : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(RichEdit1),
+                            static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2)})
+        widget->move(widget->x() + shift, widget->y());
+    const int buttonsGap = BitBtn2->x() - (BitBtn1->x() + BitBtn1->width());
+    WidenToText(BitBtn1);
+    BitBtn2->move(std::max(BitBtn2->x(), BitBtn1->x() + BitBtn1->width() + buttonsGap),
+                  BitBtn2->y());
+    WidenToText(BitBtn2);
+    const int width =
+        std::max(ClientWidth + shift, BitBtn2->x() + BitBtn2->width() + (ClientWidth - 448 - 165));
+    setFixedSize(width, ClientHeight);
+    Panel1->resize(width, Panel1->height());
+    Panel2->resize(width, Panel2->height());
+    // The link takes the room up to the first button, where its text needs it.
+    Label3->resize(std::max(Label3->width(),
+                            std::min(BitBtn1->x() - LabelGap - Label3->x(),
+                                     Label3->fontMetrics().horizontalAdvance(Label3->text()) + 1)),
+                   Label3->height());
 }
 
 void TTranslateForm::ComboBox1DrawItem(QPainter& painter, int index, const QRect& rect) const

@@ -61,6 +61,9 @@ public:
     QList<QIcon> VirtualImageList1;
 
 private:
+    // Makes room for texts longer or taller than the design's: another language, another font.
+    void FitToText();
+
     TAppForm& appForm_;
     Desktop& desktop_;
 };

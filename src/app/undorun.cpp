@@ -3,7 +3,7 @@
 #include "app/progresspace.h"
 #include "core/error.h"
 #include "core/text.h"
-
+#include "lang/language.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ private:
 
 QString UndoProgressText(const UndoProgress& progress)
 {
-    QString text = QStringLiteral("Undoing: %1 of %2 placements")
+    QString text = Translate(QStringLiteral("Undoing: %1 of %2 placements"))
                        .arg(progress.handled)
                        .arg(progress.placements);
     if (!progress.current.isEmpty())

@@ -1,8 +1,5 @@
 #include "cli/progress.h"
 
-#include "core/text.h"
-#include "split/space.h"
-
 #include <cerrno>
 
 namespace {
@@ -27,49 +24,10 @@ QByteArray MinutesSeconds(qint64 seconds)
            QByteArray::number(seconds % 60).rightJustified(2, '0');
 }
 
-QString Hex(unsigned byte)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return QStringLiteral("\\x") + QLatin1Char(kHex[byte >> 4]) + QLatin1Char(kHex[byte & 15]);
-}
-
 // How much of the plan is gathered before it is written to a file or a pipe.
 constexpr qsizetype kPlanChunk = 1 << 20;
 
 }  // namespace
-
-QString TerminalText(const QByteArray& path)
-{
-    const QString shown = ShownPath(path);
-    QString text;
-    text.reserve(shown.size());
-    for (const QChar c : shown) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F)
-            text += Hex(u);
-        else if (u >= 0x80 && u <= 0x9F)  // C1 controls, as their UTF-8 bytes
-            text += Hex(0xC2) + Hex(u);
-        else
-            text += c;
-    }
-    return text;
-}
-
-QString SummaryText(const RunSummary& summary)
-{
-    const auto count = [](qint64 n, const char* one, const char* many) {
-        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-    };
-    QString text =
-        QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); ")
-            .arg(count(summary.files, "file", "files"), ByteAmountText(summary.bytes),
-                 count(summary.newFolders + summary.existingFolders, "folder", "folders"))
-            .arg(summary.newFolders)
-            .arg(summary.existingFolders);
-    if (summary.freeBytes < 0)
-        return text + QStringLiteral("the free space on the destination is not known");
-    return text + ShortByteAmount(summary.freeBytes) + QStringLiteral(" free on the destination");
-}
 
 void AppendPlanRecord(QByteArray& out, const QByteArray& source, const QByteArray& target,
                       PlanForm form, bool terminal)
@@ -77,8 +35,7 @@ void AppendPlanRecord(QByteArray& out, const QByteArray& source, const QByteArra
     if (form == PlanForm::NulFields) {
         out.append(source).append('\0').append(target).append('\0');
     } else if (terminal) {
-        out.append((TerminalText(source) + QStringLiteral(" -> ") + TerminalText(target)).toUtf8())
-            .append('\n');
+        out.append(PlanLine(source, target).toUtf8()).append('\n');
     } else {
         out.append(source).append(" -> ").append(target).append('\n');
     }
@@ -173,7 +130,8 @@ void CliObserver::Finish()
         const QByteArray line = SummaryText(*summary_).toUtf8() + '\n';
         if (plan_ == PlanForm::NulFields)
             std::fputs(line.constData(), stderr);
-        else if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()))
+        else if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) !=
+                 size_t(line.size()))
             throw OutputError{errno};
     }
     if (std::fflush(stdout) != 0)

@@ -3,7 +3,10 @@
 // What plarion-cli shows while a split runs: the dry run's plan on stdout, and a progress line on
 // stderr for real runs longer than about half a second.
 
+// TerminalText and the plan's lines and summary, which the window shares.
+#include "core/text.h"
 #include "split/engine.h"
+#include "split/plantext.h"
 
 #include <QByteArray>
 
@@ -24,18 +27,10 @@ struct OutputError {
     int err;
 };
 
-// A path as shown on a terminal: bytes that are not UTF-8, and control characters, as "\xHH", so
-// that no name can break a line or speak to the terminal.
-QString TerminalText(const QByteArray& path);
-
 // Appends one placement of the plan to `out`: on a terminal the names as TerminalText shows them,
 // else their exact bytes.
 void AppendPlanRecord(QByteArray& out, const QByteArray& source, const QByteArray& target,
                       PlanForm form, bool terminal);
-
-// The dry run's last line, without its line break: "12 files, 45.8 MB (48,013,312 bytes) in 3
-// folders (2 new, 1 existing); 10.1 GB free on the destination".
-QString SummaryText(const RunSummary& summary);
 
 class CliObserver : public SplitObserver {
 public:

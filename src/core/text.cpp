@@ -126,3 +126,24 @@ QString ShownPath(const QByteArray& path)
     }
     return shown;
 }
+
+QString TerminalText(const QByteArray& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto hex = [](unsigned byte) {
+        return QStringLiteral("\\x") + QLatin1Char(kHex[byte >> 4]) + QLatin1Char(kHex[byte & 15]);
+    };
+    const QString shown = ShownPath(path);
+    QString text;
+    text.reserve(shown.size());
+    for (const QChar c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            text += hex(u);
+        else if (u >= 0x80 && u <= 0x9F)  // C1 controls, as their UTF-8 bytes
+            text += hex(0xC2) + hex(u);
+        else
+            text += c;
+    }
+    return text;
+}

@@ -29,3 +29,7 @@ int Utf8SequenceAt(const char* p, const char* end, char32_t& code);
 // A file-system path as text to show: its UTF-8 characters, and each byte that is not part of
 // one as "\xHH". File names are bytes; this is only for messages and the window.
 QString ShownPath(const QByteArray& path);
+
+// A path as shown on one line of a terminal or a list: ShownPath, with control characters as
+// "\xHH" too, so that no name can break a line or speak to a terminal.
+QString TerminalText(const QByteArray& path);

@@ -3,26 +3,32 @@
 
 #include "app/appform.h"
 #include "app/panelfit.h"
+#include "app/previewform.h"
 #include "app/spinedit.h"
 #include "app/splitrun.h"
+#include "app/statusline.h"
 #include "core/identity.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
 #include "modalanswer.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,9 +42,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -91,6 +101,35 @@ private:
         form->Edit2->setText(destination);
     }
 
+    void ShowActive()
+    {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // The panel's control that has the focus, or holds the widget that has it.
+    QString FocusedControl() const
+    {
+        for (QWidget* widget = QApplication::focusWidget(); widget != nullptr;
+             widget = widget->parentWidget()) {
+            if (widget->parentWidget() == form->centralWidget() ||
+                widget->parentWidget() == form->GroupBox1 ||
+                widget->parentWidget() == form->GroupBox2 ||
+                widget->parentWidget() == form->PageControl1->currentWidget())
+                return widget->objectName();
+        }
+        return QStringLiteral("(outside the panel)");
+    }
+
+    static QStringList Reversed(const QStringList& list)
+    {
+        QStringList reversed = {list.front()};
+        for (qsizetype i = list.size() - 1; i > 0; --i)
+            reversed << list[i];
+        return reversed;
+    }
+
     // Presses SPLIT FOLDER and waits for the run on its worker to end.
     void Split()
     {
@@ -113,6 +152,7 @@ private slots:
 
     void cleanup()
     {
+        LoadLanguageFrom(temp->path() + u'/', 0, QString());
         form.reset();
         desktop.reset();
         temp.reset();
@@ -146,8 +186,10 @@ private slots:
     {
         QCOMPARE(form->menuBar()->actions().size(), 2);
         QCOMPARE(form->File1->title(), QStringLiteral("File"));
-        const QList<QAction*> file = {form->UndoLastSplit1, form->N1, form->Exit1};
+        const QList<QAction*> file = {form->Preview1, form->UndoLastSplit1, form->N1, form->Exit1};
         QCOMPARE(form->File1->actions(), file);
+        QCOMPARE(form->Preview1->text(), QStringLiteral("Preview..."));
+        QVERIFY(form->Preview1->isEnabled());
         QCOMPARE(form->UndoLastSplit1->text(), QStringLiteral("Undo Last Split"));
         QVERIFY(!form->UndoLastSplit1->isEnabled());  // no run recorded yet
         QVERIFY(form->N1->isSeparator());
@@ -305,6 +347,194 @@ private slots:
             widget = widget->nextInFocusChain();
         } while (widget != form->Edit1);
         QCOMPARE(chain, expected);
+    }
+
+    // The arrow keys keep to their own choice: from Copy, Right picks Move and Down does nothing,
+    // where it used to check Accessed on the hidden page. The split follows what the keys chose.
+    void arrowKeysKeepToTheirChoice()
+    {
+        ShowActive();
+        PrepareFolders();
+        // Three days of modification; the access times are all today's.
+        for (int day = 1; const QString& name : QDir(source).entryList(QDir::Files)) {
+            QFile file(source + u'/' + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2020, 1, day++), QTime(12, 0)),
+                                     QFileDevice::FileModificationTime));
+        }
+        form->Edit1->setFocus();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->RadioButton6);
+        // Each key, then the button with the focus, which is the checked one of its choice.
+        const std::pair<Qt::Key, QRadioButton*> steps[] = {
+            {Qt::Key_Right, form->RadioButton7}, {Qt::Key_Down, form->RadioButton7},
+            {Qt::Key_Up, form->RadioButton7},    {Qt::Key_Left, form->RadioButton6},
+            {Qt::Key_Right, form->RadioButton7}, {Qt::Key_Down, form->RadioButton7}};
+        for (const auto& [key, next] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), next);
+            QVERIFY(next->isChecked());
+            QVERIFY(form->RadioButton2->isChecked());
+        }
+        QVERIFY(!form->RadioButton6->isChecked());
+        QVERIFY(!form->RadioButton1->isChecked() && !form->RadioButton3->isChecked());
+
+        // On "By Date" the date kinds keep to theirs in turn, and the mode stays Move.
+        form->PageControl1->setCurrentIndex(2);
+        form->RadioButton2->setFocus();
+        const std::pair<Qt::Key, QRadioButton*> dateSteps[] = {
+            {Qt::Key_Right, form->RadioButton3}, {Qt::Key_Down, form->RadioButton3},
+            {Qt::Key_Left, form->RadioButton2},  {Qt::Key_Left, form->RadioButton1},
+            {Qt::Key_Up, form->RadioButton1},    {Qt::Key_Right, form->RadioButton2}};
+        for (const auto& [key, next] : dateSteps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), next);
+            QVERIFY(next->isChecked());
+            QVERIFY(form->RadioButton7->isChecked());
+        }
+
+        // Moved, one folder per modification day.
+        Split();
+        QCOMPARE(QDir(source).entryList(QDir::Files).size(), 0);
+        QCOMPARE(SubFolders(destination),
+                 QStringList({QStringLiteral("2020-01-01"), QStringLiteral("2020-01-02"),
+                              QStringLiteral("2020-01-03")}));
+    }
+
+    // Tab and Shift+Tab walk every control of the shown page once, each choice at its checked
+    // button, also after the mode's buttons have had the focus.
+    void tabWalksEachPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("walk");
+        const QStringList head = {QStringLiteral("Edit1"),        QStringLiteral("Button3"),
+                                  QStringLiteral("Edit2"),        QStringLiteral("Button4"),
+                                  QStringLiteral("RadioButton7"), QStringLiteral("PageControl1")};
+        QTest::newRow("By Size") << 0 << head + QStringList{QStringLiteral("SpinEdit1"),
+                                                            QStringLiteral("Button7"),
+                                                            QStringLiteral("Button8"),
+                                                            QStringLiteral("Button9"),
+                                                            QStringLiteral("Button10"),
+                                                            QStringLiteral("Button5")};
+        QTest::newRow("By Amount")
+            << 1 << head + QStringList{QStringLiteral("SpinEdit2"), QStringLiteral("Button5")};
+        QTest::newRow("By Date") << 2
+                                 << head + QStringList{QStringLiteral("RadioButton2"),
+                                                       QStringLiteral("Edit3"),
+                                                       QStringLiteral("Button5")};
+    }
+
+    void tabWalksEachPage()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, walk);
+        ShowActive();
+        form->PageControl1->setCurrentIndex(page);
+        form->RadioButton6->setFocus();
+        QTest::keyClick(form->RadioButton6, Qt::Key_Right);  // Move, with the focus
+        for (const auto& [key, order] :
+             {std::pair{Qt::Key_Tab, walk}, std::pair{Qt::Key_Backtab, Reversed(walk)}}) {
+            form->Edit1->setFocus();
+            QStringList walked;
+            do {
+                walked << FocusedControl();
+                QTest::keyClick(QApplication::focusWidget(), key);
+            } while (FocusedControl() != QStringLiteral("Edit1") && walked.size() <= walk.size());
+            QCOMPARE(walked, order);
+        }
+    }
+
+    // Enter presses the focused button, as Space does.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("event");  // what the desktop was asked for, if anything
+        QTest::addColumn<QString>("limit");  // the size field's text afterwards
+        QTest::newRow("Select... source")
+            << u"Button3"_s << int(Qt::Key_Return) << u"folder"_s << u"1073741824"_s;
+        QTest::newRow("Select... destination")
+            << u"Button4"_s << int(Qt::Key_Enter) << u"folder"_s << u"1073741824"_s;
+        QTest::newRow("1 MB") << u"Button7"_s << int(Qt::Key_Return) << u""_s << u"1048576"_s;
+        QTest::newRow("100 MB") << u"Button9"_s << int(Qt::Key_Enter) << u""_s << u"104857600"_s;
+        QTest::newRow("SPLIT FOLDER")
+            << u"Button5"_s << int(Qt::Key_Return) << u"message"_s << u"1073741824"_s;
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, event);
+        QFETCH(QString, limit);
+        ShowActive();
+        form->SpinEdit1->setValue(1073741824);
+        auto* pressed = form->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key(key));
+        QCOMPARE(desktop->events, event.isEmpty() ? QStringList() : QStringList{event});
+        QCOMPARE(form->SpinEdit1->text(), limit);
+        if (event == QStringLiteral("message"))
+            QVERIFY(
+                desktop->messages.back().text.startsWith(QStringLiteral("Directory not found!")));
+    }
+
+    // A folder dropped on either folder field fills it, a file its folder; anything else is
+    // refused as it hovers, and a drop of it changes nothing.
+    void dropsOnTheFolderFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("dropped");  // paths under the test's folder, or URLs
+        QTest::addColumn<QString>("text");         // plain text dropped along, if any
+        QTest::addColumn<QString>("filled");       // under the test's folder; empty: refused
+        QTest::newRow("folder") << u"Edit1"_s << QStringList{u"source"_s} << u""_s << u"source"_s;
+        QTest::newRow("folder, to the destination")
+            << u"Edit2"_s << QStringList{u"source"_s} << u""_s << u"source"_s;
+        QTest::newRow("folder with a slash")
+            << u"Edit2"_s << QStringList{u"source/"_s} << u""_s << u"source"_s;
+        QTest::newRow("file") << u"Edit1"_s << QStringList{u"source/a.txt"_s} << u""_s
+                              << u"source"_s;
+        QTest::newRow("link to a folder")
+            << u"Edit1"_s << QStringList{u"link"_s} << u""_s << u"link"_s;
+        QTest::newRow("two folders")
+            << u"Edit1"_s << QStringList{u"source"_s, u"out"_s} << u""_s << u""_s;
+        QTest::newRow("missing") << u"Edit1"_s << QStringList{u"gone"_s} << u""_s << u""_s;
+        QTest::newRow("web page") << u"Edit2"_s << QStringList{u"https://example.org/source"_s}
+                                  << u""_s << u""_s;
+        QTest::newRow("text") << u"Edit1"_s << QStringList{} << u"/tmp"_s << u""_s;
+    }
+
+    void dropsOnTheFolderFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, text);
+        QFETCH(QString, filled);
+        PrepareFolders();
+        QVERIFY(QDir().mkpath(temp->filePath(QStringLiteral("out"))));
+        QVERIFY(QFile::link(source, temp->filePath(QStringLiteral("link"))));
+        auto* edit = form->findChild<QLineEdit*>(field);
+        edit->setText(QStringLiteral("[None]"));
+        QVERIFY(edit->acceptDrops());
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& item : std::as_const(dropped))
+            urls << (item.contains(u':') ? QUrl(item) : QUrl::fromLocalFile(temp->filePath(item)));
+        data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QCOMPARE(enter.isAccepted(), !filled.isEmpty());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        QCOMPARE(drop.isAccepted(), !filled.isEmpty());
+        QCOMPARE(edit->text(),
+                 filled.isEmpty() ? QStringLiteral("[None]") : temp->filePath(filled));
     }
 
     void helpOpensTheProductPage()
@@ -682,9 +912,11 @@ private slots:
             QCOMPARE(answer.caption, QStringLiteral("Confirmation"));
             QVERIFY2(answer.text.startsWith(QStringLiteral("Undo the last split?\r\r")),
                      qPrintable(answer.text));
-            QVERIFY(answer.text.endsWith(QStringLiteral(", move by size, ") + source +
-                                         QStringLiteral(" -> ") + destination +
-                                         QStringLiteral(", 3 files")));
+            // The arrow stays on one line with the paths' ends beside it.
+            QVERIFY2(answer.text.endsWith(QStringLiteral(", move by size\r") + source +
+                                          QStringLiteral("\u00A0->\u00A0") + destination +
+                                          QStringLiteral("\r3 files")),
+                     qPrintable(answer.text));
             QVERIFY(!form->IsSplitting());
             QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
         }
@@ -709,8 +941,236 @@ private slots:
                      " undone: 3 files moved back, 0 copies deleted, 3 folders removed.")),
                  qPrintable(outcome));
         QCOMPARE(desktop->messages.back().icon, BoxIcon::Information);
+        QCOMPARE(desktop->messages.back().caption, QStringLiteral("Plarion"));
         QCOMPARE(form->StatusBar1->currentMessage(), outcome);
         QVERIFY(!form->UndoLastSplit1->isEnabled());
+    }
+
+    // Preview... runs the dry run and shows its plan and summary, touching nothing; Split there
+    // runs the same split for real, Close leaves everything as it was.
+    void previewShowsThePlan_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::newRow("Split") << true;
+        QTest::newRow("Close") << false;
+    }
+
+    void previewShowsThePlan()
+    {
+        QFETCH(bool, split);
+        PrepareFolders();
+        form->RadioButton7->click();  // move
+        QStringList rows;
+        QString summary;
+        bool warned = true;
+        bool destinationMade = true;
+        WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) {
+            QAbstractItemModel* model = preview->List1->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                rows << model->index(row, 0).data().toString();
+            summary = preview->Label1->text();
+            warned = preview->Label2->isVisible();
+            destinationMade = QDir(destination).exists();
+            QVERIFY(preview->List1->uniformItemSizes());
+            QCOMPARE(preview->windowTitle(), QStringLiteral("Preview"));
+            (split ? preview->Button1 : preview->Button2)->click();
+        });
+        QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Preview1->trigger();
+        QVERIFY(previewed.wait(20000));
+        QTRY_VERIFY(!rows.isEmpty());
+        QCOMPARE(
+            rows,
+            QStringList(
+                {source + QStringLiteral("/a.txt -> ") + destination + QStringLiteral("/1/a.txt"),
+                 source + QStringLiteral("/b.txt -> ") + destination + QStringLiteral("/1/b.txt"),
+                 source + QStringLiteral("/c.txt -> ") + destination +
+                     QStringLiteral("/1/c.txt")}));
+        QVERIFY2(summary.startsWith(
+                     QStringLiteral("3 files, 30 bytes in 1 folder (1 new, 0 existing); ")),
+                 qPrintable(summary));
+        QVERIFY(!warned);
+        QVERIFY(!destinationMade);
+        if (split) {
+            QVERIFY(ended.wait(20000));
+            QCOMPARE(QDir(source).entryList(QDir::Files).size(), 0);
+            QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
+            QVERIFY(form->UndoLastSplit1->isEnabled());
+            QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        } else {
+            QTest::qWait(50);
+            QVERIFY(ended.isEmpty());
+            QCOMPARE(QDir(source).entryList(QDir::Files).size(), 3);
+            QVERIFY(!QDir(destination).exists());
+            QVERIFY(!form->UndoLastSplit1->isEnabled());  // nothing recorded
+            QVERIFY(desktop->events.isEmpty());
+        }
+        QVERIFY(!form->IsSplitting());
+        QVERIFY(form->Preview1->isEnabled());
+    }
+
+    // The preview checks the folders as SPLIT FOLDER does, before any run.
+    void previewChecksTheFoldersFirst()
+    {
+        form->Preview1->trigger();
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
+        QCOMPARE(desktop->messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory not found!\r\r[None]"));
+        QVERIFY(!form->IsSplitting());
+    }
+
+    // The preview shows where the run would stop, after what it would place first, and names
+    // that are not UTF-8 as the command line shows them.
+    void previewShowsTheStop()
+    {
+        PrepareFolders();
+        // A name of bytes that are not UTF-8, made as the system takes it.
+        std::FILE* odd = std::fopen((QFile::encodeName(source) + "/caf\xE9.txt").constData(), "w");
+        QVERIFY(odd);
+        std::fclose(odd);
+        QVERIFY(QDir().mkpath(destination + QStringLiteral("/1")));
+        QFile taken(destination + QStringLiteral("/1/b.txt"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QStringList rows;
+        QString summary;
+        WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) {
+            QAbstractItemModel* model = preview->List1->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                rows << model->index(row, 0).data().toString();
+            summary = preview->Label1->text();
+            preview->Button2->click();
+        });
+        QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
+        form->Preview1->trigger();
+        QVERIFY(previewed.wait(20000));
+        QTRY_COMPARE(rows.size(), 2);
+        QCOMPARE(rows[0],
+                 source + QStringLiteral("/a.txt -> ") + destination + QStringLiteral("/1/a.txt"));
+        QVERIFY2(rows[1].startsWith(QStringLiteral("The split would stop here: ")) &&
+                     rows[1].contains(QStringLiteral("b.txt")),
+                 qPrintable(rows[1]));
+        QCOMPARE(summary, QStringLiteral("1 files would be placed before the stop."));
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("b.txt")});
+
+        // Without the file in the way the odd name comes last, escaped.
+        QVERIFY(taken.remove());
+        rows.clear();
+        WhenModal<TPreviewForm> again([&](TPreviewForm* preview) {
+            QAbstractItemModel* model = preview->List1->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                rows << model->index(row, 0).data().toString();
+            preview->Button2->click();
+        });
+        form->Preview1->trigger();
+        QVERIFY(previewed.wait(20000));
+        QTRY_COMPARE(rows.size(), 4);
+        QCOMPARE(rows[3], source + QStringLiteral("/caf\\xE9.txt -> ") + destination +
+                              QStringLiteral("/1/caf\\xE9.txt"));
+    }
+
+    // Files that would not fit: the preview warns, and its Split is not offered.
+    void previewWarnsWhenTheFilesDoNotFit()
+    {
+        auto plan = std::make_unique<PlanRecorder>();
+        plan->Placed("/a/big.iso", "/b/1/big.iso", qint64(3) << 30);
+        RunSummary summary;
+        summary.files = 1;
+        summary.bytes = qint64(3) << 30;
+        summary.newFolders = 1;
+        summary.freeBytes = qint64(1) << 30;
+        summary.neededBytes = qint64(3) << 30;
+        plan->Summary(summary);
+        TPreviewForm preview(std::move(plan), QString(), form.get());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(preview.Label2->isVisible());
+        QCOMPARE(preview.Label2->text(),
+                 QStringLiteral("The files do not fit: they need 3.0 GB (3,221,225,472 bytes), but "
+                                "only 1.0 GB (1,073,741,824 bytes) are free on the destination's "
+                                "disk."));
+        QVERIFY(!preview.Button1->isEnabled());
+        QCOMPARE(preview.Label1->text(), SummaryText(summary));
+        QCOMPARE(preview.List1->model()->rowCount(), 1);
+    }
+
+    // A long line in the status bar ends in an ellipsis, and its tooltip shows it whole.
+    void statusBarElidesLongLines()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* status = static_cast<StatusLine*>(form->StatusBar1);
+        const QString shortLine = QStringLiteral("Done: 3 of 3 files placed.");
+        const QString longLine =
+            QStringLiteral("Splitting: 2 of 5 files placed - ") + QString(200, u'x') +
+            QStringLiteral(".iso - the window closes when the split has ended");
+        status->showMessage(longLine);
+        QCOMPARE(status->currentMessage(), longLine);
+        QVERIFY(status->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->ShownText()) <= status->width());
+        QCOMPARE(status->toolTip(), longLine);
+        status->showMessage(shortLine);
+        QCOMPARE(status->ShownText(), shortLine);
+        QVERIFY(status->toolTip().isEmpty());
+    }
+
+    // In German every box and line about runs, undo and preview is German: no English text of
+    // ours is left.
+    void germanRunShowsNoEnglish()
+    {
+        LoadLanguageFrom(QStringLiteral(PLARION_PROGRAM_FOLDER), 0,
+                         QStringLiteral("German.lang.txt"));
+        QCOMPARE(CurrentLanguage(), QStringLiteral("German"));
+        PrepareFolders();
+        QString previewTitle;
+        QString previewSummary;
+        QStringList previewButtons;
+        WhenModal<TPreviewForm> preview([&](TPreviewForm* window) {
+            previewTitle = window->windowTitle();
+            previewSummary = window->Label1->text();
+            previewButtons = {window->Button1->text(), window->Button2->text()};
+            window->Button1->click();
+        });
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        form->Preview1->trigger();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(previewTitle, QStringLiteral("Vorschau"));
+        QCOMPARE(previewButtons,
+                 QStringList({QStringLiteral("Aufteilen"), QStringLiteral("Schließen")}));
+        QVERIFY2(previewSummary.startsWith(
+                     QStringLiteral("3 Dateien, 30 bytes in 1 Ordner (1 neu, 0 vorhanden); ")),
+                 qPrintable(previewSummary));
+        QCOMPARE(form->StatusBar1->currentMessage(),
+                 QStringLiteral("Fertig: 3 von 3 Dateien abgelegt."));
+
+        BoxAnswer confirm(QMessageBox::Yes);
+        QSignalSpy undone(form.get(), &TAppForm::UndoEnded);
+        form->UndoLastSplit1->trigger();
+        QVERIFY(undone.wait(20000));
+        QCOMPARE(confirm.caption, QStringLiteral("Bestätigung"));
+        QVERIFY2(
+            confirm.text.startsWith(QStringLiteral("Letzte Aufteilung rückgängig machen?\r\r")),
+            qPrintable(confirm.text));
+        QVERIFY2(confirm.text.contains(QStringLiteral(", kopieren nach Größe\r")) &&
+                     confirm.text.endsWith(QStringLiteral("\r3 Dateien")),
+                 qPrintable(confirm.text));
+        QCOMPARE(confirm.buttons[QMessageBox::Yes], QStringLiteral("Ja"));
+        const TestDesktop::Message& result = desktop->messages.back();
+        QCOMPARE(result.caption, QStringLiteral("Plarion"));
+        QVERIFY2(result.text.endsWith(QStringLiteral(
+                     " rückgängig gemacht: 0 Dateien zurückverschoben, 3 Kopien gelöscht, 3 "
+                     "Ordner entfernt.")),
+                 qPrintable(result.text));
+
+        // The box for a run that cannot be undone.
+        form->UndoLastSplit1->setEnabled(true);
+        form->UndoLastSplit1->trigger();
+        QCOMPARE(desktop->messages.back().caption, QStringLiteral("Plarion"));
+        QCOMPARE(desktop->messages.back().text,
+                 QStringLiteral("Die letzte Aufteilung kann nicht rückgängig gemacht werden: sie "
+                                "wurde bereits rückgängig gemacht."));
     }
 
     // After a run the focus is on SPLIT FOLDER, not in the source field with its text selected.

@@ -356,11 +356,22 @@ private slots:
     }
 
     // While the post runs the dialog keeps being served: it repaints, shows the busy cursor, and
-    // swallows keys and close requests; the outcome box comes after.
+    // swallows keys and close requests; the outcome box comes after, and then the dialog closes
+    // as it was asked, delivered or not.
+    void staysServedWhilePosting_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("delivered") << QByteArray("OK") << QStringLiteral("Success");
+        QTest::newRow("not delivered") << QByteArray("busy") << QStringLiteral("Failure");
+    }
+
     void staysServedWhilePosting()
     {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, outcome);
         TestServer::Answer slow;
-        slow.body = "OK";
+        slow.body = answer;
         slow.delayMs = 600;
         server->SetAnswer(slow);
         Open();
@@ -380,6 +391,7 @@ private slots:
         QVERIFY(checked);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
+        QCOMPARE(desktop.messages[0].caption, outcome);
         QCOMPARE(Posted().at(0).at(3).second, QStringLiteral("text"));
         QTRY_VERIFY(form.isNull());
     }

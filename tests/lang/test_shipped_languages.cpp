@@ -95,11 +95,53 @@ const QStringList kKeys{
     u"License"_s,
     u"File not found!"_s,
     u"INFO:Translated By"_s,
+    // The desktop program's texts beyond its first design: runs, undo and the preview.
+    u"Splitting: reading the source folder..."_s,
+    u"Splitting: %1 of %2 files placed"_s,
+    u"%1 of %2"_s,
+    u"Stopped: no file placed."_s,
+    u"Done: %1 of %2 files placed."_s,
+    u"Stopped: %1 of %2 files placed."_s,
+    u"Preview: reading the source folder..."_s,
+    u"Preview: %1 of %2 files planned"_s,
+    u"Preview: %1 files planned."_s,
+    u"Undoing: %1 of %2 placements"_s,
+    u"Undo stopped."_s,
+    u"the window closes when the split has ended"_s,
+    u"it is still going"_s,
+    u"it has already been undone"_s,
+    u"it placed no file"_s,
+    u"The last split cannot be undone: %1."_s,
+    u"Undo the last split?"_s,
+    u"copy by size"_s,
+    u"copy by amount"_s,
+    u"copy by date"_s,
+    u"move by size"_s,
+    u"move by amount"_s,
+    u"move by date"_s,
+    u"up to %1 files (interrupted)"_s,
+    u"%1 files"_s,
+    u"Run %1 has already been undone; nothing to do."_s,
+    u"Run %1 undone: %2 files moved back, %3 copies deleted, %4 folders removed"_s,
+    u"%1 kept where they were"_s,
+    u"... and %1 more"_s,
+    u"Preview"_s,
+    u"Split"_s,
+    u"Close"_s,
+    u"The split would stop here: %1"_s,
+    u"%1 files would be placed before the stop."_s,
+    u"The files do not fit: they need %1, but only %2 are free on the destination's disk."_s,
+    u"%1, %2 in %3 (%4 new, %5 existing); %6"_s,
+    u"1 file"_s,
+    u"1 folder"_s,
+    u"%1 folders"_s,
+    u"%1 free on the destination"_s,
+    u"the free space on the destination is not known"_s,
 };
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 36);
+    EXPECT_EQ(kKeys.size(), 77);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 
@@ -118,6 +160,9 @@ TEST_P(ShippedLanguageFileTest, TranslatesEveryKeyOnce)
         EXPECT_FALSE(translation.isEmpty());
         EXPECT_EQ(translation, translation.trimmed()) << "stray blanks";
         EXPECT_EQ(translation.count(u"%s"_s), key.count(u"%s"_s));
+        for (const QString& placeholder : {u"%1"_s, u"%2"_s, u"%3"_s, u"%4"_s, u"%5"_s, u"%6"_s})
+            EXPECT_EQ(translation.count(placeholder), key.count(placeholder))
+                << placeholder.toStdString();
     }
 }
 

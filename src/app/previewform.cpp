@@ -1,0 +1,119 @@
+#include "app/previewform.h"
+
+#include "desktop/designfont.h"
+#include "desktop/placement.h"
+#include "desktop/textfit.h"
+#include "lang/language.h"
+#include "split/space.h"
+
+#include <QBrush>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+constexpr int FontPixels = 11;  // the main window's
+constexpr int Margin = 8;
+
+}  // namespace
+
+PlanModel::PlanModel(std::unique_ptr<PlanRecorder> plan, const QString& failure, QObject* parent)
+    : QAbstractListModel(parent), plan_(std::move(plan))
+{
+    if (!failure.isEmpty())
+        stop_ = Translate(QStringLiteral("The split would stop here: %1")).arg(failure);
+}
+
+int PlanModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    // A list view counts its rows in int: a plan beyond that shows its first rows.
+    const qint64 rows = plan_->Count() + (stop_.isEmpty() ? 0 : 1);
+    return int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
+}
+
+QVariant PlanModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const bool stop = index.row() == plan_->Count();
+    if (role == Qt::DisplayRole)
+        return stop ? stop_ : plan_->Line(index.row());
+    if (role == Qt::ForegroundRole && stop)
+        return QBrush(Qt::red);
+    return {};
+}
+
+TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& failure,
+                           QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PreviewForm"));
+    setWindowTitle(Translate(QStringLiteral("Preview")));
+    setFont(DesignFont(FontPixels));
+    setSizeGripEnabled(true);
+
+    const std::optional<RunSummary> summary = plan->Heard();
+    const qint64 planned = plan->Count();
+    List1 = Named(new QListView(this), "List1");
+    // Every row is one line of one font: the view need not measure a million of them.
+    List1->setUniformItemSizes(true);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List1->setModel(new PlanModel(std::move(plan), failure, List1));
+    if (!failure.isEmpty())
+        List1->scrollToBottom();
+
+    Label1 = Named(new QLabel(this), "Label1");
+    Label1->setWordWrap(true);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label1->setText(
+        summary
+            ? SummaryText(*summary, Translate)
+            : Translate(QStringLiteral("%1 files would be placed before the stop.")).arg(planned));
+
+    Label2 = Named(new QLabel(this), "Label2");
+    Label2->setWordWrap(true);
+    Label2->setTextFormat(Qt::PlainText);
+    const bool fits = !summary || summary->Fits();
+    if (!fits) {
+        Label2->setText(
+            Translate(QStringLiteral("The files do not fit: they need %1, but only %2 "
+                                     "are free on the destination's disk."))
+                .arg(ByteAmountText(summary->neededBytes), ByteAmountText(summary->freeBytes)));
+        QPalette warning = Label2->palette();
+        warning.setColor(QPalette::WindowText, Qt::red);
+        Label2->setPalette(warning);
+    }
+    Label2->setVisible(!fits);
+
+    Button1 = Named(new QPushButton(Translate(QStringLiteral("Split")), this), "Button1");
+    Button2 = Named(new QPushButton(Translate(QStringLiteral("Close")), this), "Button2");
+    for (QPushButton* button : {Button1, Button2})
+        button->setMinimumWidth(ButtonWidthForText(*button));
+    // A split whose files do not fit would not start.
+    Button1->setEnabled(fits);
+    Button2->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Margin, Margin, Margin, Margin);
+    layout->addWidget(List1, 1);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    layout->addLayout(buttons);
+    resize(640, 400);
+    Button2->setFocus();
+}

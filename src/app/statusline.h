@@ -1,0 +1,22 @@
+#pragma once
+
+// The main window's status bar: a line too long for it ends in an ellipsis, and its tooltip then
+// shows the whole line. The message itself stays whole.
+
+#include <QStatusBar>
+
+class StatusLine final : public QStatusBar {
+public:
+    explicit StatusLine(QWidget* parent);
+
+    // The message as it is drawn.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect MessageRect() const;
+    void UpdateToolTip();
+};

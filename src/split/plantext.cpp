@@ -1,0 +1,55 @@
+#include "split/plantext.h"
+
+#include "core/text.h"
+#include "split/space.h"
+
+namespace {
+
+QString Word(Words words, const QString& english)
+{
+    return words != nullptr ? words(english) : english;
+}
+
+}  // namespace
+
+QString SummaryText(const RunSummary& summary, Words words)
+{
+    const auto count = [words](qint64 n, const QString& one, const QString& many) {
+        return n == 1 ? Word(words, one) : Word(words, many).arg(n);
+    };
+    const QString free =
+        summary.freeBytes < 0
+            ? Word(words, QStringLiteral("the free space on the destination is not known"))
+            : Word(words, QStringLiteral("%1 free on the destination"))
+                  .arg(ShortByteAmount(summary.freeBytes));
+    return Word(words, QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6"))
+        .arg(count(summary.files, QStringLiteral("1 file"), QStringLiteral("%1 files")),
+             ByteAmountText(summary.bytes),
+             count(summary.newFolders + summary.existingFolders, QStringLiteral("1 folder"),
+                   QStringLiteral("%1 folders")),
+             QString::number(summary.newFolders), QString::number(summary.existingFolders), free);
+}
+
+QString PlanLine(const QByteArray& source, const QByteArray& target)
+{
+    return TerminalText(source) + QStringLiteral(" -> ") + TerminalText(target);
+}
+
+void PlanRecorder::Placed(const QByteArray& source, const QByteArray& target, qint64)
+{
+    starts_.push_back(paths_.size());
+    paths_.append(source).append('\0').append(target);
+}
+
+void PlanRecorder::Summary(const RunSummary& summary)
+{
+    summary_ = summary;
+}
+
+QString PlanRecorder::Line(qint64 index) const
+{
+    const qint64 start = starts_[size_t(index)];
+    const qint64 end = index + 1 < Count() ? starts_[size_t(index + 1)] : paths_.size();
+    const qint64 nul = paths_.indexOf('\0', start);
+    return PlanLine(paths_.sliced(start, nul - start), paths_.sliced(nul + 1, end - nul - 1));
+}

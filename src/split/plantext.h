@@ -1,0 +1,45 @@
+#pragma once
+
+// A dry run as people read it, in both programs: its plan, one "source -> target" line per
+// placement, and its summary line.
+
+#include "split/engine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// Gives the words of a text in the language shown; the command line keeps the English ones.
+using Words = QString (*)(const QString& english);
+
+// The dry run's last line: "12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1
+// existing); 10.1 GB free on the destination". Each English piece passes through `words`, where
+// given.
+QString SummaryText(const RunSummary& summary, Words words = nullptr);
+
+// One line of the plan: both paths as TerminalText shows them, joined by " -> ".
+QString PlanLine(const QByteArray& source, const QByteArray& target);
+
+// Keeps a whole dry run for a window to show: every placement, and the summary at its end. The
+// paths go into one block of bytes, so that a million placements take little more than their
+// names, and each line is made only when it is asked for.
+class PlanRecorder final : public SplitObserver {
+public:
+    void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
+    void Summary(const RunSummary& summary) override;
+
+    qint64 Count() const { return qint64(starts_.size()); }
+    // Line `index` (0 to Count() - 1) as PlanLine gives it.
+    QString Line(qint64 index) const;
+    // Heard at the end of a dry run that foresaw no failure.
+    const std::optional<RunSummary>& Heard() const { return summary_; }
+
+private:
+    // Each placement as source, NUL, target; a name holds no NUL.
+    QByteArray paths_;
+    std::vector<qint64> starts_;
+    std::optional<RunSummary> summary_;
+};

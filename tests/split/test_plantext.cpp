@@ -1,0 +1,71 @@
+// A dry run's plan as both programs show it: the lines kept whole for the window, names escaped
+// as on a terminal, and the summary line in the words of the language shown.
+
+#include "split/plantext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlanCase {
+    const char* label;
+    QByteArray source;
+    QByteArray target;
+    QString line;
+};
+
+TEST(PlanRecorder, KeepsEveryLineAsTheCommandLineShowsIt)
+{
+    const std::vector<PlanCase> cases = {
+        {"plain", "/a/b.txt", "/c/1/b.txt", QStringLiteral("/a/b.txt -> /c/1/b.txt")},
+        {"not UTF-8", "/a/caf\xE9", "/c/1/caf\xE9", QStringLiteral("/a/caf\\xE9 -> /c/1/caf\\xE9")},
+        {"line break", "/a/x\ny", "/c/x\ny", QStringLiteral("/a/x\\x0Ay -> /c/x\\x0Ay")},
+        {"blanks and arrow", "/a/ -> b", "/c/ -> b", QStringLiteral("/a/ -> b -> /c/ -> b")},
+        {"accents", "/a/Übersicht", "/c/Übersicht", QStringLiteral("/a/Übersicht -> /c/Übersicht")},
+        {"empty names", "", "", QStringLiteral(" -> ")},
+    };
+    PlanRecorder plan;
+    for (const PlanCase& c : cases)
+        plan.Placed(c.source, c.target, 1);
+    ASSERT_EQ(plan.Count(), qint64(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(plan.Line(qint64(i)), cases[i].line);
+        EXPECT_EQ(PlanLine(cases[i].source, cases[i].target), cases[i].line);
+    }
+    EXPECT_FALSE(plan.Heard());
+    RunSummary summary;
+    summary.files = 6;
+    plan.Summary(summary);
+    ASSERT_TRUE(plan.Heard());
+    EXPECT_EQ(plan.Heard()->files, 6);
+}
+
+// Every English piece of the summary passes through the words given, the numbers and amounts
+// put in where the words place them.
+TEST(PlanSummary, TakesItsWordsFromTheLanguageShown)
+{
+    const Words bracketed = [](const QString& english) {
+        return english == QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6")
+                   ? QStringLiteral("%6 | %5 old, %4 new | %3 | %2 | %1")
+                   : u'[' + english + u']';
+    };
+    RunSummary summary;
+    summary.files = 12;
+    summary.bytes = 48013312;
+    summary.newFolders = 2;
+    summary.existingFolders = 1;
+    summary.freeBytes = 10845000000;
+    EXPECT_EQ(SummaryText(summary, bracketed),
+              QStringLiteral("[10.1 GB free on the destination] | 1 old, 2 new | [3 folders] | "
+                             "45.8 MB (48,013,312 bytes) | [12 files]"));
+    summary.files = 1;
+    summary.newFolders = 1;
+    summary.existingFolders = 0;
+    summary.freeBytes = -1;
+    EXPECT_EQ(SummaryText(summary, bracketed),
+              QStringLiteral("[the free space on the destination is not known] | 0 old, 1 new | "
+                             "[1 folder] | 45.8 MB (48,013,312 bytes) | [1 file]"));
+}
+
+}  // namespace
