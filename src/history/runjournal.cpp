@@ -69,7 +69,17 @@ void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
 
 void RunJournal::FolderMade(const QByteArray& folder)
 {
+    // Written at once: an undo removes only the folders the journal names.
     pending_ += journalfile::FolderLine(folder);
+    Flush(false);
+}
+
+void RunJournal::Publishing(qint64 index, const platform::PublishedFile& file)
+{
+    // Written before the file appears, so that whatever has this identity at the target is
+    // certainly the run's; a move's source goes only once the record is durable.
+    pending_ += journalfile::PublishLine(index, file);
+    Flush(!copies_);
 }
 
 void RunJournal::Placed(qint64 index, quint64 device, quint64 inode)

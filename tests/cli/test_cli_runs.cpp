@@ -419,8 +419,12 @@ TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)
     const Result undo = RunCli({"undo", run});
     EXPECT_EQ(undo.exitCode, 1);
     EXPECT_EQ(undo.err, "plarion-cli: keep " + dest_ +
-                            "/1/a.txt: its old name is taken by another file now\n");
-    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were.\n")) << undo.out.toStdString();
+                            "/1/a.txt: its old name is taken by another file now.\n"
+                            "plarion-cli: keep folder " +
+                            dest_ + "/1: it still holds files.\nplarion-cli: keep folder " + dest_ +
+                            ": it still holds files.\n");
+    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were; 2 folders stay.\n"))
+        << undo.out.toStdString();
     EXPECT_EQ(ReadFile(source_ + "/a.txt"), "a new a.txt");
     EXPECT_EQ(ReadFile(dest_ + "/1/a.txt"), "data");
 }
