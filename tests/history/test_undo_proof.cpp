@@ -72,9 +72,9 @@ TEST_P(CopySources, ACopyGoesOnlyWhileItsSourceIsWhatItWasMadeOf)
     EXPECT_EQ(recorder.Of(UndoStep::Kind::FolderKept).size(), 2u);
 }
 
-const QString kSourceChanged =
-    QStringLiteral("its source was changed after the run, so it may be the only copy of what it "
-                   "holds");
+const QString kSourceChanged = QStringLiteral(
+    "its source was changed after the run, so it may be the only copy of what it "
+    "holds");
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, CopySources,
@@ -101,19 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFile(source, before);
                    },
                    kSourceChanged},
-        SourceCase{"Deleted",
-                   [](const Path& source, const Path&) {
-                       ASSERT_EQ(unlink(source.constData()), 0);
-                   },
-                   QStringLiteral("its source is gone, so it may be the only copy left")},
+        SourceCase{
+            "Deleted",
+            [](const Path& source, const Path&) { ASSERT_EQ(unlink(source.constData()), 0); },
+            QStringLiteral("its source is gone, so it may be the only copy left")},
         // As tools that remove duplicates leave it: the source a link to the copy.
-        SourceCase{"ALinkToTheCopy",
-                   [](const Path& source, const Path& copy) {
-                       ASSERT_EQ(unlink(source.constData()), 0);
-                       MakeLink(copy, source);
-                   },
-                   QStringLiteral(
-                       "its source is a symbolic link now, so it may be the only copy left")},
+        SourceCase{
+            "ALinkToTheCopy",
+            [](const Path& source, const Path& copy) {
+                ASSERT_EQ(unlink(source.constData()), 0);
+                MakeLink(copy, source);
+            },
+            QStringLiteral("its source is a symbolic link now, so it may be the only copy left")},
         // ... or a second name of the copy: the same size and time, the very same bytes.
         SourceCase{"AHardLinkToTheCopy",
                    [](const Path& source, const Path& copy) {
@@ -449,8 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TrustCase{"OpenFolderOfTheUser",
                   [](const Path& journal) {
-                      ASSERT_EQ(chmod(journal.left(journal.lastIndexOf('/')).constData(), 0777),
-                                0);
+                      ASSERT_EQ(chmod(journal.left(journal.lastIndexOf('/')).constData(), 0777), 0);
                   },
                   {}},
         TrustCase{"JournalOfAnotherUser",
@@ -458,10 +456,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(chown(journal.constData(), kOtherUser, kOtherUser), 0);
                   },
                   QStringLiteral("The run journal belongs to another user, so it is not used")},
-        TrustCase{"JournalOthersMayWrite",
-                  [](const Path& journal) { ASSERT_EQ(chmod(journal.constData(), 0666), 0); },
-                  QStringLiteral(
-                      "The run journal may be changed by other users, so it is not used")},
+        TrustCase{
+            "JournalOthersMayWrite",
+            [](const Path& journal) { ASSERT_EQ(chmod(journal.constData(), 0666), 0); },
+            QStringLiteral("The run journal may be changed by other users, so it is not used")},
         TrustCase{"FolderOfAnotherUser",
                   [](const Path& journal) {
                       const Path folder = journal.left(journal.lastIndexOf('/'));
@@ -495,7 +493,8 @@ TEST_F(HistoryTest, APlantedJournalTouchesNothing)
             ' ' + v + "\nplaced 0 0 0\n",
         // Moves a file of the user's out of its folder.
         "plarion-journal 2\nrun 1 move amount 1 modified x /elsewhere " +
-            journalfile::Escaped(tmp.path()) + " -1 -\nbatch 1\nplan 0 -1 -1 0 0 /elsewhere/victim " +
+            journalfile::Escaped(tmp.path()) +
+            " -1 -\nbatch 1\nplan 0 -1 -1 0 0 /elsewhere/victim " +
             journalfile::Escaped(tmp.path()) + "/../victim\nplaced-range 0 0\n",
     };
     for (const QByteArray& journal : planted) {
@@ -542,7 +541,8 @@ protected:
     // Throws at the published stage of the `nth` copy from now (1 for the next).
     static void FailAfterPublishing(int nth)
     {
-        platform::detail::copyStageHook = [nth, seen = 0](platform::detail::CopyStage stage) mutable {
+        platform::detail::copyStageHook = [nth,
+                                           seen = 0](platform::detail::CopyStage stage) mutable {
             if (stage == platform::detail::CopyStage::Published && ++seen == nth)
                 throw Error(QStringLiteral("Input/output error"));
         };
