@@ -362,6 +362,16 @@ void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& p)
     out.append('\n');
 }
 
+QByteArray WithoutEmptyLevels(const QByteArray& path)
+{
+    QByteArray plain;
+    for (const QByteArray& level : path.split('/')) {
+        if (!level.isEmpty() && level != ".")
+            plain += '/' + level;
+    }
+    return plain.isEmpty() ? QByteArrayLiteral("/") : plain;
+}
+
 QByteArray FolderLine(const QByteArray& folder)
 {
     return "folder " + Escaped(folder) + '\n';

@@ -8,7 +8,7 @@
 //   run START MODE TYPE LIMIT DATEKIND FORMAT SOURCE DESTINATION SOURCEMODE -
 //   batch TIME                            the records below it were made durable after TIME
 //   plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET
-//   folder PATH                           the run made this folder, just before the record
+//   folder PATH                           the run makes this folder, just after the record
 //   publish INDEX DEVICE INODE SIZE MODIFIED
 //                                         the file about to be published at the target
 //   placed INDEX DEVICE INODE             placement INDEX made, its target the file given
@@ -90,6 +90,8 @@ QByteArray BatchLine(qint64 ns);
 // Appends the record to `out`: a run writes one for every file.
 void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& placement);
 QByteArray FolderLine(const QByteArray& folder);
+// `path` without the empty and "." levels, which the system passes over.
+QByteArray WithoutEmptyLevels(const QByteArray& path);
 QByteArray PublishLine(qint64 index, const platform::PublishedFile& file);
 QByteArray ReturnLine(qint64 index, const platform::PublishedFile& file);
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode);

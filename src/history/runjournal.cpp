@@ -67,11 +67,18 @@ void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
         platform::WaitForStampsAfter(now);
 }
 
-void RunJournal::FolderMade(const QByteArray& folder)
+void RunJournal::MakingFolder(const QByteArray& folder)
 {
-    // Written at once: an undo removes only the folders the journal names.
-    pending_ += journalfile::FolderLine(folder);
+    // Written at once, before the folder is made: an undo removes only the folders the journal
+    // names (and only when empty). A date format may give empty and "." levels, which name no
+    // other folder.
+    pending_ += journalfile::FolderLine(journalfile::WithoutEmptyLevels(folder));
     Flush(false);
+}
+
+void RunJournal::FolderMade(const QByteArray&)
+{
+    // Recorded before it was made.
 }
 
 void RunJournal::Publishing(qint64 index, const platform::PublishedFile& file)

@@ -175,6 +175,16 @@ private:
     // made, also when a deeper one then cannot be.
     void MakeFolder(const QByteArray& source, const QByteArray& folder)
     {
+        // The levels to be made are recorded first: a run killed within a level's making leaves
+        // none unrecorded.
+        if (journal_) {
+            std::vector<QByteArray> missing;
+            for (QByteArray level = folder; !level.isEmpty() && !platform::DirectoryExists(level);
+                 level.truncate(std::max<qsizetype>(level.lastIndexOf('/'), 0)))
+                missing.push_back(level);
+            for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+                About(source, [&] { journal_->MakingFolder(*level); });
+        }
         About(source, [&] {
             platform::CreateDirectory(folder, [this](const QByteArray& level) {
                 if (journal_)

@@ -67,6 +67,10 @@ public:
     // The next placements of the run, in the order they will be tried. Returns once they are on
     // disk for good; throws Error when they cannot be, which ends the run before any of them.
     virtual void Planned(const std::vector<PlannedPlacement>& batch) = 0;
+    // The run is about to make `folder` (each missing level, outermost first), which may then be
+    // made by another process first; throws Error when that cannot be recorded, which ends the
+    // run before the folder is made.
+    virtual void MakingFolder(const QByteArray& folder) = 0;
     // The run made `folder` (each level it made, outermost first), just now.
     virtual void FolderMade(const QByteArray& folder) = 0;
     // Planned placement number `index` is about to publish `file` at its target (a copy, or a

@@ -27,7 +27,7 @@ protected:
             {PlannedPlacement{In(kOddNames[0]), Out("1/" + kOddNames[0]), 10, 1700000000123456789,
                               2049, 12},
              PlannedPlacement{In(kOddNames[2]), Out(kOddNames[3] + '/' + kOddNames[2]), -1, -1}});
-        journal.FolderMade(Out(kOddNames[4]));
+        journal.MakingFolder(Out(kOddNames[4]));
         journal.Placed(0, 2049, 77);
         journal.Publishing(1, {2050, 78, 1234, 1700000000987654321});
         journal.Planned({PlannedPlacement{In("x"), Out("2/x"), 0, -5}});
@@ -273,8 +273,8 @@ TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
                           PlannedPlacement{source + "/b", destination + "/2/b", -1, -1}});
         // The run made folder 2 and the second copy, and was killed before it could say it was
         // placed: the records it writes as it goes are there.
+        journal->MakingFolder(destination + "/2");
         platform::CreateDirectory(destination + "/2");
-        journal->FolderMade(destination + "/2");
         platform::CopyFileNoReplace(
             source + "/b", destination + "/2/b", {},
             [&](const platform::PublishedFile& file) { journal->Publishing(1, file); });
@@ -307,8 +307,9 @@ TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
                              quint64(st.st_dev), quint64(st.st_ino)});
         }
         journal->Planned(batch);
-        platform::CreateDirectory(destination + "/1",
-                                  [&](const QByteArray& level) { journal->FolderMade(level); });
+        journal->MakingFolder(destination);
+        journal->MakingFolder(destination + "/1");
+        platform::CreateDirectory(destination + "/1");
         platform::MoveFileNoReplace(source + "/a", destination + "/1/a");
         journal->Placed(0, 0, 0);
         platform::MoveFileNoReplace(source + "/b", destination + "/1/b");

@@ -596,3 +596,22 @@ TEST_F(AcrossFileSystems, AnUndoCutOffBeforeTheRunsFileWentIsFinished)
 }
 
 }  // namespace
+
+namespace {
+
+// A date format may give empty and "." levels: the journal of such a run is read and undone.
+TEST_F(HistoryTest, DateFoldersWithEmptyLevelsAreUndone)
+{
+    MakeFiles(3);
+    const Tree before = Snapshot(source);
+    SplitSettings settings = Settings(PlacementMode::Move);
+    settings.DateFolderFormat = QStringLiteral("yyyy//./mm");
+    SplitWithJournal(SplitType::ByDate, source, destination, 0, settings, nullptr);
+    const RunEntry entry = FindRun({});
+    EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
+    EXPECT_EQ(UndoRun(entry, false).movedBack, 3);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+}  // namespace

@@ -44,8 +44,17 @@ public:
         events.push_back("planned " + Path::number(qint64(batch.size())));
     }
 
+    void MakingFolder(const Path& folder) override
+    {
+        if (Exists(folder))
+            Breach("making a folder that is there: " + folder);
+        making.push_back(folder);
+    }
+
     void FolderMade(const Path& folder) override
     {
+        if (std::find(making.begin(), making.end(), folder) == making.end())
+            Breach("made a folder it did not say it was making: " + folder);
         if (!platform::DirectoryExists(folder))
             Breach("reported a folder that is not there: " + folder);
         if (std::find(folders.begin(), folders.end(), folder) != folders.end())
@@ -95,6 +104,7 @@ public:
     std::vector<PlannedPlacement> planned;
     std::vector<qint64> batchSizes;
     std::vector<Path> folders;
+    std::vector<Path> making;
     std::vector<qint64> placed;
     std::vector<std::pair<quint64, quint64>> identities;
     std::map<qint64, platform::PublishedFile> published;
