@@ -55,7 +55,22 @@ public:
             throw Error(QStringLiteral("fdatasync failed"));
         ++flushes;
     }
-    void FolderMade(const QByteArray& folder) override { pending_ += "F\t" + folder + '\n'; }
+    // Written at once, as the run's journal writes it before the folder is made.
+    void MakingFolder(const QByteArray& folder) override
+    {
+        pending_ += "F\t" + folder + '\n';
+        Write(pending_);
+        pending_.clear();
+    }
+    void FolderMade(const QByteArray&) override {}
+    // Written at once, as the run's journal writes it before the file is published.
+    void Publishing(qint64 index, const platform::PublishedFile& file) override
+    {
+        pending_ += "C\t" + QByteArray::number(index) + '\t' + QByteArray::number(file.device) +
+                    '\t' + QByteArray::number(file.inode) + '\n';
+        Write(pending_);
+        pending_.clear();
+    }
     void Placed(qint64 index, quint64 device, quint64 inode) override
     {
         pending_ += "D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +

@@ -490,7 +490,7 @@ void TAppForm::UpdateUndoItem()
 {
     bool possible = false;
     try {
-        possible = !IsSplitting() && CanUndo(FindRun({}));
+        possible = !IsSplitting() && CanUndo(FindRunToUndo());
     } catch (const Error&) {
         // No run recorded, or a state folder that cannot be read: nothing to undo.
     }
@@ -560,7 +560,7 @@ void TAppForm::UndoLastSplit1Click()
 {
     RunEntry entry;
     try {
-        entry = FindRun({});
+        entry = FindRunToUndo();
     } catch (const Error& e) {
         ShowStandardError(desktop_, this, e.text());
         UpdateUndoItem();

@@ -71,7 +71,7 @@ public:
     {
         if (dryRun_)
             PrintOut(StepLine(step) + u'\n');
-        else if (step.kind == UndoStep::Kind::Kept)
+        else if (step.kind == UndoStep::Kind::Kept || step.kind == UndoStep::Kind::FolderKept)
             Complain(StepLine(step));
     }
 
@@ -82,7 +82,8 @@ private:
 // 0 when everything was undone (or there was nothing left to undo), 1 when anything was kept.
 int RunUndo(const CliOptions& options)
 {
-    const RunEntry entry = FindRun(options.run);
+    // Without a run named: the newest that can be undone.
+    const RunEntry entry = options.run.isEmpty() ? FindRunToUndo() : FindRun(options.run);
     UndoReport report(options.dryRun);
     const UndoOutcome outcome = UndoRun(entry, options.dryRun, &report);
     PrintOut(UndoSummary(entry.id, outcome, options.dryRun) + u'\n');

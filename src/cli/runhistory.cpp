@@ -1,6 +1,7 @@
 #include "cli/runhistory.h"
 
 #include "cli/progress.h"
+#include "core/error.h"
 #include "history/journalfile.h"
 
 #include <QDateTime>
@@ -34,6 +35,15 @@ QString UndoneWord(const RecordedRun& run)
     return run.undoKept ? QStringLiteral("partly") : QStringLiteral("yes");
 }
 
+// How many files the run placed. An interrupted run's placed records lag behind its placements:
+// it placed at least as many as they say, and at most as many as it planned.
+QString FilesField(const RecordedRun& run)
+{
+    if (run.outcome != RunOutcome::Unfinished || run.planned <= run.placed)
+        return QString::number(run.placed);
+    return QStringLiteral("%1-%2").arg(run.placed).arg(run.planned);
+}
+
 }  // namespace
 
 QString HistoryTable(const std::vector<RunEntry>& runs)
@@ -62,7 +72,7 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
                           -19)
                      .arg(QLatin1String(journalfile::ModeWord(s.mode)), -4)
                      .arg(QLatin1String(journalfile::TypeWord(s.type)), -6)
-                     .arg(entry.run.placed, 7)
+                     .arg(FilesField(entry.run), 7)
                      .arg(OutcomeWord(entry), -11)
                      .arg(UndoneWord(entry.run), -6)
                      .arg(TerminalText(s.source), TerminalText(s.destination));
@@ -80,8 +90,11 @@ QString StepLine(const UndoStep& step)
         return QStringLiteral("delete copy %1").arg(TerminalText(step.path));
     case UndoStep::Kind::RemoveFolder:
         return QStringLiteral("remove folder %1").arg(TerminalText(step.path));
+    case UndoStep::Kind::FolderKept:
+        return QStringLiteral("keep folder %1: %2")
+            .arg(TerminalText(step.path), WithFullStop(step.reason));
     case UndoStep::Kind::Kept:
         break;
     }
-    return QStringLiteral("keep %1: %2").arg(TerminalText(step.path), step.reason);
+    return QStringLiteral("keep %1: %2").arg(TerminalText(step.path), WithFullStop(step.reason));
 }

@@ -15,10 +15,19 @@ void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray
     recorded.limit = limit;
     recorded.dateKind = settings.dateKind;
     recorded.dateFormat = settings.DateFolderFormat;
-    // The undo may run from any folder, so the journal keeps absolute paths; the run takes them
-    // too, so that each placement's record names the file it places.
-    recorded.source = platform::AbsolutePath(source);
-    recorded.destination = platform::AbsolutePath(destination);
+    // The undo may run from any folder, so the journal keeps absolute paths without "." or ".."
+    // levels (it holds no others); the run takes them too, so that each placement's record names
+    // the file it places.
+    recorded.source = platform::PlainAbsolutePath(source);
+    recorded.destination = platform::PlainAbsolutePath(destination);
+    // An undo that makes the source folder again gives it back its permissions.
+    platform::FileState folder;
+    try {
+        if (platform::LookUpState(recorded.source, true, folder) && folder.folder)
+            recorded.sourceMode = folder.mode;
+    } catch (const Error&) {
+        // The run itself tells what is wrong with the source.
+    }
     const std::unique_ptr<RunJournal> journal = StartRunJournal(recorded);
     try {
         SplitFolder(type, recorded.source, recorded.destination, limit, settings, observer,

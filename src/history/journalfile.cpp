@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace journalfile {
@@ -15,7 +16,10 @@ namespace journalfile {
 namespace {
 
 constexpr char kMagic[] = "plarion-journal";
-constexpr char kVersion[] = "1";
+constexpr int kVersion = 2;
+// The longest line read: a record holds at most two paths of PATH_MAX bytes, each byte escaped at
+// the most to three.
+constexpr qsizetype kLongestLine = 64 * 1024;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -110,12 +114,20 @@ public:
             const char* const nl = static_cast<const char*>(memchr(data, '\n', size_t(end - data)));
             if (nl == nullptr) {
                 partial_.append(data, end - data);
+                if (partial_.size() > kLongestLine) {
+                    ++line_;
+                    throw Damaged{};
+                }
                 return;
             }
             if (partial_.isEmpty()) {
                 Line(QByteArray::fromRawData(data, nl - data));
             } else {
                 partial_.append(data, nl - data);
+                if (partial_.size() > kLongestLine) {
+                    ++line_;
+                    throw Damaged{};
+                }
                 Line(partial_);
                 partial_.clear();
             }
@@ -134,15 +146,18 @@ private:
         if (stage_ == 0) {
             if (f.size() != 2 || f[0] != kMagic)
                 throw Damaged{};
-            if (f[1] != kVersion)
+            const qint64 version = Int(f[1], 1);
+            if (version > kVersion)
                 throw Error(QStringLiteral("The run journal is of a later version (%1) than this "
                                            "program reads")
                                 .arg(QString::fromLatin1(f[1].left(20))));
+            run_.version = int(version);
             stage_ = 1;
             return;
         }
+        const bool v1 = run_.version == 1;
         if (stage_ == 1) {
-            if (f.size() != 10 || f[0] != "run")
+            if (f.size() != (v1 ? 10 : 11) || f[0] != "run")
                 throw Damaged{};
             RunSettings& s = run_.settings;
             s.startNs = Int(f[1], 0);
@@ -155,7 +170,10 @@ private:
             s.dateFormat = QString::fromUtf8(Unescaped(f[6]));
             s.source = Unescaped(f[7]);
             s.destination = Unescaped(f[8]);
-            if (f[9] != "-")
+            if (!v1)
+                s.sourceMode = Int(f[9], -1);
+            if (f.last() != "-" || s.sourceMode > 07777 || !IsPlainAbsolute(s.source) ||
+                !IsPlainAbsolute(s.destination))
                 throw Damaged{};
             stage_ = 2;
             return;
@@ -163,7 +181,7 @@ private:
         const QByteArray& kind = f[0];
         if (kind == "batch" && f.size() == 2) {
             batchNs_ = Int(f[1], 0);
-        } else if (kind == "plan" && f.size() == 6 && batchNs_ >= 0 && !Ended()) {
+        } else if (kind == "plan" && f.size() == (v1 ? 6 : 8) && batchNs_ >= 0 && !Ended()) {
             if (Int(f[1], 0) != run_.planned)
                 throw Damaged{};
             ++run_.planned;
@@ -172,15 +190,37 @@ private:
             RecordedPlacement p;
             p.planned.size = Int(f[2], -1);
             p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
-            p.planned.source = Unescaped(f[4]);
-            p.planned.target = Unescaped(f[5]);
+            if (!v1) {
+                p.planned.device = UInt(f[4]);
+                p.planned.inode = UInt(f[5]);
+            }
+            p.planned.source = Unescaped(f[f.size() - 2]);
+            p.planned.target = Unescaped(f[f.size() - 1]);
+            if (!IsRunPlacement(run_.settings, p.planned.source, p.planned.target))
+                throw Damaged{};
             p.batchNs = batchNs_;
             if (details_)
                 run_.placements.push_back(std::move(p));
         } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
             RecordedFolder folder{Unescaped(f[1]), batchNs_};
+            if (!IsRunFolder(run_.settings, folder.path))
+                throw Damaged{};
             if (details_)
                 run_.folders.push_back(std::move(folder));
+        } else if (kind == "publish" && f.size() == 6 && !v1 && !Ended()) {
+            const qint64 index = Int(f[1], 0);
+            if (index >= run_.planned)
+                throw Damaged{};
+            const platform::PublishedFile file = FileOf(f);
+            if (details_)
+                run_.placements[size_t(index)].published = file;
+        } else if (kind == "return" && f.size() == 6 && !v1) {
+            const qint64 index = Int(f[1], 0);
+            if (index >= run_.planned)
+                throw Damaged{};
+            const platform::PublishedFile file = FileOf(f);
+            if (details_)
+                run_.placements[size_t(index)].returned = file;
         } else if (kind == "placed" && f.size() == 4 && !Ended()) {
             const qint64 index = Int(f[1], 0);
             if (index >= run_.planned)
@@ -218,14 +258,22 @@ private:
             }
         } else if (kind == "undo" && f.size() == 3 && (f[2] == "done" || f[2] == "kept")) {
             Int(f[1], 0);
-            run_.undone = true;
-            run_.undoKept = run_.undoKept || f[2] == "kept";
+            // An undo that kept files may be tried again: the last one tells.
+            run_.undone = f[2] == "done";
+            run_.undoKept = f[2] == "kept";
         } else {
             throw Damaged{};
         }
     }
 
     bool Ended() const { return run_.outcome != RunOutcome::Unfinished; }
+
+    // The file of a publish or return record: INDEX DEVICE INODE SIZE MODIFIED.
+    static platform::PublishedFile FileOf(const QList<QByteArray>& f)
+    {
+        return {UInt(f[2]), UInt(f[3]), Int(f[4], 0),
+                Int(f[5], std::numeric_limits<qint64>::min())};
+    }
 
     const bool details_;
     RecordedRun& run_;
@@ -289,10 +337,10 @@ QByteArray Escaped(const QByteArray& bytes)
 QByteArray HeaderLines(const RunSettings& s)
 {
     // The run line ends in "-", room for fields a later version may add before it.
-    return QByteArray(kMagic) + ' ' + kVersion + "\nrun " + Number(s.startNs) + ' ' +
+    return QByteArray(kMagic) + ' ' + Number(kVersion) + "\nrun " + Number(s.startNs) + ' ' +
            ModeWord(s.mode) + ' ' + TypeWord(s.type) + ' ' + Number(s.limit) + ' ' +
            KindWord(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
-           ' ' + Escaped(s.destination) + " -\n";
+           ' ' + Escaped(s.destination) + ' ' + Number(s.sourceMode) + " -\n";
 }
 
 QByteArray BatchLine(qint64 ns)
@@ -303,9 +351,10 @@ QByteArray BatchLine(qint64 ns)
 void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& p)
 {
     char numbers[80];
-    const int n = std::snprintf(numbers, sizeof numbers, "plan %lld %lld %lld ",
-                                static_cast<long long>(index), static_cast<long long>(p.size),
-                                static_cast<long long>(p.modifiedNs));
+    const int n = std::snprintf(
+        numbers, sizeof numbers, "plan %lld %lld %lld %llu %llu ", static_cast<long long>(index),
+        static_cast<long long>(p.size), static_cast<long long>(p.modifiedNs),
+        static_cast<unsigned long long>(p.device), static_cast<unsigned long long>(p.inode));
     out.append(numbers, n);
     AppendEscaped(out, p.source);
     out.append(' ');
@@ -313,9 +362,40 @@ void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& p)
     out.append('\n');
 }
 
+QByteArray WithoutEmptyLevels(const QByteArray& path)
+{
+    QByteArray plain;
+    for (const QByteArray& level : path.split('/')) {
+        if (!level.isEmpty() && level != ".")
+            plain += '/' + level;
+    }
+    return plain.isEmpty() ? QByteArrayLiteral("/") : plain;
+}
+
 QByteArray FolderLine(const QByteArray& folder)
 {
     return "folder " + Escaped(folder) + '\n';
+}
+
+namespace {
+
+QByteArray FileFields(qint64 index, const platform::PublishedFile& file)
+{
+    return Number(index) + ' ' + QByteArray::number(file.device) + ' ' +
+           QByteArray::number(file.inode) + ' ' + Number(file.size) + ' ' +
+           Number(file.modifiedNs) + '\n';
+}
+
+}  // namespace
+
+QByteArray PublishLine(qint64 index, const platform::PublishedFile& file)
+{
+    return "publish " + FileFields(index, file);
+}
+
+QByteArray ReturnLine(qint64 index, const platform::PublishedFile& file)
+{
+    return "return " + FileFields(index, file);
 }
 
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode)
@@ -341,13 +421,16 @@ QByteArray UndoLine(qint64 ns, bool kept)
     return "undo " + Number(ns) + (kept ? " kept\n" : " done\n");
 }
 
-bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
+namespace {
+
+// Reads a journal whose bytes `feed` hands to the reader; errors are about `path`.
+bool Read(const QByteArray& path, bool details, RecordedRun& run,
+          const std::function<void(Reader&)>& feed)
 {
     run = RecordedRun();
     Reader reader(details, run);
     try {
-        platform::ReadInPieces(path,
-                               [&](const char* data, qsizetype size) { reader.Take(data, size); });
+        feed(reader);
     } catch (Error& error) {
         if (error.path().isEmpty())
             error.SetPath(path);
@@ -359,6 +442,71 @@ bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
         throw error;
     }
     return reader.HasHeader();
+}
+
+// Splits `path` after its first `prefix` bytes into its levels.
+QList<QByteArray> LevelsAfter(const QByteArray& path, qsizetype prefix)
+{
+    return path.mid(prefix).split('/');
+}
+
+// `path` with a separator at its end.
+QByteArray AsFolder(const QByteArray& path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+}  // namespace
+
+bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
+{
+    return Read(path, details, run, [&](Reader& reader) {
+        platform::ReadInPieces(path,
+                               [&](const char* data, qsizetype size) { reader.Take(data, size); });
+    });
+}
+
+bool ReadRunText(const QByteArray& text, bool details, RecordedRun& run)
+{
+    return Read({}, details, run,
+                [&](Reader& reader) { reader.Take(text.constData(), text.size()); });
+}
+
+bool IsPlainAbsolute(const QByteArray& path)
+{
+    if (path == "/")
+        return true;
+    if (!path.startsWith('/'))
+        return false;
+    for (const QByteArray& level : LevelsAfter(path, 1)) {
+        if (level.isEmpty() || level == "." || level == "..")
+            return false;
+    }
+    return true;
+}
+
+bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByteArray& target)
+{
+    const QByteArray from = AsFolder(run.source);
+    const QByteArray to = AsFolder(run.destination);
+    if (!source.startsWith(from) || !target.startsWith(to))
+        return false;
+    const QByteArray name = source.mid(from.size());
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." ||
+        !target.endsWith('/' + name) || target.size() < to.size() + name.size())
+        return false;
+    // The levels between: a date format may give empty or "." levels, which lead nowhere else.
+    const QList<QByteArray> levels = LevelsAfter(target, to.size());
+    return !levels.contains("..");
+}
+
+bool IsRunFolder(const RunSettings& run, const QByteArray& folder)
+{
+    // The destination, a folder in it, or a level above it that the run made to reach it.
+    if (!IsPlainAbsolute(folder))
+        return false;
+    return folder == run.destination || folder.startsWith(AsFolder(run.destination)) ||
+           run.destination.startsWith(AsFolder(folder));
 }
 
 }  // namespace journalfile

@@ -4,25 +4,38 @@
 // people: one record a line, fields parted by a blank, each path carried byte for byte with "%",
 // blanks, control bytes and DEL as "%HH". The first line names the format and its version.
 //
-//   plarion-journal 1
-//   run START MODE TYPE LIMIT DATEKIND FORMAT SOURCE DESTINATION
+//   plarion-journal 2
+//   run START MODE TYPE LIMIT DATEKIND FORMAT SOURCE DESTINATION SOURCEMODE -
 //   batch TIME                            the records below it were made durable after TIME
-//   plan INDEX SIZE MODIFIED SOURCE TARGET
-//   folder PATH
-//   placed INDEX DEVICE INODE
-//   placed-range FIRST LAST               placements FIRST to LAST made, their identities unknown
+//   plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET
+//   folder PATH                           the run makes this folder, just after the record
+//   publish INDEX DEVICE INODE SIZE MODIFIED
+//                                         the file about to be published at the target
+//   placed INDEX DEVICE INODE             placement INDEX made, its target the file given
+//   placed-range FIRST LAST               placements FIRST to LAST made
 //   end done PLACED | end stopped PLACED TEXT
+//   return INDEX DEVICE INODE SIZE MODIFIED
+//                                         an undo is about to publish this file at the source
 //   undo TIME done|kept
 //
+// DEVICE and INODE of a plan are the source's own (a link not followed), where the run looked it
+// up (moves), else 0 0; SOURCEMODE is the source folder's permission bits, -1 where unknown.
 // Times are ns since the epoch (UTC). A crash may leave the last line torn: it has no line break
-// and is not read. Any other line that cannot be read makes the whole file damaged.
+// and is not read. Any other line that cannot be read makes the whole file damaged, and so does
+// a path the run cannot have written: a plan whose source is not SOURCE/NAME or whose target is
+// not under DESTINATION with the same NAME, a folder neither in DESTINATION nor on the way to it,
+// a ".." level anywhere.
+// Version 1 had neither identities in its plans nor a SOURCEMODE, nor publish and return records;
+// it is still read.
 
+#include "platform/files.h"
 #include "split/engine.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 // What a run was asked to do.
@@ -35,6 +48,7 @@ struct RunSettings {
     QString dateFormat;
     QByteArray source;
     QByteArray destination;
+    qint64 sourceMode = -1;  // the source folder's permission bits; -1 where unknown
 };
 
 struct RecordedPlacement {
@@ -43,6 +57,10 @@ struct RecordedPlacement {
     bool placed = false;  // a placed record says it was made
     quint64 device = 0;   // the target's, where the placed record gives them; else 0
     quint64 inode = 0;
+    // The file the run was about to publish at the target (a copy, or a move to another file
+    // system), and the file an undo was about to publish at the source, where recorded.
+    std::optional<platform::PublishedFile> published;
+    std::optional<platform::PublishedFile> returned;
 };
 
 struct RecordedFolder {
@@ -53,15 +71,16 @@ struct RecordedFolder {
 enum class RunOutcome { Unfinished, Done, Stopped };
 
 struct RecordedRun {
+    int version = 0;
     RunSettings settings;
     std::vector<RecordedPlacement> placements;  // in the run's order, index by index
     std::vector<RecordedFolder> folders;        // in the order the run made them
     qint64 planned = 0;
     qint64 placed = 0;  // the closing record's count, else the placed records'
     RunOutcome outcome = RunOutcome::Unfinished;
-    QString failure;  // a stopped run's error
-    bool undone = false;
-    bool undoKept = false;  // the undo left something where it was
+    QString failure;        // a stopped run's error
+    bool undone = false;    // the last undo left nothing of the run
+    bool undoKept = false;  // the last undo left something where it was
 };
 
 namespace journalfile {
@@ -71,6 +90,10 @@ QByteArray BatchLine(qint64 ns);
 // Appends the record to `out`: a run writes one for every file.
 void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& placement);
 QByteArray FolderLine(const QByteArray& folder);
+// `path` without the empty and "." levels, which the system passes over.
+QByteArray WithoutEmptyLevels(const QByteArray& path);
+QByteArray PublishLine(qint64 index, const platform::PublishedFile& file);
+QByteArray ReturnLine(qint64 index, const platform::PublishedFile& file);
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode);
 // Placements `first` to `last` were made; what they made is not known by its identity (moves).
 QByteArray PlacedRangeLine(qint64 first, qint64 last);
@@ -88,5 +111,16 @@ const char* TypeWord(SplitType type);
 // before it ended). With `details` false, the placements and folders are only counted. Throws
 // Error when the file cannot be read or is damaged.
 bool ReadRun(const QByteArray& path, bool details, RecordedRun& run);
+// The same for a journal's bytes in memory.
+bool ReadRunText(const QByteArray& text, bool details, RecordedRun& run);
+
+// The paths a run writes, and so the only ones a journal may hold: the source and the
+// destination absolute, with no empty, "." or ".." level; a placement from SOURCE/NAME to
+// DESTINATION/FOLDER/NAME with the same NAME and no ".." level; a folder with no empty, "." or
+// ".." level that is the destination, in it, or a level above it (which a run makes where it is
+// missing).
+bool IsPlainAbsolute(const QByteArray& path);
+bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByteArray& target);
+bool IsRunFolder(const RunSettings& run, const QByteArray& folder);
 
 }  // namespace journalfile

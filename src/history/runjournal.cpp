@@ -67,9 +67,26 @@ void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
         platform::WaitForStampsAfter(now);
 }
 
-void RunJournal::FolderMade(const QByteArray& folder)
+void RunJournal::MakingFolder(const QByteArray& folder)
 {
-    pending_ += journalfile::FolderLine(folder);
+    // Written at once, before the folder is made: an undo removes only the folders the journal
+    // names (and only when empty). A date format may give empty and "." levels, which name no
+    // other folder.
+    pending_ += journalfile::FolderLine(journalfile::WithoutEmptyLevels(folder));
+    Flush(false);
+}
+
+void RunJournal::FolderMade(const QByteArray&)
+{
+    // Recorded before it was made.
+}
+
+void RunJournal::Publishing(qint64 index, const platform::PublishedFile& file)
+{
+    // Written before the file appears, so that whatever has this identity at the target is
+    // certainly the run's; a move's source goes only once the record is durable.
+    pending_ += journalfile::PublishLine(index, file);
+    Flush(!copies_);
 }
 
 void RunJournal::Placed(qint64 index, quint64 device, quint64 inode)

@@ -19,7 +19,9 @@ public:
     bool Create(const QByteArray& path, const RunSettings& settings);
 
     void Planned(const std::vector<PlannedPlacement>& batch) override;
+    void MakingFolder(const QByteArray& folder) override;
     void FolderMade(const QByteArray& folder) override;
+    void Publishing(qint64 index, const platform::PublishedFile& file) override;
     void Placed(qint64 index, quint64 device, quint64 inode) override;
 
     // The closing record: the run was done, or stopped with `failure`. Throws Error when it

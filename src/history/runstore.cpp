@@ -38,7 +38,44 @@ std::vector<QByteArray> JournalNames(const QByteArray& folder)
     return names;
 }
 
+// Throws Error unless the runs folder is the running user's and private (made so where it is
+// the user's but open to others).
+void CheckRunsFolder(const QByteArray& folder)
+{
+    platform::FileState state;
+    if (!platform::LookUpState(folder, false, state))
+        return;
+    if (!state.folder || state.owner != geteuid()) {
+        Error error(
+            QStringLiteral("The folder of the run journals is not a folder of this user, "
+                           "so its journals are not used"));
+        error.SetPath(folder);
+        throw error;
+    }
+    if ((state.mode & 022) != 0)
+        platform::SetMode(folder, 0700);
+}
+
 }  // namespace
+
+void CheckJournalIsOurs(const QByteArray& path)
+{
+    CheckRunsFolder(path.left(path.lastIndexOf('/')));
+    platform::FileState state;
+    const auto refuse = [&](const QString& text) {
+        Error error(text);
+        error.SetPath(path);
+        throw error;
+    };
+    if (!platform::LookUpState(path, false, state))
+        refuse(QStringLiteral("The run journal is gone"));
+    if (!state.regular)
+        refuse(QStringLiteral("The run journal is not a regular file, so it is not used"));
+    if (state.owner != geteuid())
+        refuse(QStringLiteral("The run journal belongs to another user, so it is not used"));
+    if ((state.mode & 022) != 0)
+        refuse(QStringLiteral("The run journal may be changed by other users, so it is not used"));
+}
 
 QByteArray RunsFolder()
 {
@@ -53,6 +90,7 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
     const QByteArray folder = RunsFolder();
     try {
         platform::MakeFolders(folder, 0700);
+        CheckRunsFolder(folder);
         PruneRuns(kKeptRuns - 1);
         auto journal = std::make_unique<RunJournal>();
         // Two runs of one process within a millisecond: the second takes the next one.
@@ -87,6 +125,12 @@ bool ReadSummary(const QByteArray& path, RunEntry& entry)
 {
     static QMutex mutex;
     static QHash<QByteArray, ReadBefore> known;
+    try {
+        CheckJournalIsOurs(path);
+    } catch (const Error& e) {
+        entry.damage = e.text();
+        return true;
+    }
     platform::FileState state;
     bool there = false;
     try {
@@ -167,6 +211,16 @@ RunEntry FindRun(const QByteArray& id)
     throw Error(QStringLiteral("There is no recorded run %1").arg(ShownPath(id)));
 }
 
+RunEntry FindRunToUndo()
+{
+    std::vector<RunEntry> entries = ReadRuns(CanUndo);
+    if (entries.empty())
+        throw Error(QStringLiteral("No run has been recorded yet"));
+    if (CanUndo(entries.back()))
+        return std::move(entries.back());
+    return std::move(entries.front());
+}
+
 void PruneRuns(int keep)
 {
     const QByteArray folder = RunsFolder();
@@ -183,5 +237,7 @@ bool CanUndo(const RunEntry& entry)
     const RecordedRun& run = entry.run;
     if (!entry.damage.isEmpty() || entry.going || run.undone)
         return false;
-    return run.outcome == RunOutcome::Unfinished ? run.planned > 0 : run.placed > 0;
+    // A run whose undo kept files may be tried again.
+    return run.undoKept ||
+           (run.planned > 0 && (run.outcome == RunOutcome::Unfinished || run.placed > 0));
 }

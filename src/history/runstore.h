@@ -37,6 +37,16 @@ std::vector<RunEntry> ListRuns();
 // The journal of run `id` ("" for the newest); throws Error when there is none.
 RunEntry FindRun(const QByteArray& id);
 
+// The newest run that can be undone (see CanUndo); where there is none, the newest run. Throws
+// Error when no run is recorded.
+RunEntry FindRunToUndo();
+
+// Throws Error unless the journal at `path` can be trusted: a regular file of the running user
+// that no one else may write, in a folder of the running user that no one else may write (a
+// folder of the user's that others may write is made private first). A journal names what an
+// undo moves and deletes: one that another could have written is never acted on.
+void CheckJournalIsOurs(const QByteArray& path);
+
 // Removes the oldest journals so that `keep` remain, never one that is being written.
 void PruneRuns(int keep);
 

@@ -8,6 +8,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -31,6 +33,27 @@ bool MatchesRecord(const PlannedPlacement& planned, const platform::FileState& s
            (planned.modifiedNs == -1 || SameTime(planned.modifiedNs, stamp.modifiedNs));
 }
 
+bool IsFile(const platform::FileState& stamp, quint64 device, quint64 inode)
+{
+    return inode != 0 && stamp.device == device && stamp.inode == inode;
+}
+
+bool IsFile(const platform::FileState& stamp, const platform::PublishedFile& file)
+{
+    return IsFile(stamp, file.device, file.inode);
+}
+
+// True when the stamp shows the size and modification time of `file` as it was published.
+bool AsPublished(const platform::FileState& stamp, const platform::PublishedFile& file)
+{
+    return file.size >= 0 && stamp.size == file.size && SameTime(file.modifiedNs, stamp.modifiedNs);
+}
+
+bool SameFile(const platform::FileState& a, const platform::FileState& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
 int Depth(const QByteArray& path)
 {
     return int(path.count('/'));
@@ -42,10 +65,21 @@ QByteArray FolderOf(const QByteArray& path)
     return slash <= 0 ? QByteArray() : path.left(slash);
 }
 
+// Why a file stays: the texts of the Kept steps.
+const QString kNotPlacedKnown =
+    QStringLiteral("the journal does not tell whether the run put it there, so it stays");
+const QString kGone = QStringLiteral("it is no longer where the run put it, so it cannot go back");
+const QString kReplaced = QStringLiteral("another file stands where the run put it");
+const QString kChanged = QStringLiteral("it was changed after the run");
+const QString kNameTaken = QStringLiteral("its old name is taken by another file now");
+
+using ReturnRecorder = std::function<void(qint64 index, const platform::PublishedFile& file)>;
+
 class Undoer {
 public:
-    Undoer(const RecordedRun& run, bool dryRun, UndoObserver* observer)
-        : run_(run), dryRun_(dryRun), observer_(observer)
+    Undoer(const RecordedRun& run, bool dryRun, UndoObserver* observer,
+           const ReturnRecorder& returning)
+        : run_(run), dryRun_(dryRun), observer_(observer), returning_(returning)
     {
     }
 
@@ -53,19 +87,20 @@ public:
     {
         if (observer_)
             observer_->Started(qint64(run_.placements.size()));
-        for (auto p = run_.placements.rbegin(); p != run_.placements.rend(); ++p) {
+        for (qint64 i = qint64(run_.placements.size()) - 1; i >= 0; --i) {
+            const RecordedPlacement& p = run_.placements[size_t(i)];
             ++handled_;
             // A file that cannot be looked at (no permission, an I/O error) stays, and the undo
             // goes on with the others.
             try {
                 if (run_.settings.mode == PlacementMode::Move)
-                    MoveBack(*p);
+                    MoveBack(i, p);
                 else
-                    DeleteCopy(*p);
-                if (!p->placed)
-                    NoteFoldersOf(*p);
+                    DeleteCopy(p);
+                if (!p.placed && run_.version == 1)
+                    NoteFoldersOf(p);
             } catch (const Error& e) {
-                Tell(UndoStep::Kind::Kept, p->planned.target, p->planned.source, e.text());
+                Tell(UndoStep::Kind::Kept, p.planned.target, p.planned.source, e.text());
             }
         }
         RemoveFolders();
@@ -78,11 +113,46 @@ private:
     {
         if (kind == UndoStep::Kind::Kept)
             ++outcome_.kept;
+        if (kind == UndoStep::Kind::FolderKept)
+            ++outcome_.foldersKept;
+        if (dryRun_ && (kind == UndoStep::Kind::MoveBack || kind == UndoStep::Kind::DeleteCopy))
+            gone_.insert(path);
         if (observer_)
             observer_->Step(UndoStep{kind, path, other, reason}, handled_);
     }
 
-    void MoveBack(const RecordedPlacement& p)
+    // Removes `path`, a file the undo has proved to be the run's, or tells why it stays.
+    bool Remove(const QByteArray& path, const QByteArray& other)
+    {
+        if (dryRun_)
+            return true;
+        try {
+            platform::RemoveFile(path);
+        } catch (const Error& e) {
+            Tell(UndoStep::Kind::Kept, path, other, e.text());
+            return false;
+        }
+        return true;
+    }
+
+    // True when the file at the target is the one the run moved there: by the identity the plan
+    // recorded (or the copy's, across file systems); records of the first version, which have
+    // none, by the placed record or the size and time recorded.
+    bool IsMoved(const RecordedPlacement& p, const platform::FileState& stamp)
+    {
+        if (p.published && IsFile(stamp, *p.published))
+            return true;
+        if (run_.version > 1)
+            return IsFile(stamp, p.planned.device, p.planned.inode);
+        if (p.placed)
+            return true;
+        platform::FileState followed;
+        return p.planned.size >= 0 && !stamp.folder &&
+               platform::LookUpState(p.planned.target, true, followed) &&
+               MatchesRecord(p.planned, followed);
+    }
+
+    void MoveBack(qint64 index, const RecordedPlacement& p)
     {
         const QByteArray& target = p.planned.target;
         const QByteArray& source = p.planned.source;
@@ -90,15 +160,15 @@ private:
         if (!platform::LookUpState(target, false, stamp)) {
             // A record without its placed record may describe a move that never happened.
             if (p.placed && !IsBack(p))
-                Tell(UndoStep::Kind::Kept, target, source,
-                     QStringLiteral("it is no longer where the run put it, so it cannot go back"));
+                Tell(UndoStep::Kind::Kept, target, source, kGone);
             return;
         }
-        if (!p.placed) {
-            platform::FileState followed;
-            if (stamp.folder || !platform::LookUpState(target, true, followed) ||
-                !MatchesRecord(p.planned, followed))
-                return;  // not the file the record describes: it was there before
+        if (!IsMoved(p, stamp)) {
+            if (p.placed)
+                Tell(UndoStep::Kind::Kept, target, source, kReplaced);
+            else if (run_.version == 1 && p.planned.size < 0 && !stamp.folder)
+                Tell(UndoStep::Kind::Kept, target, source, kNotPlacedKnown);
+            return;
         }
         if (stamp.folder) {
             Tell(UndoStep::Kind::Kept, target, source,
@@ -107,20 +177,19 @@ private:
         }
         platform::FileState there;
         if (platform::LookUpState(source, false, there)) {
-            // An unplaced record's target with its source still there: the run stopped on it.
-            if (p.placed)
-                Tell(UndoStep::Kind::Kept, target, source,
-                     QStringLiteral("its old name is taken by another file now"));
+            FinishCutOffStep(p, stamp, there);
             return;
         }
         if (!dryRun_) {
             try {
+                const platform::PublishListener returning =
+                    [&](const platform::PublishedFile& file) { returning_(index, file); };
                 try {
-                    platform::MoveFileNoReplace(target, source);
+                    platform::MoveFileNoReplace(target, source, {}, returning);
                 } catch (const platform::MissingFolder&) {
                     // The source folder was removed once the run had emptied it.
-                    platform::CreateDirectory(FolderOf(source));
-                    platform::MoveFileNoReplace(target, source);
+                    MakeSourceFolder(FolderOf(source));
+                    platform::MoveFileNoReplace(target, source, {}, returning);
                 }
             } catch (const Error& e) {
                 Tell(UndoStep::Kind::Kept, target, source, e.text());
@@ -131,12 +200,75 @@ private:
         Tell(UndoStep::Kind::MoveBack, target, source);
     }
 
+    // The target is the run's, and a file stands at its source name: a step cut off between
+    // making a file's second home and removing its first leaves the two the same file, or equal
+    // and provably the program's own; the second name goes then. Any other file there is kept.
+    void FinishCutOffStep(const RecordedPlacement& p, const platform::FileState& stamp,
+                          const platform::FileState& there)
+    {
+        const QByteArray& target = p.planned.target;
+        const QByteArray& source = p.planned.source;
+        // One file under both names: a move by link and unlink that was cut off.
+        const bool twoNames = SameFile(there, stamp);
+        // The run's copy on another file system, its source not yet removed and unchanged.
+        const bool copyOfSource = p.published && IsFile(stamp, *p.published) && there.regular &&
+                                  IsFile(there, p.planned.device, p.planned.inode) &&
+                                  AsPublished(there, *p.published);
+        // An earlier undo's copy back, the run's file not yet removed.
+        const bool copiedBack = p.returned && IsFile(there, *p.returned) && there.regular &&
+                                AsPublished(there, *p.returned) && stamp.size == there.size &&
+                                SameTime(p.returned->modifiedNs, stamp.modifiedNs);
+        if (!twoNames && !copyOfSource && !copiedBack) {
+            Tell(UndoStep::Kind::Kept, target, source, kNameTaken);
+            return;
+        }
+        if (!Remove(target, source))
+            return;
+        if (copyOfSource) {
+            if (!dryRun_)
+                ++outcome_.copiesDeleted;
+            Tell(UndoStep::Kind::DeleteCopy, target);
+            return;
+        }
+        if (!dryRun_)
+            ++outcome_.movedBack;
+        Tell(UndoStep::Kind::MoveBack, target, source);
+    }
+
+    // Makes the folder the run's files came from again, the run's source folder with the
+    // permissions it had.
+    void MakeSourceFolder(const QByteArray& folder)
+    {
+        bool madeSource = false;
+        platform::CreateDirectory(folder, [&](const QByteArray& level) {
+            madeSource = madeSource || level == run_.settings.source;
+        });
+        if (madeSource && run_.settings.sourceMode >= 0)
+            platform::SetMode(run_.settings.source, quint32(run_.settings.sourceMode));
+    }
+
     // True when the file is at its source name again, as an undo that was cut off left it.
     bool IsBack(const RecordedPlacement& p)
     {
         platform::FileState stamp;
+        if (run_.version > 1) {
+            return platform::LookUpState(p.planned.source, false, stamp) &&
+                   (IsFile(stamp, p.planned.device, p.planned.inode) ||
+                    (p.returned && IsFile(stamp, *p.returned)));
+        }
         return platform::LookUpState(p.planned.source, true, stamp) &&
                MatchesRecord(p.planned, stamp);
+    }
+
+    // The copy the run made at the target, as it was published: recorded before publishing, or
+    // by the placed record of the first version, with the size and time the plan recorded.
+    std::optional<platform::PublishedFile> CopyMade(const RecordedPlacement& p)
+    {
+        if (p.published)
+            return p.published;
+        if (p.inode != 0)
+            return platform::PublishedFile{p.device, p.inode, p.planned.size, p.planned.modifiedNs};
+        return std::nullopt;
     }
 
     void DeleteCopy(const RecordedPlacement& p)
@@ -145,54 +277,69 @@ private:
         platform::FileState stamp;
         if (!platform::LookUpState(target, false, stamp))
             return;
-        // Without its placed record, the copy may never have been made, and a file of the same
-        // size and time may have stood at the name before (the one the run stopped on): only a
-        // file that came into being after the record was written can be the run's.
-        const qint64 born = stamp.bornNs >= 0 ? stamp.bornNs : stamp.changedNs;
-        if (!p.placed && born <= p.batchNs)
-            return;
-        // A copy goes only while its source is there: with the source gone since the run, the
-        // copy may be the only one left.
-        platform::FileState source;
-        if (!platform::LookUpState(p.planned.source, true, source)) {
-            Tell(UndoStep::Kind::Kept, target, {},
-                 QStringLiteral("its source is gone, so it may be the only copy left"));
+        const std::optional<platform::PublishedFile> made = CopyMade(p);
+        if (!made) {
+            // A record of the first version without its placed record: a file born after the
+            // record may be the run's copy, or another process's.
+            const qint64 born = stamp.bornNs >= 0 ? stamp.bornNs : stamp.changedNs;
+            if (run_.version == 1 && stamp.regular && born > p.batchNs &&
+                MatchesRecord(p.planned, stamp))
+                Tell(UndoStep::Kind::Kept, target, {}, kNotPlacedKnown);
             return;
         }
-        // Where the run did not record them, the copy has the source's size and time.
-        PlannedPlacement expected = p.planned;
-        if (expected.size < 0)
-            expected.size = source.size;
-        if (expected.modifiedNs == -1)
-            expected.modifiedNs = source.modifiedNs;
-        const bool same = stamp.regular && MatchesRecord(expected, stamp) &&
-                          (p.inode == 0 || (stamp.inode == p.inode && stamp.device == p.device));
-        if (!same) {
-            Tell(UndoStep::Kind::Kept, target, {},
-                 QStringLiteral("it is no longer the copy the run made"));
+        if (!IsFile(stamp, *made) || !stamp.regular) {
+            if (p.placed)
+                Tell(UndoStep::Kind::Kept, target, {}, kReplaced);
             return;
         }
-        if (!dryRun_) {
-            try {
-                platform::RemoveFile(target);
-            } catch (const Error& e) {
-                Tell(UndoStep::Kind::Kept, target, {}, e.text());
-                return;
-            }
+        if (!AsPublished(stamp, *made)) {
+            Tell(UndoStep::Kind::Kept, target, {}, kChanged);
+            return;
+        }
+        // A copy goes only while its source is the file it was made of, so that it is never the
+        // only one left.
+        if (const QString why = SourceDiffers(p.planned.source, stamp, *made); !why.isEmpty()) {
+            Tell(UndoStep::Kind::Kept, target, {}, why);
+            return;
+        }
+        if (!Remove(target, {}))
+            return;
+        if (!dryRun_)
             ++outcome_.copiesDeleted;
-        }
         Tell(UndoStep::Kind::DeleteCopy, target);
     }
 
-    // The folders that a placement without its placed record may have made: their records may
-    // have been lost with the run. A level that came into being after the placement's record
-    // (within the tick of the clock that stamps files) is taken as the run's; it goes only when
-    // empty.
+    // Why the file at `source` may not be what the copy `copy` (as `made`) was made of: empty
+    // when it is a regular file in its own right with the copy's size and time.
+    static QString SourceDiffers(const QByteArray& source, const platform::FileState& copy,
+                                 const platform::PublishedFile& made)
+    {
+        platform::FileState there;
+        if (!platform::LookUpState(source, false, there))
+            return QStringLiteral("its source is gone, so it may be the only copy left");
+        if (there.link)
+            return QStringLiteral(
+                "its source is a symbolic link now, so it may be the only copy left");
+        if (!there.regular)
+            return QStringLiteral("its source is no longer a regular file");
+        if (SameFile(there, copy))
+            return QStringLiteral("its source is now another name of this very file");
+        if (!AsPublished(there, made))
+            return QStringLiteral(
+                "its source was changed after the run, so it may be the only copy of what it "
+                "holds");
+        return {};
+    }
+
+    // The folders that a placement without its placed record may have made, in a journal of the
+    // first version: their records may have been lost with the run. A level that came into being
+    // after the placement's record (within the tick of the clock that stamps files) is taken as
+    // the run's; it goes only when empty.
     void NoteFoldersOf(const RecordedPlacement& p)
     {
         const qint64 after = p.batchNs - platform::StampClockTick();
-        for (QByteArray folder = FolderOf(p.planned.target); !folder.isEmpty();
-             folder = FolderOf(folder)) {
+        for (QByteArray folder = FolderOf(p.planned.target);
+             journalfile::IsRunFolder(run_.settings, folder); folder = FolderOf(folder)) {
             if (inferred_.count(folder) != 0)
                 return;
             platform::FileState stamp;
@@ -201,6 +348,16 @@ private:
                 return;
             inferred_.insert(folder);
         }
+    }
+
+    // True when the folder would be empty once the steps told before are done (a dry run).
+    bool WouldBeEmpty(const QByteArray& folder)
+    {
+        for (const QByteArray& name : platform::FolderEntries(folder)) {
+            if (gone_.count(folder + '/' + name) == 0)
+                return false;
+        }
+        return true;
     }
 
     void RemoveFolders()
@@ -218,20 +375,29 @@ private:
         std::stable_sort(
             folders.begin(), folders.end(),
             [](const QByteArray& a, const QByteArray& b) { return Depth(a) > Depth(b); });
+        const QString holds = QStringLiteral("it still holds files");
         for (const QByteArray& folder : folders) {
-            if (dryRun_) {
-                if (platform::DirectoryExists(folder))
-                    Tell(UndoStep::Kind::RemoveFolder, folder);
-                continue;
-            }
             try {
-                if (!platform::RemoveEmptyFolder(folder))
+                platform::FileState stamp;
+                if (!platform::LookUpState(folder, false, stamp) || !stamp.folder)
                     continue;
+                if (dryRun_) {
+                    if (!WouldBeEmpty(folder)) {
+                        Tell(UndoStep::Kind::FolderKept, folder, {}, holds);
+                        continue;
+                    }
+                    gone_.insert(folder);
+                } else if (!platform::RemoveEmptyFolder(folder)) {
+                    if (platform::DirectoryExists(folder))
+                        Tell(UndoStep::Kind::FolderKept, folder, {}, holds);
+                    continue;
+                }
             } catch (const Error& e) {
-                Tell(UndoStep::Kind::Kept, folder, {}, e.text());
+                Tell(UndoStep::Kind::FolderKept, folder, {}, e.text());
                 continue;
             }
-            ++outcome_.foldersRemoved;
+            if (!dryRun_)
+                ++outcome_.foldersRemoved;
             Tell(UndoStep::Kind::RemoveFolder, folder);
         }
     }
@@ -239,15 +405,24 @@ private:
     const RecordedRun& run_;
     const bool dryRun_;
     UndoObserver* const observer_;
+    const ReturnRecorder& returning_;
     UndoOutcome outcome_;
     qint64 handled_ = 0;
     std::set<QByteArray> inferred_;
+    std::set<QByteArray> gone_;  // in a dry run: what the steps told so far would remove
 };
 
 }  // namespace
 
 UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer)
 {
+    if (!entry.damage.isEmpty()) {
+        Error error(entry.damage);
+        error.SetPath(entry.path);
+        throw error;
+    }
+    // Paths from a journal that another could have written are never acted on.
+    CheckJournalIsOurs(entry.path);
     // The lock keeps a run that is still going, and a second undo, away while this one lasts.
     platform::AppendFile journal;
     if (!journal.OpenLocked(entry.path))
@@ -263,7 +438,13 @@ UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer)
         outcome.alreadyUndone = true;
         return outcome;
     }
-    const UndoOutcome outcome = Undoer(run, dryRun, observer).Run();
+    // Each copy back to another file system is recorded, durable, before it is published: an
+    // undo cut off before it removed the run's file then knows the copy for its own.
+    const ReturnRecorder returning = [&](qint64 index, const platform::PublishedFile& file) {
+        journal.Append(journalfile::ReturnLine(index, file));
+        journal.DataSync();
+    };
+    const UndoOutcome outcome = Undoer(run, dryRun, observer, returning).Run();
     if (!dryRun) {
         journal.Append(journalfile::UndoLine(platform::NowNs(), outcome.kept > 0));
         journal.DataSync();
@@ -293,8 +474,14 @@ QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRu
     const QString run = QString::fromLatin1(id);
     if (outcome.alreadyUndone)
         return QStringLiteral("Run %1 has already been undone; nothing to do.").arg(run);
-    if (dryRun)
-        return QStringLiteral("Run %1: the steps above would undo it.").arg(run);
+    if (dryRun) {
+        QString text = QStringLiteral("Run %1: the steps above would undo it").arg(run);
+        if (outcome.kept > 0)
+            text += QStringLiteral("; %1 files would stay where they are").arg(outcome.kept);
+        if (outcome.foldersKept > 0)
+            text += QStringLiteral("; %1 folders would stay").arg(outcome.foldersKept);
+        return text + u'.';
+    }
     QString text = QStringLiteral(
                        "Run %1 undone: %2 files moved back, %3 copies deleted, "
                        "%4 folders removed")
@@ -304,5 +491,7 @@ QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRu
                        .arg(outcome.foldersRemoved);
     if (outcome.kept > 0)
         text += QStringLiteral("; %1 kept where they were").arg(outcome.kept);
+    if (outcome.foldersKept > 0)
+        text += QStringLiteral("; %1 folders stay").arg(outcome.foldersKept);
     return text + u'.';
 }

@@ -14,8 +14,10 @@ struct UndoStep {
     enum class Kind {
         MoveBack,      // `path` (the target) goes back to `other` (its source name)
         DeleteCopy,    // `path`, a copy the run made, is deleted
-        RemoveFolder,  // `path`, a folder the run made, is removed (a dry run: when empty)
+        RemoveFolder,  // `path`, a folder the run made, is removed (a dry run: when it would be
+                       // empty then)
         Kept,          // `path` stays where it is: `reason` says why
+        FolderKept,    // `path`, a folder the run made, stays: `reason` says why
     } kind;
     QByteArray path;
     QByteArray other;
@@ -37,12 +39,14 @@ struct UndoOutcome {
     qint64 movedBack = 0;
     qint64 copiesDeleted = 0;
     qint64 foldersRemoved = 0;
-    qint64 kept = 0;  // files left where they were, reported as Kept steps
+    qint64 kept = 0;         // files left where they were, reported as Kept steps
+    qint64 foldersKept = 0;  // folders the run made that stay, reported as FolderKept steps
 };
 
 // Undoes the run of `entry` (see ListRuns), or with `dryRun` only tells the observer what it
-// would do. A run already undone is left as it is: the outcome says so. Throws Error when the
-// journal cannot be read, is being written, or the undo's record cannot be written.
+// would do. A run already undone is left as it is: the outcome says so; one whose undo kept files
+// is tried again. Throws Error when the journal cannot be read or trusted, is being written, or
+// the undo's record cannot be written.
 UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer = nullptr);
 
 // One line about the run for people: "2026-12-17 07:15:00, move by size, /a -> /b, 12 files".

@@ -58,9 +58,9 @@ struct FileFacts {
 };
 
 // Size, modification time and, where asked, one more time of the file at `path` (links followed),
-// in one call that asks the system for those fields only; false when it is no longer there (the look-up finds nothing
-// at the path, or a level of it is no folder). Any other failure (no permission, a loop of links,
-// an I/O error) throws with its own text.
+// in one call that asks the system for those fields only; false when it is no longer there (the
+// look-up finds nothing at the path, or a level of it is no folder). Any other failure (no
+// permission, a loop of links, an I/O error) throws with its own text.
 bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
 
 // True when a folder exists at `path` (links followed).
@@ -76,26 +76,37 @@ void CreateDirectory(const QByteArray& path,
 // every 16 MiB at the most, and once the bytes are all there.
 using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
 
+// The file that a copy (or a move to another file system) is about to publish under the target's
+// name: its identity, which publishing keeps, and its size and modification time as placed.
+struct PublishedFile {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+};
+// Hears of that file once it is complete (durable, for a move) and the source is checked to be
+// unchanged, just before it is published; whatever it throws stops the placement, and nothing is
+// published then. A link moved to another file system is told of once it is made, before the
+// source goes (and removed again when this throws).
+using PublishListener = std::function<void(const PublishedFile& file)>;
+
 // Copies `source` to `target` and never replaces anything at `target`: the copy appears there
 // whole, with the source's modification time and permission bits, or not at all. Holes of a
 // sparse source stay holes. A source that changes while it is copied (grows, shrinks, is
 // replaced or deleted) is not published: "The file ... changed while it was being copied or
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
 // is not there, MissingFile when the source is not. `progress`, where given, hears how the bytes
-// move; `copy`, where given, receives the identity of the file published at `target`.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-};
+// move; `publishing`, where given, hears of the copy before it is published.
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress = {}, FileIdentity* copy = nullptr);
+                         const CopyProgress& progress = {}, const PublishListener& publishing = {});
 
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
 // file is copied as above, made durable, checked once more to be the file that was copied and
-// unchanged, and only then deleted (both stay when anything fails); `progress` hears of that copy.
-// Throws MissingFolder when the target's folder is not there, MissingFile when the source is not.
+// unchanged, and only then deleted (both stay when anything fails); `progress` and `publishing`
+// hear of that copy. Throws MissingFolder when the target's folder is not there, MissingFile when
+// the source is not.
 void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress = {});
+                       const CopyProgress& progress = {}, const PublishListener& publishing = {});
 
 // What a dry run foresees of its placements, without writing anything: for each one the failure
 // that the real placement would meet first, thrown with the same text. It checks that the source
@@ -117,7 +128,7 @@ private:
     void LookAtSourceFolder(QByteArrayView folder);
 
     const bool copy_;
-    const quint32 user_;  // the effective user id of the run
+    const quint32 user_;                  // the effective user id of the run
     QByteArray folder_;                   // the folder last looked at
     std::optional<Error> folderFailure_;  // what placing a file there would fail with
     bool folderExists_ = false;

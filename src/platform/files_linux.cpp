@@ -396,21 +396,22 @@ void CreateDirectory(const QByteArray& path, const std::function<void(const QByt
 }
 
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress, FileIdentity* copy)
+                         const CopyProgress& progress, const PublishListener& publishing)
 {
     QByteArray to = target;
     SystemPath(to);
     CopyOptions options;
     options.progress = progress;
-    return CopyNoReplace(SystemPath(source), to, options, copy);
+    options.publishing = publishing;
+    return CopyNoReplace(SystemPath(source), to, options);
 }
 
 void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress)
+                       const CopyProgress& progress, const PublishListener& publishing)
 {
     QByteArray to = target;
     SystemPath(to);
-    MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress);
+    MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, publishing);
 }
 
 }  // namespace platform

@@ -123,6 +123,8 @@ struct CopyOptions {
     bool keepOwner = false;
     // Where given, the bytes move in steps of at most 16 MiB, each reported here.
     CopyProgress progress;
+    // Where given, hears of the copy just before it is published.
+    PublishListener publishing;
 };
 
 // What a named temporary file is called: ".plarion-" + six random letters or digits + ".tmp",
@@ -133,9 +135,8 @@ inline constexpr char kTemporarySuffix[] = ".tmp";
 // Copies `source` (links followed) to `target` and never replaces anything there; returns the
 // number of bytes copied. `target` is modified while the call runs and restored before it
 // returns. Throws Error with the user's text; on every failure nothing is left at `target` and
-// no temporary file remains. `copy`, where given, receives the identity of the published copy.
-qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options,
-                     FileIdentity* copy = nullptr);
+// no temporary file remains.
+qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options);
 
 enum class MoveWay {
     Auto,         // renameat2(RENAME_NOREPLACE); LinkUnlink on EINVAL; CrossDevice on EXDEV
@@ -144,7 +145,7 @@ enum class MoveWay {
 };
 
 void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
-                   const CopyProgress& progress = {});
+                   const CopyProgress& progress = {}, const PublishListener& publishing = {});
 
 // ---- Test seam ----
 

@@ -67,11 +67,21 @@ struct FileState {
     qint64 bornNs = -1;
     quint64 device = 0;
     quint64 inode = 0;
+    quint32 owner = 0;  // user id
+    quint32 mode = 0;   // permission bits, with set-user-ID, set-group-ID and sticky
 };
 
 // The state of what is at `path`, a link followed or not; false when nothing is there (nor a
 // level of the path is a folder). Any other failure throws with its text.
 bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp);
+
+// Gives what is at `path` (links followed) the permission bits `mode`; throws when it cannot.
+void SetMode(const QByteArray& path, quint32 mode);
+
+// `path` made absolute, without empty, "." or ".." levels, naming what the system names by it: a
+// ".." level goes up from the real folder before it (links followed), as the system goes. Throws
+// when a folder before a ".." level cannot be looked up.
+QByteArray PlainAbsolutePath(const QByteArray& path);
 
 // Removes the file (or link) at `path`; throws when it cannot.
 void RemoveFile(const QByteArray& path);

@@ -5,7 +5,11 @@
 
 #include "platform/files_linux_internal.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include <dirent.h>
@@ -188,7 +192,45 @@ bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
     stamp.bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Ns(st.stx_btime) : -1;
     stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     stamp.inode = st.stx_ino;
+    stamp.owner = st.stx_uid;
+    stamp.mode = st.stx_mode & 07777;
     return true;
+}
+
+void SetMode(const QByteArray& path, quint32 mode)
+{
+    if (chmod(SystemPath(path), mode_t(mode & 07777)) != 0)
+        Fail(errno, path);
+}
+
+QByteArray PlainAbsolutePath(const QByteArray& path)
+{
+    QByteArray plain;
+    if (!path.startsWith('/')) {
+        char* folder = getcwd(nullptr, 0);
+        if (folder == nullptr)
+            Fail(errno, path);
+        plain = folder;
+        free(folder);
+    }
+    for (const QByteArray& level : path.split('/')) {
+        if (level.isEmpty() || level == ".")
+            continue;
+        if (level == "..") {
+            // The level before may be a link: its real folder's parent is where ".." leads.
+            if (!plain.isEmpty()) {
+                char* real = realpath(SystemPath(plain), nullptr);
+                if (real == nullptr)
+                    Fail(errno, plain);
+                plain = real;
+                free(real);
+            }
+            plain.truncate(std::max<qsizetype>(plain.lastIndexOf('/'), 0));
+            continue;
+        }
+        plain += '/' + level;
+    }
+    return plain.isEmpty() ? QByteArrayLiteral("/") : plain;
 }
 
 void RemoveFile(const QByteArray& path)

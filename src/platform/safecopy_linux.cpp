@@ -258,8 +258,8 @@ QByteArrayView FolderPart(const QByteArray& target)
 
 // Copies the source's `st.st_size` bytes into the empty copy in `target`'s folder. Returns the
 // number of bytes copied. `progress`, where given, hears how far the copy has come.
-qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& target,
-                Transfer how, const CopyProgress& progress)
+qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& target, Transfer how,
+                const CopyProgress& progress)
 {
     const qint64 size = st.st_size;
     if (size <= 0)
@@ -307,6 +307,12 @@ void EnsureUnchanged(const char* path, bool noFollow, const struct stat& opened)
     }
     if (!SameState(now, opened))
         ThrowChanged(path);
+}
+
+PublishedFile PublishedOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void CallHook(CopyStage stage)
@@ -379,10 +385,9 @@ void PublishNamed(QByteArray& temporaryName, const QByteArray& target, bool tryR
 }
 
 // Copies the source, open as `source` from `sourcePath` (links followed unless `noFollow`), to
-// `target`. `st` is the source's fstat when it was opened. `made`, where given, receives the
-// identity of the copy, which its publishing keeps.
+// `target`. `st` is the source's fstat when it was opened.
 qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const struct stat& st,
-                      QByteArray& target, const CopyOptions& options, FileIdentity* made = nullptr)
+                      QByteArray& target, const CopyOptions& options)
 {
     if (st.st_size >= kCheckTargetFirst) {
         struct stat there;
@@ -435,15 +440,14 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
         ThrowSystemError(errno, PathRole::Target);
     if (options.durable && fdatasync(copy) != 0)
         ThrowSystemError(errno, PathRole::Target);
-    if (made != nullptr) {
-        struct stat identity;
-        if (fstat(copy, &identity) != 0)
-            ThrowSystemError(errno, PathRole::Target);
-        *made = {quint64(identity.st_dev), quint64(identity.st_ino)};
-    }
-
     CallHook(CopyStage::DataCopied);
     EnsureUnchanged(sourcePath, noFollow, st);
+    if (options.publishing) {
+        struct stat placed;
+        if (fstat(copy, &placed) != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        options.publishing(PublishedOf(placed));
+    }
 
     switch (publish) {
     case Publish::UnnamedProcLink: {
@@ -513,7 +517,8 @@ void RemoveMovedSource(const char* source)
 
 // A link moved to another file system is made again there with the same text (a relative link
 // may then lead elsewhere, as it would after a rename in one file system).
-void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& st)
+void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& st,
+                    const PublishListener& publishing)
 {
     char text[PATH_MAX + 1];
     const ssize_t n = readlink(source, text, PATH_MAX);
@@ -524,6 +529,17 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
         ThrowSystemError(errno, PathRole::Target);
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);  // best effort
+    if (publishing) {
+        struct stat made;
+        try {
+            if (lstat(target.constData(), &made) != 0)
+                ThrowSystemError(errno, PathRole::Target);
+            publishing(PublishedOf(made));
+        } catch (...) {
+            unlink(target.constData());
+            throw;
+        }
+    }
     SyncFolderOf(target);
     struct stat now;
     if (lstat(source, &now) != 0 || !SameState(now, st))
@@ -531,18 +547,20 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
     RemoveMovedSource(source);
 }
 
-void MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress)
+void MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress,
+                const PublishListener& publishing)
 {
     Fd fd;
     struct stat st;
     if (!OpenSource(source, true, fd, st)) {
-        MoveLinkAcross(source, target, st);
+        MoveLinkAcross(source, target, st, publishing);
         return;
     }
     CopyOptions options;
     options.durable = true;
     options.keepOwner = true;
     options.progress = progress;
+    options.publishing = publishing;
     CopyOpenSource(fd.Get(), source, true, st, target, options);
     CallHook(CopyStage::Published);
     EnsureUnchanged(source, true, st);
@@ -568,17 +586,16 @@ void UnlinkLinkedSource(const char* source, const QByteArray& target)
 
 std::function<void(CopyStage)> copyStageHook;
 
-qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options,
-                     FileIdentity* copy)
+qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& options)
 {
     Fd fd;
     struct stat st;
     OpenSource(source, false, fd, st);
-    return CopyOpenSource(fd.Get(), source, false, st, target, options, copy);
+    return CopyOpenSource(fd.Get(), source, false, st, target, options);
 }
 
 void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
-                   const CopyProgress& progress)
+                   const CopyProgress& progress, const PublishListener& publishing)
 {
     if (way == MoveWay::Auto) {
         if (renameat2(AT_FDCWD, source, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -601,7 +618,7 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
             ThrowPlacementError(err, source);
         way = MoveWay::CrossDevice;
     }
-    MoveAcross(source, target, progress);
+    MoveAcross(source, target, progress, publishing);
 }
 
 }  // namespace platform::detail

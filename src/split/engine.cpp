@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
+#include "platform/journalfiles.h"
 #include "split/datefolders.h"
 #include "split/regional.h"
 #include "split/space.h"
@@ -115,21 +116,16 @@ public:
         target.append(folder_).append('/').append(name);
     }
 
-    // Makes `placement`, whose target lies in `folder`. Returns the identity of the file placed
-    // (0, 0 for a move, which keeps the source's), or nothing where the source is gone and the
-    // run passes over it.
-    std::optional<platform::FileIdentity> Place(const PlannedPlacement& placement,
-                                                const PlacementAim& aim)
+    // Makes `placement` number `index` of the run, whose target lies in `folder`. Returns false
+    // where the source is gone and the run passes over it.
+    bool Place(qint64 index, const PlannedPlacement& placement, const PlacementAim& aim)
     {
         const QByteArray& folder = aim.folder;
         const QByteArray& source = placement.source;
         qint64 bytes = placement.size;
-        platform::FileIdentity identity;
         try {
             if (check_) {
-                About(source, [&] {
-                    check_->Check(source, folder, placement.target, aim.seen);
-                });
+                About(source, [&] { check_->Check(source, folder, placement.target, aim.seen); });
                 Count(folder, bytes);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
@@ -137,56 +133,64 @@ public:
                 // file placed. That spares a look-up per file, which costs as much as a tenth of
                 // a move.
                 try {
-                    bytes = About(source, [&] { return Put(placement, identity); });
+                    bytes = About(source, [&] { return Put(index, placement); });
                 } catch (const platform::MissingFolder&) {
                     MakeFolder(source, folder);
-                    bytes = About(source, [&] { return Put(placement, identity); });
+                    bytes = About(source, [&] { return Put(index, placement); });
                 }
             }
         } catch (const platform::MissingFile&) {
             if (!skipsVanished_)
                 throw;
-            return std::nullopt;  // vanished since its look-up, as if it had vanished before
+            return false;  // vanished since its look-up, as if it had vanished before
         }
         if (observer_)
             observer_->Placed(source, placement.target, bytes < 0 ? 0 : bytes);
-        return identity;
+        return true;
     }
 
     // What a dry run counted.
     RunSummary summary;
 
 private:
-    qint64 Put(const PlannedPlacement& placement, platform::FileIdentity& identity)
+    qint64 Put(qint64 index, const PlannedPlacement& placement)
     {
         current_ = &placement.source;
+        // The journal hears of each file a copy is about to publish: only a file with the
+        // identity recorded then can be the run's.
+        platform::PublishListener publishing;
+        if (journal_) {
+            publishing = [this, index](const platform::PublishedFile& file) {
+                journal_->Publishing(index, file);
+            };
+        }
         if (copy_)
             return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
-                                               journal_ ? &identity : nullptr);
-        platform::MoveFileNoReplace(placement.source, placement.target, progress_);
+                                               publishing);
+        platform::MoveFileNoReplace(placement.source, placement.target, progress_, publishing);
         return placement.size;
     }
 
-    // Makes `folder` with every missing level; the journal hears of each level made, also when
-    // a deeper one then cannot be.
+    // Makes `folder` with every missing level; the journal hears of each level as soon as it is
+    // made, also when a deeper one then cannot be.
     void MakeFolder(const QByteArray& source, const QByteArray& folder)
     {
-        std::vector<QByteArray> made;
-        std::exception_ptr failure;
-        try {
-            About(source, [&] {
-                platform::CreateDirectory(
-                    folder, [&made](const QByteArray& level) { made.push_back(level); });
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        // The levels to be made are recorded first: a run killed within a level's making leaves
+        // none unrecorded.
         if (journal_) {
-            for (const QByteArray& level : made)
-                journal_->FolderMade(level);
+            std::vector<QByteArray> missing;
+            for (QByteArray level = folder; !level.isEmpty() && !platform::DirectoryExists(level);
+                 level.truncate(std::max<qsizetype>(level.lastIndexOf('/'), 0)))
+                missing.push_back(level);
+            for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+                About(source, [&] { journal_->MakingFolder(*level); });
         }
-        if (failure)
-            std::rethrow_exception(failure);
+        About(source, [&] {
+            platform::CreateDirectory(folder, [this](const QByteArray& level) {
+                if (journal_)
+                    journal_->FolderMade(level);
+            });
+        });
     }
 
     void Count(const QByteArray& folder, qint64 bytes)
@@ -304,10 +308,9 @@ public:
             if (journal_ && !batch.empty())
                 journal_->Planned(batch);
             for (size_t k = 0; k < batch.size(); ++k) {
-                const std::optional<platform::FileIdentity> made =
-                    placer_.Place(batch[k], aims[k]);
-                if (made && journal_)
-                    journal_->Placed(planned + qint64(k), made->device, made->inode);
+                const qint64 index = planned + qint64(k);
+                if (placer_.Place(index, batch[k], aims[k]) && journal_)
+                    journal_->Placed(index, 0, 0);
             }
             planned += qint64(batch.size());
             if (failure)
@@ -376,10 +379,18 @@ private:
             choice.size = facts_[size_t(index)]->size;
             choice.modifiedNs = facts_[size_t(index)]->modifiedNs;
         }
+        // What a move places keeps the source's identity: by it an undo tells the file the run
+        // moved from any other at the target.
+        platform::FileState own;
+        if (journal_ && settings_.SplitMode == PlacementMode::Move &&
+            !About(path, [&] { return platform::LookUpState(path, false, own); }))
+            own = {};
         PlannedPlacement& placement = batch.emplace_back();
         placement.source = path;
         placement.size = choice.size;
         placement.modifiedNs = choice.modifiedNs;
+        placement.device = own.device;
+        placement.inode = own.inode;
         PlacementAim& aim = aims.emplace_back();
         if (settings_.dryRun && !facts_.empty() && facts_[size_t(index)])
             aim.seen = &*facts_[size_t(index)];

@@ -6,6 +6,8 @@
 // before stays placed. Paths are bytes, as the system names files; the folder names that a date
 // format gives are text, written as UTF-8.
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -48,8 +50,12 @@ public:
 struct PlannedPlacement {
     QByteArray source;  // full paths, as the system names files
     QByteArray target;
-    qint64 size = -1;         // as the run looked it up; -1 where it did not look
-    qint64 modifiedNs = -1;   // modification time, ns since the epoch (UTC); -1 where unknown
+    qint64 size = -1;        // as the run looked it up; -1 where it did not look
+    qint64 modifiedNs = -1;  // modification time, ns since the epoch (UTC); -1 where unknown
+    // The source's own identity (a link not followed), where the run looked it up (moves); the
+    // file a move places keeps it, unless it goes to another file system.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // Write-ahead record of a real run's placements, so that the run can be undone exactly, also
@@ -61,8 +67,16 @@ public:
     // The next placements of the run, in the order they will be tried. Returns once they are on
     // disk for good; throws Error when they cannot be, which ends the run before any of them.
     virtual void Planned(const std::vector<PlannedPlacement>& batch) = 0;
+    // The run is about to make `folder` (each missing level, outermost first), which may then be
+    // made by another process first; throws Error when that cannot be recorded, which ends the
+    // run before the folder is made.
+    virtual void MakingFolder(const QByteArray& folder) = 0;
     // The run made `folder` (each level it made, outermost first), just now.
     virtual void FolderMade(const QByteArray& folder) = 0;
+    // Planned placement number `index` is about to publish `file` at its target (a copy, or a
+    // move to another file system), whose source then goes; throws Error when that cannot be
+    // recorded, which ends the run before the file is published.
+    virtual void Publishing(qint64 index, const platform::PublishedFile& file) = 0;
     // Planned placement number `index` (0-based, over the whole run) has been made; the target
     // is the file with `inode` on `device`.
     virtual void Placed(qint64 index, quint64 device, quint64 inode) = 0;
@@ -85,7 +99,7 @@ void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64
                  PlacementJournal* journal = nullptr);
 void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
                    const SplitSettings& settings, SplitObserver* observer = nullptr,
-                 PlacementJournal* journal = nullptr);
+                   PlacementJournal* journal = nullptr);
 void SplitByDate(const QByteArray& source, const QByteArray& destination,
                  const SplitSettings& settings, SplitObserver* observer = nullptr,
                  PlacementJournal* journal = nullptr);

@@ -419,10 +419,42 @@ TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)
     const Result undo = RunCli({"undo", run});
     EXPECT_EQ(undo.exitCode, 1);
     EXPECT_EQ(undo.err, "plarion-cli: keep " + dest_ +
-                            "/1/a.txt: its old name is taken by another file now\n");
-    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were.\n")) << undo.out.toStdString();
+                            "/1/a.txt: its old name is taken by another file now.\n"
+                            "plarion-cli: keep folder " +
+                            dest_ + "/1: it still holds files.\nplarion-cli: keep folder " + dest_ +
+                            ": it still holds files.\n");
+    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were; 2 folders stay.\n"))
+        << undo.out.toStdString();
     EXPECT_EQ(ReadFile(source_ + "/a.txt"), "a new a.txt");
     EXPECT_EQ(ReadFile(dest_ + "/1/a.txt"), "data");
+}
+
+// Undo without a run named takes the newest run that can be undone, past a newer one that placed
+// nothing; an undo that kept a file may be run again, and exits 1 until nothing is left.
+TEST_F(CliRun, UndoTakesTheNewestRunThatCanBeUndoneAndFinishesAPartlyUndoneOne)
+{
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_}).exitCode, 0);
+    const QByteArray meant = RunCli({"history"}).out.split('\n')[1].split(' ')[0];
+    // Stops at its first file: nothing there to place.
+    WriteFile(source_ + "/a.txt", "another a.txt");
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_}).exitCode, 1);
+    ASSERT_NE(RunCli({"history"}).out.split('\n')[1].split(' ')[0], meant);
+
+    Result undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_TRUE(undo.out.startsWith("Run " + meant + " undone: 2 files moved back"))
+        << undo.out.toStdString();
+    EXPECT_TRUE(undo.err.startsWith("plarion-cli: keep " + dest_ +
+                                    "/1/a.txt: its old name is taken by another file now.\n"))
+        << undo.err.toStdString();
+
+    ASSERT_EQ(unlink((source_ + "/a.txt").constData()), 0);
+    undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_TRUE(undo.out.startsWith("Run " + meant + " undone: 1 files moved back"))
+        << undo.out.toStdString();
+    EXPECT_EQ(ReadFile(source_ + "/a.txt"), "data");
+    EXPECT_FALSE(Exists(dest_));
 }
 
 TEST_F(CliRun, RunsWithoutAJournal)

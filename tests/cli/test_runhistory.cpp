@@ -101,3 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
     ByLabel());
 
 }  // namespace
+
+namespace {
+
+// An interrupted run's placed records may lag behind its placements: the table gives the least
+// and the most it may have placed.
+TEST(HistoryCount, AnInterruptedRunShowsWhatItMayHavePlaced)
+{
+    struct Case {
+        RunOutcome outcome;
+        qint64 placed;
+        qint64 planned;
+        QString files;
+    };
+    for (const Case& c : {Case{RunOutcome::Unfinished, 16, 1208, QStringLiteral("16-1208")},
+                          Case{RunOutcome::Unfinished, 0, 16, QStringLiteral("0-16")},
+                          Case{RunOutcome::Unfinished, 16, 16, QStringLiteral("16")},
+                          Case{RunOutcome::Stopped, 16, 1208, QStringLiteral("16")},
+                          Case{RunOutcome::Done, 1208, 1208, QStringLiteral("1208")}}) {
+        RunEntry entry;
+        entry.id = "20261217-071500-123-4711";
+        entry.run.settings.source = "/in";
+        entry.run.settings.destination = "/out";
+        entry.run.outcome = c.outcome;
+        entry.run.placed = c.placed;
+        entry.run.planned = c.planned;
+        const QStringList fields = HistoryTable({entry}).split(u'\n')[1].simplified().split(u' ');
+        EXPECT_EQ(fields[5], c.files) << fields.join(u' ').toStdString();
+    }
+}
+
+}  // namespace

@@ -23,16 +23,21 @@ protected:
         RunJournal journal;
         const Path path = tmp.path() + "/sample.journal";
         EXPECT_TRUE(journal.Create(path, settings));
-        journal.Planned({PlannedPlacement{source + '/' + kOddNames[0], destination + "/1/a", 10,
-                                          1700000000123456789},
-                         PlannedPlacement{source + '/' + kOddNames[2],
-                                          destination + "/1/" + kOddNames[3], -1, -1}});
-        journal.FolderMade(destination + '/' + kOddNames[4]);
+        journal.Planned(
+            {PlannedPlacement{In(kOddNames[0]), Out("1/" + kOddNames[0]), 10, 1700000000123456789,
+                              2049, 12},
+             PlannedPlacement{In(kOddNames[2]), Out(kOddNames[3] + '/' + kOddNames[2]), -1, -1}});
+        journal.MakingFolder(Out(kOddNames[4]));
         journal.Placed(0, 2049, 77);
-        journal.Planned({PlannedPlacement{source + "/x", destination + "/2/x", 0, -5}});
+        journal.Publishing(1, {2050, 78, 1234, 1700000000987654321});
+        journal.Planned({PlannedPlacement{In("x"), Out("2/x"), 0, -5}});
         journal.Finish(false, QStringLiteral("The specified file already exists: \"x y\"\r\r%20"));
         return path;
     }
+
+    // Paths in the sample run's source and destination.
+    Path In(const Path& name) const { return settings.source + '/' + name; }
+    Path Out(const Path& path) const { return settings.destination + '/' + path; }
 
     void SetUp() override
     {
@@ -63,19 +68,27 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
     EXPECT_EQ(run.settings.source, settings.source);
     EXPECT_EQ(run.settings.destination, settings.destination);
     ASSERT_EQ(run.placements.size(), 3u);
-    EXPECT_EQ(run.placements[0].planned.source, source + '/' + kOddNames[0]);
+    EXPECT_EQ(run.placements[0].planned.source, In(kOddNames[0]));
     EXPECT_EQ(run.placements[0].planned.size, 10);
     EXPECT_EQ(run.placements[0].planned.modifiedNs, 1700000000123456789);
+    EXPECT_EQ(run.placements[0].planned.device, 2049u);
+    EXPECT_EQ(run.placements[0].planned.inode, 12u);
     EXPECT_TRUE(run.placements[0].placed);
     EXPECT_EQ(run.placements[0].device, 2049u);
     EXPECT_EQ(run.placements[0].inode, 77u);
-    EXPECT_EQ(run.placements[1].planned.target, destination + "/1/" + kOddNames[3]);
+    EXPECT_FALSE(run.placements[0].published);
+    EXPECT_EQ(run.placements[1].planned.target, Out(kOddNames[3] + '/' + kOddNames[2]));
     EXPECT_EQ(run.placements[1].planned.size, -1);
     EXPECT_FALSE(run.placements[1].placed);
+    ASSERT_TRUE(run.placements[1].published);
+    EXPECT_EQ(run.placements[1].published->device, 2050u);
+    EXPECT_EQ(run.placements[1].published->inode, 78u);
+    EXPECT_EQ(run.placements[1].published->size, 1234);
+    EXPECT_EQ(run.placements[1].published->modifiedNs, 1700000000987654321);
     EXPECT_EQ(run.placements[2].planned.modifiedNs, -5);  // before 1970
     EXPECT_LE(run.placements[0].batchNs, run.placements[2].batchNs);
     ASSERT_EQ(run.folders.size(), 1u);
-    EXPECT_EQ(run.folders[0].path, destination + '/' + kOddNames[4]);
+    EXPECT_EQ(run.folders[0].path, Out(kOddNames[4]));
     EXPECT_EQ(run.outcome, RunOutcome::Stopped);
     EXPECT_EQ(run.placed, 1);
     EXPECT_EQ(run.planned, 3);
@@ -92,14 +105,16 @@ TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
     ASSERT_TRUE(journal.Create(path, settings));
     std::vector<PlannedPlacement> batch;
     for (int i = 0; i < 6; ++i)
-        batch.push_back({source + "/f" + QByteArray::number(i), destination + "/1/f", -1, -1});
+        batch.push_back(
+            {In("f" + QByteArray::number(i)), Out("1/f" + QByteArray::number(i)), -1, -1});
     journal.Planned(batch);
     for (const int index : {0, 1, 2, 4})
         journal.Placed(index, 0, 0);
     journal.Placed(5, 2049, 9);
     journal.Finish(true, {});
     const QByteArray bytes = ReadFile(path);
-    EXPECT_TRUE(bytes.contains("\nplaced-range 0 2\nplaced-range 4 4\nplaced 5 2049 9\nend done 5\n"))
+    EXPECT_TRUE(
+        bytes.contains("\nplaced-range 0 2\nplaced-range 4 4\nplaced 5 2049 9\nend done 5\n"))
         << bytes.toStdString();
 
     RecordedRun run;
@@ -116,8 +131,9 @@ TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
         QByteArray damaged = bytes;
         damaged.replace("placed-range 4 4", wrong);
         WriteFile(path, damaged);
-        EXPECT_TRUE(ErrorOf([&] { journalfile::ReadRun(path, true, run); })
-                        .startsWith(QStringLiteral("The run journal is damaged at line")));
+        EXPECT_TRUE(ErrorOf([&] {
+                        journalfile::ReadRun(path, true, run);
+                    }).startsWith(QStringLiteral("The run journal is damaged at line")));
     }
 }
 
@@ -184,7 +200,10 @@ TEST_P(DamagedJournals, AreRefused)
     const qsizetype at = ("\n" + bytes).indexOf("\n" + c.line);
     ASSERT_GE(at, 0);
     const qsizetype end = bytes.indexOf('\n', at);
-    bytes.replace(at, end - at, c.into);
+    QByteArray into = c.into;
+    into.replace("SRC", journalfile::Escaped(settings.source));
+    into.replace("DST", journalfile::Escaped(settings.destination));
+    bytes.replace(at, end - at, into);
     WriteFile(path, bytes);
     RecordedRun run;
     const QString error = ErrorOf([&] { journalfile::ReadRun(path, true, run); });
@@ -203,16 +222,33 @@ const QString kDamaged = QStringLiteral("The run journal is damaged at line");
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DamagedJournals,
-    ::testing::Values(DamageCase{"UnknownRecord", "folder", "flooder x", kDamaged},
-                      DamageCase{"PlanOutOfOrder", "plan 1", "plan 7 1 1 a b", kDamaged},
-                      DamageCase{"BadEscape", "plan 1", "plan 1 1 1 a%G0 b", kDamaged},
-                      DamageCase{"TruncatedEscape", "plan 1", "plan 1 1 1 a b%4", kDamaged},
-                      DamageCase{"NotANumber", "batch", "batch soon", kDamaged},
-                      DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
-                      DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
-                      DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
-                      DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 2",
-                                 QStringLiteral("The run journal is of a later version (2)")}),
+    ::testing::Values(
+        DamageCase{"UnknownRecord", "folder", "flooder x", kDamaged},
+        DamageCase{"PlanOutOfOrder", "plan 1", "plan 7 1 1 a b", kDamaged},
+        DamageCase{"BadEscape", "plan 1", "plan 1 1 1 0 0 SRC/a%G0 DST/1/a%G0", kDamaged},
+        DamageCase{"TruncatedEscape", "plan 1", "plan 1 1 1 0 0 SRC/a DST/1/a%4", kDamaged},
+        DamageCase{"NotANumber", "batch", "batch soon", kDamaged},
+        DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
+        DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
+        DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
+        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 3",
+                   QStringLiteral("The run journal is of a later version (3)")},
+        // Paths the run cannot have written: never acted on.
+        DamageCase{"SourceElsewhere", "plan 1", "plan 1 1 1 0 0 /victim DST/1/victim", kDamaged},
+        DamageCase{"SourceInASubfolder", "plan 1", "plan 1 1 1 0 0 SRC/b/a DST/1/a", kDamaged},
+        DamageCase{"SourceIsTheFolder", "plan 1", "plan 1 1 1 0 0 SRC/ DST/1/", kDamaged},
+        DamageCase{"TargetElsewhere", "plan 1", "plan 1 1 1 0 0 SRC/a /victim/a", kDamaged},
+        DamageCase{"TargetOfAnotherName", "plan 1", "plan 1 1 1 0 0 SRC/a DST/1/b", kDamaged},
+        DamageCase{"TargetLeavesTheDestination", "plan 1", "plan 1 1 1 0 0 SRC/a DST/../a",
+                   kDamaged},
+        DamageCase{"SourceUpAndBack", "plan 1", "plan 1 1 1 0 0 SRC/../a DST/1/a", kDamaged},
+        DamageCase{"SameFileBothWays", "plan 1", "plan 1 -1 -1 0 0 /victim /victim", kDamaged},
+        DamageCase{"FolderElsewhere", "folder", "folder /victim", kDamaged},
+        DamageCase{"FolderBesideTheDestination", "folder", "folder DST-not", kDamaged},
+        DamageCase{"FolderUpAndBack", "folder", "folder DST/../x", kDamaged},
+        DamageCase{"RelativeSource", "run ", "run 1 move date -1 accessed x a DST 448 -", kDamaged},
+        DamageCase{"SourceWithDotDot", "run ", "run 1 move date -1 accessed x /a/../b DST 448 -",
+                   kDamaged}),
     ByLabel());
 
 // After a crash, the records of the last batch may describe placements that never happened.
@@ -235,9 +271,13 @@ TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
         const auto journal = StartRunJournal(settings);
         journal->Planned({PlannedPlacement{source + "/a", destination + "/1/a", -1, -1},
                           PlannedPlacement{source + "/b", destination + "/2/b", -1, -1}});
-        // The run made folder 2 and the second copy, and was killed before it could say so.
+        // The run made folder 2 and the second copy, and was killed before it could say it was
+        // placed: the records it writes as it goes are there.
+        journal->MakingFolder(destination + "/2");
         platform::CreateDirectory(destination + "/2");
-        platform::CopyFileNoReplace(source + "/b", destination + "/2/b");
+        platform::CopyFileNoReplace(
+            source + "/b", destination + "/2/b", {},
+            [&](const platform::PublishedFile& file) { journal->Publishing(1, file); });
     }
     EXPECT_TRUE(CanUndo(FindRun({})));
     Recorder recorder;
@@ -261,9 +301,14 @@ TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
     {
         const auto journal = StartRunJournal(settings);
         std::vector<PlannedPlacement> batch;
-        for (const char* name : {"a", "b", "c"})
-            batch.push_back({source + '/' + name, destination + "/1/" + name, -1, -1});
+        for (const char* name : {"a", "b", "c"}) {
+            const struct stat st = StatOf(source + '/' + name);
+            batch.push_back({source + '/' + name, destination + "/1/" + name, -1, -1,
+                             quint64(st.st_dev), quint64(st.st_ino)});
+        }
         journal->Planned(batch);
+        journal->MakingFolder(destination);
+        journal->MakingFolder(destination + "/1");
         platform::CreateDirectory(destination + "/1");
         platform::MoveFileNoReplace(source + "/a", destination + "/1/a");
         journal->Placed(0, 0, 0);

@@ -118,7 +118,10 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     const Path filler = Mount() + "/filler";
     WriteFile(filler, QByteArray(40000, 'f'));
     RunJournal journal;
-    ASSERT_TRUE(journal.Create(path, RunSettings()));
+    RunSettings settings;
+    settings.source = "/source";
+    settings.destination = "/target";
+    ASSERT_TRUE(journal.Create(path, settings));
     std::vector<PlannedPlacement> batch;
     for (int i = 0; i < 400; ++i)
         batch.push_back({"/source/" + QByteArray(60, 's') + QByteArray::number(i),
@@ -283,8 +286,7 @@ TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
     char* home = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(parent.constData()), 0);
     SplitWithJournal(SplitType::ByAmount, source.mid(parent.size() + 1),
-                     destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move),
-                     nullptr);
+                     destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move), nullptr);
     ASSERT_EQ(chdir("/"), 0);
     const UndoOutcome outcome = UndoLast();
     ASSERT_EQ(chdir(home), 0);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -43,8 +44,17 @@ public:
         events.push_back("planned " + Path::number(qint64(batch.size())));
     }
 
+    void MakingFolder(const Path& folder) override
+    {
+        if (Exists(folder))
+            Breach("making a folder that is there: " + folder);
+        making.push_back(folder);
+    }
+
     void FolderMade(const Path& folder) override
     {
+        if (std::find(making.begin(), making.end(), folder) == making.end())
+            Breach("made a folder it did not say it was making: " + folder);
         if (!platform::DirectoryExists(folder))
             Breach("reported a folder that is not there: " + folder);
         if (std::find(folders.begin(), folders.end(), folder) != folders.end())
@@ -68,8 +78,22 @@ public:
             Breach("placed but not there: " + target);
         else if ((device != 0 || inode != 0) && (device != st.st_dev || inode != st.st_ino))
             Breach("placed with another identity: " + target);
+        else if (const auto file = published.find(index);
+                 file != published.end() &&
+                 (file->second.device != st.st_dev || file->second.inode != st.st_ino))
+            Breach("placed another file than the one published: " + target);
         identities.emplace_back(device, inode);
         events.push_back("placed " + Path::number(index));
+    }
+
+    // Before the file is published: only a file with the identity recorded then is the run's.
+    void Publishing(qint64 index, const platform::PublishedFile& file) override
+    {
+        if (index < 0 || index >= qint64(planned.size())) {
+            Breach("publishing what was not planned: " + Path::number(index));
+            return;
+        }
+        published[index] = file;
     }
 
     void Breach(const Path& what) { breaches.push_back(what); }
@@ -80,8 +104,10 @@ public:
     std::vector<PlannedPlacement> planned;
     std::vector<qint64> batchSizes;
     std::vector<Path> folders;
+    std::vector<Path> making;
     std::vector<qint64> placed;
     std::vector<std::pair<quint64, quint64>> identities;
+    std::map<qint64, platform::PublishedFile> published;
     std::vector<Path> events;
     std::vector<Path> breaches;
 };
@@ -174,12 +200,23 @@ TEST_P(EveryRun, PlansEachPlacementBeforeItIsMade)
         EXPECT_EQ(planned.modifiedNs,
                   c.looksUp ? st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec : -1)
             << i;
-        // A copy is a new file, told by its identity; a move keeps the source's.
-        if (c.mode == PlacementMode::Copy)
-            EXPECT_EQ(journal.identities[i],
+        // A copy is a new file, told by its identity, its size and time before it is published;
+        // a move keeps the source's identity, recorded with its plan.
+        EXPECT_EQ(journal.identities[i], std::make_pair(quint64(0), quint64(0)));
+        if (c.mode == PlacementMode::Copy) {
+            ASSERT_EQ(journal.published.count(qint64(i)), 1u) << i;
+            const platform::PublishedFile& file = journal.published[qint64(i)];
+            EXPECT_EQ(std::make_pair(file.device, file.inode),
                       std::make_pair(quint64(st.st_dev), quint64(st.st_ino)));
-        else
-            EXPECT_EQ(journal.identities[i], std::make_pair(quint64(0), quint64(0)));
+            EXPECT_EQ(file.size, qint64(st.st_size));
+            EXPECT_EQ(file.modifiedNs, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec);
+            EXPECT_EQ(std::make_pair(planned.device, planned.inode),
+                      std::make_pair(quint64(0), quint64(0)));
+        } else {
+            EXPECT_EQ(journal.published.count(qint64(i)), 0u) << i;
+            EXPECT_EQ(std::make_pair(planned.device, planned.inode),
+                      std::make_pair(quint64(st.st_dev), quint64(st.st_ino)));
+        }
     }
 }
 

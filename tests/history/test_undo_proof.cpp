@@ -1,0 +1,617 @@
+// An undo deletes and moves only what the run provably made: a copy whose source is no longer
+// the file it was made of stays, a file another run (or another program) put at a target name
+// stays, and a step cut off half-way is finished rather than taken for another file.
+
+#include "history/journaledsplit.h"
+#include "history/journalfile.h"
+#include "history/runjournal.h"
+#include "history/runstore.h"
+#include "history/undo.h"
+#include "platform/files.h"
+#include "platform/files_linux_internal.h"
+
+#include "case_names.h"
+#include "history/history_testing.h"
+
+namespace {
+
+using namespace historytest;
+
+SplitSettings Settings(PlacementMode mode)
+{
+    SplitSettings settings;
+    settings.SplitMode = mode;
+    return settings;
+}
+
+// A change made to the source of a copy after the run.
+struct SourceCase {
+    std::string label;
+    std::function<void(const Path& source, const Path& copy)> change;
+    QString reason;  // why the copy stays; empty where it goes
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CopySources : public HistoryTest, public ::testing::WithParamInterface<SourceCase> {};
+
+// Four copies; the source of one is changed: only a copy whose source is a regular file in its
+// own right with the copy's size and time goes.
+TEST_P(CopySources, ACopyGoesOnlyWhileItsSourceIsWhatItWasMadeOf)
+{
+    const SourceCase& c = GetParam();
+    MakeFiles(4);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
+                     nullptr);
+    const Path changed = source + '/' + kOddNames[1];
+    const Path copy = destination + "/1/" + kOddNames[1];
+    const QByteArray copied = ReadFile(copy);
+    c.change(changed, copy);
+    const Tree sourceBefore = Snapshot(source);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(Snapshot(source), sourceBefore);
+    const auto kept = recorder.Of(UndoStep::Kind::Kept);
+    if (c.reason.isEmpty()) {
+        EXPECT_EQ(outcome.copiesDeleted, 4);
+        EXPECT_TRUE(kept.empty());
+        EXPECT_FALSE(Exists(destination));
+        return;
+    }
+    EXPECT_EQ(outcome.copiesDeleted, 3);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, copy);
+    EXPECT_EQ(kept[0].reason, c.reason);
+    EXPECT_EQ(ReadFile(copy), copied);
+    EXPECT_EQ(Names(Snapshot(destination)), "/1/ /1/" + S(kOddNames[1]) + ' ');
+    // The folder that holds it is said to stay.
+    EXPECT_EQ(recorder.Of(UndoStep::Kind::FolderKept).size(), 2u);
+}
+
+const QString kSourceChanged = QStringLiteral(
+    "its source was changed after the run, so it may be the only copy of what it "
+    "holds");
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CopySources,
+    ::testing::Values(
+        SourceCase{"Unchanged", [](const Path&, const Path&) {}, {}},
+        SourceCase{"Edited",
+                   [](const Path& source, const Path&) {
+                       const QByteArray before = ReadFile(source);
+                       WriteFile(source, before + "more");
+                   },
+                   kSourceChanged},
+        // Saved as an editor saves: a new file of the same size renamed over the old one.
+        SourceCase{"ReplacedByRename",
+                   [](const Path& source, const Path&) {
+                       const Path saved = source + ".new";
+                       WriteFile(saved, Pattern(ReadFile(source).size(), 42));
+                       ASSERT_EQ(rename(saved.constData(), source.constData()), 0);
+                   },
+                   kSourceChanged},
+        SourceCase{"DeletedAndMadeAgain",
+                   [](const Path& source, const Path&) {
+                       const QByteArray before = ReadFile(source);
+                       ASSERT_EQ(unlink(source.constData()), 0);
+                       WriteFile(source, before);
+                   },
+                   kSourceChanged},
+        SourceCase{
+            "Deleted",
+            [](const Path& source, const Path&) { ASSERT_EQ(unlink(source.constData()), 0); },
+            QStringLiteral("its source is gone, so it may be the only copy left")},
+        // As tools that remove duplicates leave it: the source a link to the copy.
+        SourceCase{
+            "ALinkToTheCopy",
+            [](const Path& source, const Path& copy) {
+                ASSERT_EQ(unlink(source.constData()), 0);
+                MakeLink(copy, source);
+            },
+            QStringLiteral("its source is a symbolic link now, so it may be the only copy left")},
+        // ... or a second name of the copy: the same size and time, the very same bytes.
+        SourceCase{"AHardLinkToTheCopy",
+                   [](const Path& source, const Path& copy) {
+                       ASSERT_EQ(unlink(source.constData()), 0);
+                       ASSERT_EQ(link(copy.constData(), source.constData()), 0);
+                   },
+                   QStringLiteral("its source is now another name of this very file")},
+        SourceCase{"AFolder",
+                   [](const Path& source, const Path&) {
+                       ASSERT_EQ(unlink(source.constData()), 0);
+                       ASSERT_TRUE(MakePath(source));
+                   },
+                   QStringLiteral("its source is no longer a regular file")}),
+    ByLabel());
+
+// A file that grew before its turn (during an earlier file's copy) is copied as it is then; the
+// undo knows the copy by what it was when placed.
+TEST_F(HistoryTest, ACopyOfAFileThatChangedBeforeItsTurnIsUndone)
+{
+    MakeFiles(3);
+    const std::vector<QByteArray> names = platform::ListFileNames(source);
+    const Path last = source + '/' + names.back();
+    struct Grower final : SplitObserver {
+        Path path;
+        bool grown = false;
+        void Placed(const QByteArray&, const QByteArray&, qint64) override
+        {
+            if (!grown)
+                WriteFile(path, ReadFile(path) + "appended while the first file was copied");
+            grown = true;
+        }
+    } grower;
+    grower.path = last;
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
+                     &grower);
+    ASSERT_TRUE(grower.grown);
+    EXPECT_EQ(ReadFile(destination + "/1/" + names.back()), ReadFile(last));
+    const Tree before = Snapshot(source);
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.copiesDeleted, 3);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+// The journal of a run killed once it had planned its placements, before it made any: its plans
+// as the run writes them, and nothing else.
+void PlannedOnly(PlacementMode mode, const Path& source, const Path& destination,
+                 const QByteArrayList& names)
+{
+    RunSettings settings;
+    settings.mode = mode;
+    settings.source = source;
+    settings.destination = destination;
+    const auto journal = StartRunJournal(settings);
+    std::vector<PlannedPlacement> batch;
+    for (const QByteArray& name : names) {
+        const struct stat st = StatOf(source + '/' + name);
+        PlannedPlacement& p = batch.emplace_back();
+        p.source = source + '/' + name;
+        p.target = destination + "/1/" + name;
+        if (mode == PlacementMode::Copy) {
+            p.size = st.st_size;
+            p.modifiedNs = st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+        } else {
+            p.device = st.st_dev;
+            p.inode = st.st_ino;
+        }
+    }
+    journal->Planned(batch);
+}
+
+class SharedDestination : public HistoryTest {
+protected:
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        other = tmp.path() + "/other";
+        ASSERT_TRUE(MakePath(other));
+        for (const char* name : {"a", "b", "c"}) {
+            WriteFile(source + '/' + name, Pattern(300, name[0]));
+            WriteFile(other + '/' + name, Pattern(300, name[0]));
+            // The same file in both: same bytes, same time.
+            SetTimes(source + '/' + name, 1700000000, 0, 1700000000, 5);
+            SetTimes(other + '/' + name, 1700000000, 0, 1700000000, 5);
+        }
+    }
+
+    Path other;
+};
+
+// A run of moves was cut off before it moved anything, its files were then moved away; another
+// run moved files of the same names into the destination. The first run's undo moves none of
+// them into its source folder.
+TEST_F(SharedDestination, TheUndoOfAMoveRunLeavesAnotherRunsFiles)
+{
+    PlannedOnly(PlacementMode::Move, source, destination, {"a", "b", "c"});
+    const RunEntry cutOff = FindRun({});
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_EQ(unlink((source + '/' + name).constData()), 0);
+    SplitWithJournal(SplitType::ByAmount, other, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    const Tree there = Snapshot(destination);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(cutOff, false, &recorder);
+    EXPECT_EQ(outcome.movedBack, 0);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(Entries(source), QByteArrayList());
+    EXPECT_EQ(Snapshot(destination), there);
+    // The other run is undone as before.
+    EXPECT_EQ(UndoRun(FindRun({}), false).movedBack, 3);
+    EXPECT_EQ(Entries(other).size(), 3);
+}
+
+// A run of copies cut off before it copied anything; another run of the same source, and a copy
+// that keeps size and time (as cp -p makes it), put the same names there. The first run's undo
+// deletes none of them, nor the folder it never made.
+TEST_F(SharedDestination, TheUndoOfACopyRunLeavesAnotherRunsCopies)
+{
+    PlannedOnly(PlacementMode::Copy, source, destination, {"a", "b", "c"});
+    const RunEntry cutOff = FindRun({});
+    SplitWithJournal(SplitType::ByAmount, other, destination, 2, Settings(PlacementMode::Copy),
+                     nullptr);
+    platform::CopyFileNoReplace(source + "/c", destination + "/1/c");
+    const Tree there = Snapshot(destination);
+    ASSERT_EQ(Names(there), "/1/ /1/a /1/b /1/c /2/ /2/c ");
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(cutOff, false, &recorder);
+    EXPECT_EQ(outcome.copiesDeleted, 0);
+    EXPECT_EQ(outcome.foldersRemoved, 0);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(Snapshot(destination), there);
+}
+
+// Two real runs into one destination: each undo takes back its own files only.
+TEST_F(SharedDestination, EachRunUndoesItsOwn)
+{
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        RemoveTree(destination);
+        const Tree sourceBefore = Snapshot(source);
+        const Tree otherBefore = Snapshot(other);
+        SplitWithJournal(SplitType::ByAmount, source, destination + "/x", 10, Settings(mode),
+                         nullptr);
+        const RunEntry first = FindRun({});
+        SplitWithJournal(SplitType::ByAmount, other, destination + "/y", 10, Settings(mode),
+                         nullptr);
+        const RunEntry second = FindRun({});
+        EXPECT_EQ(UndoRun(first, false).kept, 0);
+        EXPECT_EQ(Snapshot(source), sourceBefore);
+        EXPECT_EQ(Names(Snapshot(destination)), "/y/ /y/1/ /y/1/a /y/1/b /y/1/c ");
+        EXPECT_EQ(UndoRun(second, false).kept, 0);
+        EXPECT_EQ(Snapshot(other), otherBefore);
+        EXPECT_EQ(Snapshot(destination), Tree());
+    }
+}
+
+// Undo with no run named: the newest that can be undone, not a newer one that placed nothing.
+TEST_F(HistoryTest, TheRunToUndoIsTheNewestThatPlacedSomething)
+{
+    MakeFiles(3);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
+                     nullptr);
+    const QByteArray meant = FindRun({}).id;
+    // The same run again stops at its first file, which is there now.
+    EXPECT_FALSE(ErrorOf([&] {
+                     SplitWithJournal(SplitType::ByAmount, source, destination, 10,
+                                      Settings(PlacementMode::Copy), nullptr);
+                 }).isEmpty());
+    ASSERT_NE(FindRun({}).id, meant);
+    EXPECT_FALSE(CanUndo(FindRun({})));
+    EXPECT_EQ(FindRunToUndo().id, meant);
+    EXPECT_EQ(UndoRun(FindRunToUndo(), false).copiesDeleted, 3);
+    // Nothing left to undo: the newest run is named, and its undo says there is nothing to do.
+    EXPECT_EQ(FindRunToUndo().id, FindRun({}).id);
+}
+
+// An undo that kept a file may be tried again, until it leaves nothing.
+TEST_F(HistoryTest, APartlyUndoneRunCanBeFinished)
+{
+    MakeFiles(3);
+    const Tree before = Snapshot(source);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    const Path taken = source + '/' + kOddNames[1];
+    WriteFile(taken, "in the way");
+    UndoOutcome outcome = UndoRun(FindRunToUndo(), false);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.movedBack, 2);
+    RunEntry entry = FindRun({});
+    EXPECT_TRUE(entry.run.undoKept);
+    EXPECT_TRUE(CanUndo(entry));
+
+    // Still in the way: kept again.
+    outcome = UndoRun(FindRunToUndo(), false);
+    EXPECT_FALSE(outcome.alreadyUndone);
+    EXPECT_EQ(outcome.kept, 1);
+
+    ASSERT_EQ(unlink(taken.constData()), 0);
+    outcome = UndoRun(FindRunToUndo(), false);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 1);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+    entry = FindRun({});
+    EXPECT_TRUE(entry.run.undone);
+    EXPECT_FALSE(CanUndo(entry));
+}
+
+// The dry run tells the steps the undo takes, the folders that stay among them.
+TEST_F(HistoryTest, TheDryRunAndTheUndoTellTheSameSteps)
+{
+    MakeFiles(6);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
+                     nullptr);
+    // One copy is changed, and another program put a file in another folder.
+    const std::vector<QByteArray> names = platform::ListFileNames(source);
+    WriteFile(destination + "/1/" + names[0], "edited");
+    WriteFile(destination + "/3/theirs", "not the run's");
+
+    const auto stepsOf = [](const Recorder& recorder) {
+        std::vector<std::pair<int, QByteArray>> steps;
+        for (const UndoStep& step : recorder.steps)
+            steps.emplace_back(int(step.kind), step.path);
+        return steps;
+    };
+    Recorder dry;
+    const UndoOutcome promised = UndoRun(FindRun({}), true, &dry);
+    Recorder real;
+    const UndoOutcome done = UndoRun(FindRun({}), false, &real);
+    EXPECT_EQ(stepsOf(dry), stepsOf(real));
+    EXPECT_EQ(promised.kept, done.kept);
+    EXPECT_EQ(promised.foldersKept, 3);  // 1, 3 and the destination
+    EXPECT_EQ(done.foldersKept, 3);
+    EXPECT_EQ(real.Of(UndoStep::Kind::RemoveFolder).size(), 1u);  // 2
+    EXPECT_EQ(Names(Snapshot(destination)), "/1/ /1/" + S(names[0]) + " /3/ /3/theirs ");
+    EXPECT_TRUE(UndoSummary("r", done, false).endsWith(QStringLiteral("; 3 folders stay.")));
+    EXPECT_TRUE(UndoSummary("r", promised, true)
+                    .endsWith(QStringLiteral("; 1 files would stay where they are; 3 folders "
+                                             "would stay.")));
+}
+
+// The source folder, removed once a move emptied it, comes back with its permissions.
+TEST_F(HistoryTest, TheSourceFolderMadeAgainHasItsPermissions)
+{
+    MakeFiles(2);
+    ASSERT_EQ(chmod(source.constData(), 0750), 0);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    ASSERT_EQ(rmdir(source.constData()), 0);
+    EXPECT_EQ(UndoRun(FindRun({}), false).movedBack, 2);
+    EXPECT_EQ(StatOf(source).st_mode & 07777, 0750u);
+}
+
+// A source given with "." and ".." levels is recorded as the folder the system finds by it.
+TEST_F(HistoryTest, PathsWithDotLevelsAreRecordedPlain)
+{
+    MakeFiles(2);
+    const Tree before = Snapshot(source);
+    ASSERT_TRUE(MakePath(tmp.path() + "/real/deeper"));
+    MakeLink(tmp.path() + "/real/deeper", tmp.path() + "/link");
+    // link/.. is real, not the temporary folder.
+    const Path dest = tmp.path() + "/link/../out/./x//";
+    SplitWithJournal(SplitType::ByAmount, source + "/./", dest, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    const RunEntry entry = FindRun({});
+    EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
+    EXPECT_EQ(entry.run.settings.source, source);
+    EXPECT_EQ(entry.run.settings.destination, tmp.path() + "/real/out/x");
+    EXPECT_EQ(Entries(tmp.path() + "/real/out/x/1").size(), 2);
+    EXPECT_EQ(UndoRun(entry, false).movedBack, 2);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(tmp.path() + "/real/out"));
+}
+
+}  // namespace
+
+namespace {
+
+// What is done to a stored run's journal or its folder after the run.
+struct TrustCase {
+    std::string label;
+    std::function<void(const Path& journal)> change;
+    QString damage;  // how the history lists it; empty where the journal is still used
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class JournalTrust : public HistoryTest, public ::testing::WithParamInterface<TrustCase> {};
+
+// A journal that another user could have written is listed as damaged and never undone; a runs
+// folder of the user's that others could write is made private.
+TEST_P(JournalTrust, OnlyTheUsersOwnJournalIsActedOn)
+{
+    const TrustCase& c = GetParam();
+    if (geteuid() != 0 && c.label != "OpenFolderOfTheUser")
+        GTEST_SKIP() << "needs root to give a file to another user";
+    MakeFiles(3);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    const RunEntry before = FindRun({});
+    c.change(before.path);
+    const Tree sourceBefore = Snapshot(source);
+    const Tree destinationBefore = Snapshot(destination);
+
+    const std::vector<RunEntry> runs = ListRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    if (c.damage.isEmpty()) {
+        EXPECT_TRUE(runs[0].damage.isEmpty()) << runs[0].damage.toStdString();
+        EXPECT_EQ(StatOf(RunsFolder()).st_mode & 0777, 0700u);
+        EXPECT_EQ(UndoRun(runs[0], false).movedBack, 3);
+        return;
+    }
+    EXPECT_EQ(runs[0].damage, c.damage);
+    EXPECT_FALSE(CanUndo(runs[0]));
+    EXPECT_EQ(ErrorOf([&] { UndoRun(runs[0], false); }), c.damage);
+    // Read anew, as an undo named on the command line reads it.
+    EXPECT_EQ(ErrorOf([&] { UndoRun(before, false); }), c.damage);
+    EXPECT_EQ(Snapshot(source), sourceBefore);
+    EXPECT_EQ(Snapshot(destination), destinationBefore);
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JournalTrust,
+    ::testing::Values(
+        TrustCase{"OpenFolderOfTheUser",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chmod(journal.left(journal.lastIndexOf('/')).constData(), 0777), 0);
+                  },
+                  {}},
+        TrustCase{"JournalOfAnotherUser",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chown(journal.constData(), kOtherUser, kOtherUser), 0);
+                  },
+                  QStringLiteral("The run journal belongs to another user, so it is not used")},
+        TrustCase{
+            "JournalOthersMayWrite",
+            [](const Path& journal) { ASSERT_EQ(chmod(journal.constData(), 0666), 0); },
+            QStringLiteral("The run journal may be changed by other users, so it is not used")},
+        TrustCase{"FolderOfAnotherUser",
+                  [](const Path& journal) {
+                      const Path folder = journal.left(journal.lastIndexOf('/'));
+                      ASSERT_EQ(chown(folder.constData(), kOtherUser, kOtherUser), 0);
+                  },
+                  QStringLiteral("The folder of the run journals is not a folder of this user, "
+                                 "so its journals are not used")},
+        TrustCase{"JournalIsALink",
+                  [](const Path& journal) {
+                      const Path real = journal + ".real";
+                      ASSERT_EQ(rename(journal.constData(), real.constData()), 0);
+                      MakeLink(real, journal);
+                  },
+                  QStringLiteral("The run journal is not a regular file, so it is not used")}),
+    ByLabel());
+
+// A journal planted to delete or move a file of the user's elsewhere is refused whole.
+TEST_F(HistoryTest, APlantedJournalTouchesNothing)
+{
+    const Path victim = tmp.path() + "/victim";
+    WriteFile(victim, "precious");
+    const Path copy = tmp.path() + "/victim-copy";
+    WriteFile(copy, "precious");
+    const QByteArray v = journalfile::Escaped(victim);
+    const QByteArray planted[] = {
+        // Deletes any regular file with an equal one beside it.
+        "plarion-journal 2\nrun 1 copy amount 1 modified x " + journalfile::Escaped(tmp.path()) +
+            ' ' + journalfile::Escaped(tmp.path()) + " -1 -\nbatch 1\nplan 0 8 -1 0 0 " +
+            journalfile::Escaped(copy) + ' ' + v + "\npublish 0 0 0 8 0\nplaced 0 0 0\n",
+        "plarion-journal 1\nrun 1 copy amount 1 modified x / / -\nbatch 1\nplan 0 -1 -1 " + v +
+            ' ' + v + "\nplaced 0 0 0\n",
+        // Moves a file of the user's out of its folder.
+        "plarion-journal 2\nrun 1 move amount 1 modified x /elsewhere " +
+            journalfile::Escaped(tmp.path()) +
+            " -1 -\nbatch 1\nplan 0 -1 -1 0 0 /elsewhere/victim " +
+            journalfile::Escaped(tmp.path()) + "/../victim\nplaced-range 0 0\n",
+    };
+    for (const QByteArray& journal : planted) {
+        SCOPED_TRACE(journal.toStdString());
+        RemoveTree(state);
+        platform::MakeFolders(RunsFolder(), 0700);
+        WriteFile(RunsFolder() + "/20261217-000000-000-1.journal", journal, 0600);
+        const std::vector<RunEntry> runs = ListRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].damage.startsWith(QStringLiteral("The run journal is damaged")))
+            << runs[0].damage.toStdString();
+        EXPECT_FALSE(ErrorOf([&] { UndoRun(runs[0], false); }).isEmpty());
+        EXPECT_EQ(ReadFile(victim), "precious");
+        EXPECT_EQ(ReadFile(copy), "precious");
+    }
+}
+
+// Moves to another file system: the copy is recorded before it is published, so a move cut off
+// before its source went, and an undo cut off before the run's file went, are finished.
+class AcrossFileSystems : public MountedTmpfs {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!MountTmpfs("16m", why))
+            GTEST_SKIP() << why;
+        setenv("XDG_STATE_HOME", (Local() + "/state").constData(), 1);
+        source = Local() + "/source";
+        destination = Mount() + "/destination";
+        ASSERT_TRUE(MakePath(source));
+        for (int i = 0; i < 5; ++i) {
+            const Path path = source + "/file" + QByteArray::number(i);
+            WriteFile(path, Pattern(1000 + i * 100, i));
+            SetTimes(path, 1700000000, 0, 1700000000 + i, 123456789);
+        }
+    }
+    void TearDown() override
+    {
+        platform::detail::copyStageHook = nullptr;
+        unsetenv("XDG_STATE_HOME");
+        MountedTmpfs::TearDown();
+    }
+
+    // Throws at the published stage of the `nth` copy from now (1 for the next).
+    static void FailAfterPublishing(int nth)
+    {
+        platform::detail::copyStageHook = [nth,
+                                           seen = 0](platform::detail::CopyStage stage) mutable {
+            if (stage == platform::detail::CopyStage::Published && ++seen == nth)
+                throw Error(QStringLiteral("Input/output error"));
+        };
+    }
+
+    Path source;
+    Path destination;
+};
+
+TEST_F(AcrossFileSystems, AMoveStoppedBeforeItsSourceWentIsUndone)
+{
+    const Tree before = Snapshot(source);
+    FailAfterPublishing(3);
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitWithJournal(SplitType::ByAmount, source, destination, 10,
+                                   Settings(PlacementMode::Move), nullptr);
+              }),
+              QStringLiteral("Input/output error"));
+    platform::detail::copyStageHook = nullptr;
+    // The third file is in both places.
+    EXPECT_EQ(Entries(destination + "/1").size(), 3);
+    EXPECT_EQ(Entries(source).size(), 3);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 2);
+    EXPECT_EQ(outcome.copiesDeleted, 1);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_TRUE(FindRun({}).run.undone);
+}
+
+TEST_F(AcrossFileSystems, AnUndoCutOffBeforeTheRunsFileWentIsFinished)
+{
+    const Tree before = Snapshot(source);
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    FailAfterPublishing(2);
+    UndoOutcome outcome = UndoRun(FindRun({}), false);
+    platform::detail::copyStageHook = nullptr;
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.movedBack, 4);
+    EXPECT_EQ(Entries(destination + "/1").size(), 1);  // and its copy back at the source
+
+    outcome = UndoRun(FindRunToUndo(), false);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 1);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+}  // namespace
+
+namespace {
+
+// A date format may give empty and "." levels: the journal of such a run is read and undone.
+TEST_F(HistoryTest, DateFoldersWithEmptyLevelsAreUndone)
+{
+    MakeFiles(3);
+    const Tree before = Snapshot(source);
+    SplitSettings settings = Settings(PlacementMode::Move);
+    settings.DateFolderFormat = QStringLiteral("yyyy//./mm");
+    SplitWithJournal(SplitType::ByDate, source, destination, 0, settings, nullptr);
+    const RunEntry entry = FindRun({});
+    EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
+    EXPECT_EQ(UndoRun(entry, false).movedBack, 3);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+}
+
+}  // namespace
