@@ -652,6 +652,15 @@ INSTANTIATE_TEST_SUITE_P(
         DryCase{"DestinationIsAFile",
                 [](const SplitTest& split) { WriteFile(split.Destination(), "a file"); },
                 FolderCannotBeUsed, FolderCannotBeUsed},
+        DryCase{"DestinationIsALinkThatLeadsNowhere",
+                [](const SplitTest& split) { MakeLink("nowhere", split.Destination()); },
+                FolderCannotBeUsed, FolderCannotBeUsed},
+        DryCase{"LevelOfTheFolderIsALinkThatLeadsNowhere",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination()));
+                    MakeLink(split.Root() + "/nowhere", split.Destination() + "/day");
+                },
+                FolderCannotBeUsed, FolderCannotBeUsed, false, QStringLiteral("'day\\x'")},
         DryCase{"LevelLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
                 u'"' + QString(300, u'n') + u'"'},
         DryCase{"PathLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
