@@ -55,13 +55,21 @@ struct FileFacts {
     // Its owner's user id and its permission bits.
     quint32 owner = 0;
     quint32 mode = 0;
+    // What its blocks take on its disk (512 times the blocks the system counts): less than the
+    // size where the file has holes, which a copy keeps.
+    qint64 allocated = 0;
 };
 
-// Size, modification time and, where asked, one more time of the file at `path` (links followed),
-// in one call that asks the system for those fields only; false when it is no longer there (the look-up finds nothing
-// at the path, or a level of it is no folder). Any other failure (no permission, a loop of links,
-// an I/O error) throws with its own text.
-bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
+// How a look-up treats a symbolic link: a copy reads the file a link leads to, a move takes the
+// link itself.
+enum class Links { Follow, AsLinks };
+
+// Size, modification time and, where asked, one more time of the file at `path`, in one call that
+// asks the system for those fields only; false when it is no longer there (the look-up finds
+// nothing at the path, or a level of it is no folder). Any other failure (no permission, a loop
+// of links, an I/O error) throws with its own text.
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts,
+                Links links = Links::Follow);
 
 // True when a folder exists at `path` (links followed).
 bool DirectoryExists(const QByteArray& path);

@@ -298,12 +298,14 @@ FileStamp StampOf(const struct statx_timestamp& t)
 
 }  // namespace
 
-bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts, Links links)
 {
     struct statx stx;
     // The modification time always: a run's journal records it.
-    if (statx(AT_FDCWD, SystemPath(path), AT_STATX_SYNC_AS_STAT,
-              STATX_SIZE | STATX_MTIME | STATX_UID | STATX_MODE | TimeMask(time), &stx) != 0) {
+    const int flags = AT_STATX_SYNC_AS_STAT | (links == Links::AsLinks ? AT_SYMLINK_NOFOLLOW : 0);
+    if (statx(AT_FDCWD, SystemPath(path), flags,
+              STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID | STATX_MODE | TimeMask(time),
+              &stx) != 0) {
         const int err = errno;
         if (IsAbsence(err))
             return false;
@@ -313,6 +315,10 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
     facts.modifiedNs = EpochNanoseconds(stx.stx_mtime);
     facts.owner = stx.stx_uid;
     facts.mode = stx.stx_mode;
+    // A file system that cannot tell the blocks is taken to fill them all.
+    facts.allocated = (stx.stx_mask & STATX_BLOCKS) != 0
+                          ? qint64(std::min<quint64>(stx.stx_blocks, quint64(1) << 53) * 512)
+                          : facts.size;
     facts.time.reset();
     switch (time) {
     case FileTime::None:

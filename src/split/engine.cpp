@@ -235,6 +235,8 @@ public:
         platform::FileTime time = platform::FileTime::None)
         : settings_(settings),
           time_(time),
+          links_(settings.SplitMode == PlacementMode::Copy ? platform::Links::Follow
+                                                           : platform::Links::AsLinks),
           observer_(observer),
           journal_(settings.dryRun ? nullptr : journal),
           list_(TakeFileList(source, observer)),
@@ -262,7 +264,7 @@ public:
     bool LookUp(qsizetype index, const QByteArray& path, platform::FileFacts& facts) const
     {
         if (facts_.empty())
-            return platform::LookUpFile(path, time_, facts);
+            return platform::LookUpFile(path, time_, facts, links_);
         if (!facts_[size_t(index)])
             return false;
         facts = *facts_[size_t(index)];
@@ -334,7 +336,7 @@ private:
             try {
                 About(path, [&] {
                     platform::FileFacts facts;
-                    if (platform::LookUpFile(path, time_, facts))
+                    if (platform::LookUpFile(path, time_, facts, links_))
                         facts_[i] = facts;
                 });
             } catch (const Error&) {
@@ -345,13 +347,15 @@ private:
         }
     }
 
-    // What the files that the run may place take on a disk of `blockSize`-byte blocks.
+    // What the files that the run may place take on a disk of `blockSize`-byte blocks: the blocks
+    // their data takes, as a copy keeps the holes of a sparse file.
     qint64 NeededBytes(qint64 blockSize) const
     {
         qint64 needed = 0;
         for (const std::optional<platform::FileFacts>& facts : facts_) {
             if (facts)
-                needed = AddCapped(needed, BytesInBlocks(facts->size, blockSize));
+                needed = AddCapped(
+                    needed, BytesInBlocks(std::min(facts->size, facts->allocated), blockSize));
         }
         return needed;
     }
@@ -388,6 +392,8 @@ private:
 
     const SplitSettings& settings_;
     const platform::FileTime time_;
+    // A move takes a link itself, so a link is decided by what it is, not by where it leads.
+    const platform::Links links_;
     SplitObserver* const observer_;
     PlacementJournal* const journal_;
     const FileList list_;

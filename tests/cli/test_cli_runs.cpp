@@ -345,18 +345,25 @@ TEST_F(CliRun, APlanThatCannotBeWrittenFails)
 // fails as the real run would.
 TEST_F(CliRun, ADryRunWhoseFilesWouldNotFitWarnsAndFails)
 {
-    WriteFile(source_ + "/huge", "");
-    ASSERT_EQ(truncate((source_ + "/huge").constData(), qint64(1) << 43), 0);  // holes only
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small disk";
+    ASSERT_EQ(mkdir(dest_.constData(), 0755), 0);
+    ASSERT_EQ(mount("tmpfs", dest_.constData(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    struct Unmount {
+        const Path& at;
+        ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+    } unmount{dest_};
+    WriteFile(source_ + "/huge", QByteArray(2 << 20, 'x'));
     const Result r = RunCli({"split", "--by", "amount", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(FreeSpaceAsN(r.out).endsWith(
-        "/1/Ä.txt\n4 files, 8.0 TB (8,796,093,022,220 bytes) in 1 folder (1 new, 0 existing); N "
+        "/1/Ä.txt\n4 files, 2.0 MB (2,097,164 bytes) in 1 folder (1 new, 0 existing); N "
         "free on the destination\n"))
         << r.out.toStdString();
-    EXPECT_TRUE(r.err.startsWith("plarion-cli: warning: The files to copy need 8.0 TB "))
+    EXPECT_TRUE(r.err.startsWith("plarion-cli: warning: The files to copy need 2.0 MB "))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith(" are free on the destination's disk.\n")) << r.err.toStdString();
-    EXPECT_FALSE(Exists(dest_));
+    EXPECT_EQ(Entries(dest_), QByteArrayList());
 }
 
 // In the C locale the regional values are those of English (United States), whose date separator
