@@ -39,6 +39,8 @@ public:
             Send();
     }
 
+    void NotKept(const QByteArray&, const QString&) override { ++progress_.notKept; }
+
     SplitProgress Final()
     {
         progress_.current = ShownName(currentPath_);
@@ -88,7 +90,13 @@ QString OutcomeText(const SplitProgress& progress, bool completed)
         return QStringLiteral("Stopped: no file placed.");
     const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
                                       : QStringLiteral("Stopped: %1 of %2 files placed.");
-    return outcome.arg(progress.placed).arg(progress.files);
+    QString text = outcome.arg(progress.placed).arg(progress.files);
+    if (progress.notKept > 0)
+        text += QStringLiteral(
+                    " %1 of them without extended attributes that the destination "
+                    "refused.")
+                    .arg(progress.notKept);
+    return text;
 }
 
 SplitRun::SplitRun(QObject* parent) : QObject(parent)

@@ -63,7 +63,8 @@ int RunSplit(const CliOptions& options)
     return 0;
 }
 
-// Kept files go to stderr as they are met (all steps to stdout in a dry run).
+// Kept files go to stderr as they are met, and so do files moved back without something they
+// carried (all steps to stdout in a dry run).
 class UndoReport final : public UndoObserver {
 public:
     explicit UndoReport(bool dryRun) : dryRun_(dryRun) {}
@@ -73,6 +74,9 @@ public:
             PrintOut(StepLine(step) + u'\n');
         else if (step.kind == UndoStep::Kind::Kept)
             Complain(StepLine(step));
+        else if (step.kind == UndoStep::Kind::MoveBack && !step.reason.isEmpty())
+            Complain(QStringLiteral("warning: ") + TerminalText(step.other) + QStringLiteral(": ") +
+                     step.reason);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "split/space.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -132,6 +133,14 @@ void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qin
 void CliObserver::Summary(const RunSummary& summary)
 {
     summary_ = summary;
+}
+
+void CliObserver::NotKept(const QByteArray& target, const QString& text)
+{
+    ClearProgress();
+    const QString line = QStringLiteral("plarion-cli: warning: ") + TerminalText(target) +
+                         QStringLiteral(": ") + text + u'\n';
+    std::fputs(line.toUtf8().constData(), stderr);
 }
 
 void CliObserver::DrawProgress(Clock::time_point now)

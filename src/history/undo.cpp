@@ -113,14 +113,15 @@ private:
                      QStringLiteral("its old name is taken by another file now"));
             return;
         }
+        QString notKept;  // what the source's file system refused of the file
         if (!dryRun_) {
             try {
                 try {
-                    platform::MoveFileNoReplace(target, source);
+                    notKept = platform::MoveFileNoReplace(target, source, {}, &linked_);
                 } catch (const platform::MissingFolder&) {
                     // The source folder was removed once the run had emptied it.
                     platform::CreateDirectory(FolderOf(source));
-                    platform::MoveFileNoReplace(target, source);
+                    notKept = platform::MoveFileNoReplace(target, source, {}, &linked_);
                 }
             } catch (const Error& e) {
                 Tell(UndoStep::Kind::Kept, target, source, e.text());
@@ -128,7 +129,7 @@ private:
             }
             ++outcome_.movedBack;
         }
-        Tell(UndoStep::Kind::MoveBack, target, source);
+        Tell(UndoStep::Kind::MoveBack, target, source, notKept);
     }
 
     // True when the file is at its source name again, as an undo that was cut off left it.
@@ -242,6 +243,8 @@ private:
     UndoOutcome outcome_;
     qint64 handled_ = 0;
     std::set<QByteArray> inferred_;
+    // Names of one file moved back across file systems become one file again.
+    platform::LinkedCopies linked_;
 };
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -98,12 +100,30 @@ struct FileIdentity {
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
                          const CopyProgress& progress = {}, FileIdentity* copy = nullptr);
 
+// The files with more than one name that moves to another file system have copied, kept for the
+// moves of one run (or one undo): a later name of the same file that goes to the same file system
+// is placed as a second name of that copy, so that the names stay one file.
+struct LinkedCopies {
+    struct Copy {
+        QByteArray target;  // where the copy was placed
+        FileIdentity made;  // the copy's identity
+        qint64 size = 0;    // the source's size and modification time when it was copied
+        qint64 modifiedNs = 0;
+    };
+    // By the source's device and inode.
+    std::map<std::pair<quint64, quint64>, Copy> copies;
+};
+
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
-// file is copied as above, made durable, checked once more to be the file that was copied and
-// unchanged, and only then deleted (both stay when anything fails); `progress` hears of that copy.
+// file is copied as above, with its owner and its extended attributes (ACLs and security labels
+// among them), made durable, checked once more to be the file that was copied and unchanged, and
+// only then deleted (both stay when anything fails); `progress` hears of that copy. `linked`, where
+// given, keeps the copies of files with more than one name, and places a later name of one as a
+// second name of its copy. Returns what the target's file system refused to keep of the file (its
+// extended attributes, which do not stop the move), as a sentence; empty when it kept everything.
 // Throws MissingFolder when the target's folder is not there, MissingFile when the source is not.
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress = {});
+QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                          const CopyProgress& progress = {}, LinkedCopies* linked = nullptr);
 
 // What a dry run foresees of its placements, without writing anything: for each one the failure
 // that the real placement would meet first, thrown with the same text. It checks that the source

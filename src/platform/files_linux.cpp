@@ -411,12 +411,12 @@ qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
     return CopyNoReplace(SystemPath(source), to, options, copy);
 }
 
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress)
+QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                          const CopyProgress& progress, LinkedCopies* linked)
 {
     QByteArray to = target;
     SystemPath(to);
-    MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress);
+    return MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, linked);
 }
 
 }  // namespace platform

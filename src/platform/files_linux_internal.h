@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -123,6 +124,9 @@ struct CopyOptions {
     bool keepOwner = false;
     // Where given, the bytes move in steps of at most 16 MiB, each reported here.
     CopyProgress progress;
+    // Where given, the source's extended attributes are copied too, and each one the copy's file
+    // system refuses is added here as "NAME (REASON)".
+    QStringList* attributesNotKept = nullptr;
 };
 
 // What a named temporary file is called: ".plarion-" + six random letters or digits + ".tmp",
@@ -143,8 +147,9 @@ enum class MoveWay {
     CrossDevice,  // as after EXDEV: durable safe copy (a link recreated), then unlink the source
 };
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
-                   const CopyProgress& progress = {});
+// Returns what the target's file system refused to keep, as MoveFileNoReplace does.
+QString MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                      const CopyProgress& progress = {}, LinkedCopies* linked = nullptr);
 
 // ---- Test seam ----
 

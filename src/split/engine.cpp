@@ -163,7 +163,10 @@ private:
         if (copy_)
             return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
                                                journal_ ? &identity : nullptr);
-        platform::MoveFileNoReplace(placement.source, placement.target, progress_);
+        const QString notKept =
+            platform::MoveFileNoReplace(placement.source, placement.target, progress_, &linked_);
+        if (!notKept.isEmpty() && observer_)
+            observer_->NotKept(placement.target, notKept);
         return placement.size;
     }
 
@@ -211,6 +214,8 @@ private:
     // Tells the observer how the copy of *current_ advances; empty without an observer.
     platform::CopyProgress progress_;
     const QByteArray* current_ = nullptr;
+    // The files with more than one name that moves to another file system copied.
+    platform::LinkedCopies linked_;
 };
 
 // What a strategy decided for one file: its sub-folder, and what it looked up of it.
