@@ -203,8 +203,9 @@ TEST_F(SmallDisk, ASparseFileCountsByTheBlocksItsDataTakes)
         ASSERT_EQ(rename(copy.constData(), (Mount() + "/kept").constData()), 0);
         ASSERT_EQ(rmdir((Mount() + "/dest/1").constData()), 0);
         ASSERT_EQ(rmdir((Mount() + "/dest").constData()), 0);
-        if (mode == PlacementMode::Copy)
+        if (mode == PlacementMode::Copy) {
             ASSERT_EQ(unlink((Mount() + "/kept").constData()), 0);
+        }
     }
     EXPECT_EQ(Entries(Source()), QByteArrayList());
 }
