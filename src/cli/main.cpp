@@ -47,9 +47,12 @@ int RunSplit(const CliOptions& options)
     CliObserver observer(
         plan, platform::IsTerminal(fileno(stdout)),
         !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
+    // Every run names files by the absolute paths that a journalled run records, so that the dry
+    // run and the run print the same paths.
     if (options.settings.dryRun || !options.journal)
-        SplitFolder(options.by, options.source, options.destination, options.limit,
-                    options.settings, &observer);
+        SplitFolder(options.by, platform::AbsolutePath(options.source),
+                    platform::AbsolutePath(options.destination), options.limit, options.settings,
+                    &observer);
     else
         SplitWithJournal(options.by, options.source, options.destination, options.limit,
                          options.settings, &observer);

@@ -1,6 +1,7 @@
 #include "split/engine.h"
 
 #include "core/error.h"
+#include "core/text.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
 #include "split/datefolders.h"
@@ -250,6 +251,11 @@ public:
         if (list_.names.empty())
             return;
         disk_ = platform::DiskOf(destination);
+        // Every placement writes there: the first would fail with a text that names neither the
+        // destination nor, where a folder is to be made, the cause.
+        if (disk_ && disk_->readOnly)
+            throw Error(QStringLiteral("The destination \"%1\" is on a read-only file system.")
+                            .arg(ShownPath(destination)));
         bool writesBytes = settings.SplitMode == PlacementMode::Copy;
         if (!writesBytes && disk_) {
             const std::optional<platform::Disk> from = platform::DiskOf(source);

@@ -230,6 +230,35 @@ TEST_F(CliRun, AnErrorNamesItsFile)
     EXPECT_EQ(missing.err, "plarion-cli: Directory not found!\n\n" + source_ + "/a.txt\n");
 }
 
+// Given relative SOURCE and DEST, the dry run, the run and the run without a journal name files by
+// the same absolute paths.
+TEST_F(CliRun, TheDryRunAndTheRunNameFilesAlike)
+{
+    char* const cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    struct Back {
+        char* cwd;
+        ~Back()
+        {
+            EXPECT_EQ(chdir(cwd), 0);
+            free(cwd);
+        }
+    } back{cwd};
+    ASSERT_EQ(chdir(dir_.path().constData()), 0);
+    const Result plan = RunCli({"split", "--by", "amount", "--dry-run", "src", "out"});
+    EXPECT_TRUE(plan.out.startsWith(source_ + "/a.txt -> " + dest_ + "/1/a.txt\n"))
+        << plan.out.toStdString();
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "src", "out"}).exitCode, 0);
+    const QByteArray exists =
+        "plarion-cli: " + source_ + "/a.txt: The specified file already exists.\n";
+    for (const char* option : {"--dry-run", "--no-journal", "--quiet"}) {
+        SCOPED_TRACE(option);
+        const Result r = RunCli({"split", "--by", "amount", option, "src", "out"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, exists);
+    }
+}
+
 // Names, SOURCE and DEST are bytes: a name that is not UTF-8, or holds a line break, is placed,
 // planned and printed exactly as it is.
 TEST_F(CliRun, NamesAreCarriedAsBytes)

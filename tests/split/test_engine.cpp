@@ -788,16 +788,25 @@ TEST_F(DryRunAcross, AMoveThatMustReadTheSource)
     }
 }
 
+// Into a folder that is there or one to be made, and into a destination still to be made: the
+// error names the destination and says why, before anything is placed.
 TEST_F(DryRunAcross, AReadOnlyFileSystem)
 {
     ASSERT_TRUE(MakePath(Mount() + "/dest/there"));
     ASSERT_TRUE(RemountReadOnly()) << std::strerror(errno);
+    const auto readOnly = [](const Path& destination) {
+        return QStringLiteral("The destination \"%1\" is on a read-only file system.")
+            .arg(QString::fromUtf8(destination));
+    };
     for (const bool copy : {true, false}) {
         SCOPED_TRACE(copy ? "copy" : "move");
         EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'there'"), copy),
-                  BothEnd({AtSource(QStringLiteral("Read-only file system"), "a"), 0}));
+                  BothEnd({readOnly(Mount() + "/dest"), 0}));
         EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'new'"), copy),
-                  BothEnd({AtSource(kPathNotFound, "a"), 0}));
+                  BothEnd({readOnly(Mount() + "/dest"), 0}));
+        EXPECT_EQ(
+            DryThenReal(Root(), source_, Mount() + "/new/deeper", QStringLiteral("'d'"), copy),
+            BothEnd({readOnly(Mount() + "/new/deeper"), 0}));
     }
 }
 
