@@ -45,6 +45,12 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder);
 // True when `a` comes before `b` in that order.
 bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
+// Which file a name leads to: its device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
 // Which time of a file a look-up reads, besides its size and modification time.
 enum class FileTime { None, Created, Modified, Accessed };
 
@@ -60,6 +66,9 @@ struct FileFacts {
     // What its blocks take on its disk (512 times the blocks the system counts): less than the
     // size where the file has holes, which a copy keeps.
     qint64 allocated = 0;
+    // Its identity, and how many names it has.
+    FileIdentity identity;
+    quint32 links = 1;
 };
 
 // How a look-up treats a symbolic link: a copy reads the file a link leads to, a move takes the
@@ -93,10 +102,6 @@ using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
 // is not there, MissingFile when the source is not. `progress`, where given, hears how the bytes
 // move; `copy`, where given, receives the identity of the file published at `target`.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-};
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
                          const CopyProgress& progress = {}, FileIdentity* copy = nullptr);
 

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -304,7 +305,8 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts, Links l
     // The modification time always: a run's journal records it.
     const int flags = AT_STATX_SYNC_AS_STAT | (links == Links::AsLinks ? AT_SYMLINK_NOFOLLOW : 0);
     if (statx(AT_FDCWD, SystemPath(path), flags,
-              STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID | STATX_MODE | TimeMask(time),
+              STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID | STATX_MODE | STATX_INO |
+                  STATX_NLINK | TimeMask(time),
               &stx) != 0) {
         const int err = errno;
         if (IsAbsence(err))
@@ -319,6 +321,8 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts, Links l
     facts.allocated = (stx.stx_mask & STATX_BLOCKS) != 0
                           ? qint64(std::min<quint64>(stx.stx_blocks, quint64(1) << 53) * 512)
                           : facts.size;
+    facts.identity = {quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
+    facts.links = stx.stx_nlink;
     facts.time.reset();
     switch (time) {
     case FileTime::None:

@@ -16,6 +16,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -359,14 +361,20 @@ private:
     }
 
     // What the files that the run may place take on a disk of `blockSize`-byte blocks: the blocks
-    // their data takes, as a copy keeps the holes of a sparse file.
+    // their data takes, as a copy keeps the holes of a sparse file. A move counts a file with
+    // several names once: its later names are linked to the first one's copy.
     qint64 NeededBytes(qint64 blockSize) const
     {
         qint64 needed = 0;
+        std::set<std::pair<quint64, quint64>> counted;
         for (const std::optional<platform::FileFacts>& facts : facts_) {
-            if (facts)
-                needed = AddCapped(
-                    needed, BytesInBlocks(std::min(facts->size, facts->allocated), blockSize));
+            if (!facts)
+                continue;
+            if (facts->links > 1 && settings_.SplitMode == PlacementMode::Move &&
+                !counted.insert({facts->identity.device, facts->identity.inode}).second)
+                continue;
+            needed = AddCapped(needed,
+                               BytesInBlocks(std::min(facts->size, facts->allocated), blockSize));
         }
         return needed;
     }

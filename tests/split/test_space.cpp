@@ -174,6 +174,25 @@ TEST_F(SmallDisk, FilesThatDoNotFitAreNotCopiedOrMovedThere)
     EXPECT_EQ(Entries(Mount() + "/dest/1"), QByteArrayList({"a", "b"}));
 }
 
+// A file with two names takes its room once when moved (the second name is linked to the first
+// one's copy), twice when copied (each name becomes a file of its own).
+TEST_F(SmallDisk, AFileWithTwoNamesTakesItsRoomOnceWhenMoved)
+{
+    ASSERT_EQ(unlink((Source() + "/c").constData()), 0);
+    ASSERT_EQ(unlink((Source() + "/b").constData()), 0);
+    WriteFile(Source() + "/a", QByteArray(600 << 10, 'x'));
+    ASSERT_EQ(link((Source() + "/a").constData(), (Source() + "/b").constData()), 0);
+    const std::optional<platform::Disk> disk = platform::DiskOf(Mount());
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Copy));
+              }),
+              NoRoomText(PlacementMode::Copy, 2 * (600 << 10), disk->freeBytes));
+    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
+    EXPECT_EQ(Entries(Source()), QByteArrayList());
+    EXPECT_EQ(StatOf(Mount() + "/dest/1/a").st_ino, StatOf(Mount() + "/dest/1/b").st_ino);
+}
+
 // A sparse file counts by the blocks its data takes: 1 GiB holding 8 KiB fits on a disk of 1 MB,
 // copied or moved there, and arrives with its holes.
 TEST_F(SmallDisk, ASparseFileCountsByTheBlocksItsDataTakes)
