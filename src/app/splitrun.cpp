@@ -50,6 +50,8 @@ public:
             plan_->Summary(summary);
     }
 
+    void NotKept(const QByteArray&, const QString&) override { ++progress_.notKept; }
+
     SplitProgress Final()
     {
         progress_.current = ShownName(currentPath_);
@@ -102,7 +104,14 @@ QString OutcomeText(const SplitProgress& progress, bool completed)
         return Translate(QStringLiteral("Stopped: no file placed."));
     const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
                                       : QStringLiteral("Stopped: %1 of %2 files placed.");
-    return Translate(outcome).arg(progress.placed).arg(progress.files);
+    QString text = Translate(outcome).arg(progress.placed).arg(progress.files);
+    if (progress.notKept > 0)
+        text +=
+            u' ' +
+            Translate(QStringLiteral(
+                          "%1 of them without extended attributes that the destination refused."))
+                .arg(progress.notKept);
+    return text;
 }
 
 QString PreviewProgressText(const SplitProgress& progress)

@@ -32,6 +32,8 @@ struct SplitProgress {
     QString current;    // name of the file placed last or being copied now
     qint64 copied = 0;  // bytes of `current` copied so far, while it is copied
     qint64 size = 0;    // its size, while it is copied; 0 otherwise
+    // Files placed without extended attributes that the destination's file system refused.
+    qint64 notKept = 0;
 };
 
 // The status bar's line for a run under way: "Splitting: 2 of 5 files placed - name", with the

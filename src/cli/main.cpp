@@ -47,9 +47,12 @@ int RunSplit(const CliOptions& options)
     CliObserver observer(
         plan, platform::IsTerminal(fileno(stdout)),
         !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
+    // Every run names files by the absolute paths that a journalled run records, so that the dry
+    // run and the run print the same paths.
     if (options.settings.dryRun || !options.journal)
-        SplitFolder(options.by, options.source, options.destination, options.limit,
-                    options.settings, &observer);
+        SplitFolder(options.by, platform::AbsolutePath(options.source),
+                    platform::AbsolutePath(options.destination), options.limit, options.settings,
+                    &observer);
     else
         SplitWithJournal(options.by, options.source, options.destination, options.limit,
                          options.settings, &observer);
@@ -63,7 +66,8 @@ int RunSplit(const CliOptions& options)
     return 0;
 }
 
-// Kept files go to stderr as they are met (all steps to stdout in a dry run).
+// Kept files go to stderr as they are met, and so do files moved back without something they
+// carried (all steps to stdout in a dry run).
 class UndoReport final : public UndoObserver {
 public:
     explicit UndoReport(bool dryRun) : dryRun_(dryRun) {}
@@ -73,6 +77,9 @@ public:
             PrintOut(StepLine(step) + u'\n');
         else if (step.kind == UndoStep::Kind::Kept || step.kind == UndoStep::Kind::FolderKept)
             Complain(StepLine(step));
+        else if (step.kind == UndoStep::Kind::MoveBack && !step.reason.isEmpty())
+            Complain(QStringLiteral("warning: ") + TerminalText(step.other) + QStringLiteral(": ") +
+                     step.reason);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "cli/progress.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -89,6 +90,14 @@ void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qin
 void CliObserver::Summary(const RunSummary& summary)
 {
     summary_ = summary;
+}
+
+void CliObserver::NotKept(const QByteArray& target, const QString& text)
+{
+    ClearProgress();
+    const QString line = QStringLiteral("plarion-cli: warning: ") + TerminalText(target) +
+                         QStringLiteral(": ") + text + u'\n';
+    std::fputs(line.toUtf8().constData(), stderr);
 }
 
 void CliObserver::DrawProgress(Clock::time_point now)

@@ -41,6 +41,8 @@ public:
     void Started(qint64 fileCount) override;
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
     void Summary(const RunSummary& summary) override;
+    // A warning on stderr: "plarion-cli: warning: TARGET: TEXT".
+    void NotKept(const QByteArray& target, const QString& text) override;
     // Clears the progress line, if one is shown, and writes out the plan and its summary line (on
     // stderr after a plan of NUL-separated fields, which stays machine-readable); throws
     // OutputError when standard output cannot take it.

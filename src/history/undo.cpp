@@ -180,16 +180,17 @@ private:
             FinishCutOffStep(p, stamp, there);
             return;
         }
+        QString notKept;  // what the source's file system refused of the file
         if (!dryRun_) {
             try {
                 const platform::PublishListener returning =
                     [&](const platform::PublishedFile& file) { returning_(index, file); };
                 try {
-                    platform::MoveFileNoReplace(target, source, {}, returning);
+                    notKept = platform::MoveFileNoReplace(target, source, {}, returning, &linked_);
                 } catch (const platform::MissingFolder&) {
                     // The source folder was removed once the run had emptied it.
                     MakeSourceFolder(FolderOf(source));
-                    platform::MoveFileNoReplace(target, source, {}, returning);
+                    notKept = platform::MoveFileNoReplace(target, source, {}, returning, &linked_);
                 }
             } catch (const Error& e) {
                 Tell(UndoStep::Kind::Kept, target, source, e.text());
@@ -197,7 +198,7 @@ private:
             }
             ++outcome_.movedBack;
         }
-        Tell(UndoStep::Kind::MoveBack, target, source);
+        Tell(UndoStep::Kind::MoveBack, target, source, notKept);
     }
 
     // The target is the run's, and a file stands at its source name: a step cut off between
@@ -410,6 +411,8 @@ private:
     qint64 handled_ = 0;
     std::set<QByteArray> inferred_;
     std::set<QByteArray> gone_;  // in a dry run: what the steps told so far would remove
+    // Names of one file moved back across file systems become one file again.
+    platform::LinkedCopies linked_;
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ struct UndoStep {
     } kind;
     QByteArray path;
     QByteArray other;
+    // Why a file is kept; for a file moved back, what its source's file system refused of it (its
+    // extended attributes), as a sentence, where anything.
     QString reason;
 };
 

@@ -12,8 +12,9 @@ namespace platform {
 
 struct Disk {
     quint64 device = 0;
-    qint64 blockSize = 0;  // the unit space is given out in (f_frsize)
-    qint64 freeBytes = 0;  // what an ordinary user may still fill (f_bavail)
+    qint64 blockSize = 0;   // the unit space is given out in (f_frsize)
+    qint64 freeBytes = 0;   // what an ordinary user may still fill (f_bavail)
+    bool readOnly = false;  // mounted read-only
 };
 
 // The disk of `path`, or of its deepest level that is there when the path is not there (yet);

@@ -45,6 +45,7 @@ std::optional<Disk> DiskOf(const QByteArray& path)
         return std::nullopt;
     Disk disk;
     disk.device = quint64(st.st_dev);
+    disk.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
     disk.blockSize = qint64(vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize);
     if (disk.blockSize <= 0)
         disk.blockSize = 1;

@@ -12,7 +12,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -43,6 +45,12 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder);
 // True when `a` comes before `b` in that order.
 bool ListedBefore(const QByteArray& a, const QByteArray& b);
 
+// Which file a name leads to: its device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
 // Which time of a file a look-up reads, besides its size and modification time.
 enum class FileTime { None, Created, Modified, Accessed };
 
@@ -55,13 +63,24 @@ struct FileFacts {
     // Its owner's user id and its permission bits.
     quint32 owner = 0;
     quint32 mode = 0;
+    // What its blocks take on its disk (512 times the blocks the system counts): less than the
+    // size where the file has holes, which a copy keeps.
+    qint64 allocated = 0;
+    // Its identity, and how many names it has.
+    FileIdentity identity;
+    quint32 links = 1;
 };
 
-// Size, modification time and, where asked, one more time of the file at `path` (links followed),
-// in one call that asks the system for those fields only; false when it is no longer there (the
-// look-up finds nothing at the path, or a level of it is no folder). Any other failure (no
-// permission, a loop of links, an I/O error) throws with its own text.
-bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts);
+// How a look-up treats a symbolic link: a copy reads the file a link leads to, a move takes the
+// link itself.
+enum class Links { Follow, AsLinks };
+
+// Size, modification time and, where asked, one more time of the file at `path`, in one call that
+// asks the system for those fields only; false when it is no longer there (the look-up finds
+// nothing at the path, or a level of it is no folder). Any other failure (no permission, a loop
+// of links, an I/O error) throws with its own text.
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts,
+                Links links = Links::Follow);
 
 // True when a folder exists at `path` (links followed).
 bool DirectoryExists(const QByteArray& path);
@@ -100,13 +119,32 @@ using PublishListener = std::function<void(const PublishedFile& file)>;
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
                          const CopyProgress& progress = {}, const PublishListener& publishing = {});
 
+// The files with more than one name that moves to another file system have copied, kept for the
+// moves of one run (or one undo): a later name of the same file that goes to the same file system
+// is placed as a second name of that copy, so that the names stay one file.
+struct LinkedCopies {
+    struct Copy {
+        QByteArray target;  // where the copy was placed
+        FileIdentity made;  // the copy's identity
+        qint64 size = 0;    // the source's size and modification time when it was copied
+        qint64 modifiedNs = 0;
+    };
+    // By the source's device and inode.
+    std::map<std::pair<quint64, quint64>, Copy> copies;
+};
+
 // Moves `source` to `target` without ever replacing anything at `target`; across file systems the
-// file is copied as above, made durable, checked once more to be the file that was copied and
-// unchanged, and only then deleted (both stay when anything fails); `progress` and `publishing`
-// hear of that copy. Throws MissingFolder when the target's folder is not there, MissingFile when
-// the source is not.
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress = {}, const PublishListener& publishing = {});
+// file is copied as above, with its owner and its extended attributes (ACLs and security labels
+// among them), made durable, checked once more to be the file that was copied and unchanged, and
+// only then deleted (both stay when anything fails); `progress` and `publishing` hear of that
+// copy. `linked`, where given, keeps the copies of files with more than one name, and places a
+// later name of one as a second name of its copy (which `publishing` then hears of). Returns what
+// the target's file system refused to keep of the file (its extended attributes, which do not
+// stop the move), as a sentence; empty when it kept everything. Throws MissingFolder when the
+// target's folder is not there, MissingFile when the source is not.
+QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                          const CopyProgress& progress = {}, const PublishListener& publishing = {},
+                          LinkedCopies* linked = nullptr);
 
 // What a dry run foresees of its placements, without writing anything: for each one the failure
 // that the real placement would meet first, thrown with the same text. It checks that the source

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -298,12 +299,15 @@ FileStamp StampOf(const struct statx_timestamp& t)
 
 }  // namespace
 
-bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
+bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts, Links links)
 {
     struct statx stx;
     // The modification time always: a run's journal records it.
-    if (statx(AT_FDCWD, SystemPath(path), AT_STATX_SYNC_AS_STAT,
-              STATX_SIZE | STATX_MTIME | STATX_UID | STATX_MODE | TimeMask(time), &stx) != 0) {
+    const int flags = AT_STATX_SYNC_AS_STAT | (links == Links::AsLinks ? AT_SYMLINK_NOFOLLOW : 0);
+    if (statx(AT_FDCWD, SystemPath(path), flags,
+              STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID | STATX_MODE | STATX_INO |
+                  STATX_NLINK | TimeMask(time),
+              &stx) != 0) {
         const int err = errno;
         if (IsAbsence(err))
             return false;
@@ -313,6 +317,12 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts)
     facts.modifiedNs = EpochNanoseconds(stx.stx_mtime);
     facts.owner = stx.stx_uid;
     facts.mode = stx.stx_mode;
+    // A file system that cannot tell the blocks is taken to fill them all.
+    facts.allocated = (stx.stx_mask & STATX_BLOCKS) != 0
+                          ? qint64(std::min<quint64>(stx.stx_blocks, quint64(1) << 53) * 512)
+                          : facts.size;
+    facts.identity = {quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
+    facts.links = stx.stx_nlink;
     facts.time.reset();
     switch (time) {
     case FileTime::None:
@@ -406,12 +416,13 @@ qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
     return CopyNoReplace(SystemPath(source), to, options);
 }
 
-void MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                       const CopyProgress& progress, const PublishListener& publishing)
+QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                          const CopyProgress& progress, const PublishListener& publishing,
+                          LinkedCopies* linked)
 {
     QByteArray to = target;
     SystemPath(to);
-    MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, publishing);
+    return MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, publishing, linked);
 }
 
 }  // namespace platform

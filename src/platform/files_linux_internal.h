@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -125,6 +126,9 @@ struct CopyOptions {
     CopyProgress progress;
     // Where given, hears of the copy just before it is published.
     PublishListener publishing;
+    // Where given, the source's extended attributes are copied too, and each one the copy's file
+    // system refuses is added here as "NAME (REASON)".
+    QStringList* attributesNotKept = nullptr;
 };
 
 // What a named temporary file is called: ".plarion-" + six random letters or digits + ".tmp",
@@ -144,8 +148,10 @@ enum class MoveWay {
     CrossDevice,  // as after EXDEV: durable safe copy (a link recreated), then unlink the source
 };
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
-                   const CopyProgress& progress = {}, const PublishListener& publishing = {});
+// Returns what the target's file system refused to keep, as MoveFileNoReplace does.
+QString MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                      const CopyProgress& progress = {}, const PublishListener& publishing = {},
+                      LinkedCopies* linked = nullptr);
 
 // ---- Test seam ----
 

@@ -81,6 +81,11 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
             folderFailure_ = Caught([err] { ThrowSystemError(err, PathRole::Target); });
             return;
         }
+        // A link that leads nowhere is no level to make: the folder cannot be made there.
+        if (struct stat link; err == ENOENT && lstat(level.constData(), &link) == 0) {
+            folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
+            return;
+        }
         qsizetype end = level.size();
         while (end > 0 && level[end - 1] == '/')
             --end;

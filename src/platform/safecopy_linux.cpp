@@ -8,6 +8,11 @@
 // in with renameat2(RENAME_NOREPLACE), or link() + unlink() where that flag is refused; it is
 // removed on every failure path, and only a killed run can leave it behind.
 //
+// A move to another file system carries the file's owner and its extended attributes (user
+// attributes, ACLs, security labels) where the target's file system takes them; those it refuses
+// are reported, as cp -a and mv do, and do not stop the move. The names of a file with more than
+// one name arrive as one file: the first is copied, each later one is linked to that copy.
+//
 // The source is copied from the descriptor it was opened with. Before the copy is published, and
 // again before the source of a move is deleted, the source must still be the file that was opened,
 // in the state it was opened in (device, inode, size, modification and change time, as its path
@@ -15,6 +20,7 @@
 // nor deleted.
 
 #include "core/error.h"
+#include "core/text.h"
 #include "platform/files_linux_internal.h"
 
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -32,6 +39,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform::detail {
@@ -309,10 +317,50 @@ void EnsureUnchanged(const char* path, bool noFollow, const struct stat& opened)
         ThrowChanged(path);
 }
 
+qint64 Nanoseconds(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 PublishedFile PublishedOf(const struct stat& st)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim)};
+}
+
+// The most bytes the system gives for a list of attribute names, and for one value (XATTR_LIST_MAX,
+// XATTR_SIZE_MAX).
+constexpr size_t kMostAttributeBytes = 65536;
+
+void NoteNotKept(QStringList& notKept, const char* name, int err)
+{
+    notKept << ShownPath(QByteArray(name)) + QStringLiteral(" (") + SystemErrorText(err) + u')';
+}
+
+// Copies the extended attributes of `source` to `copy`, all of them: the system lists only those
+// the running user may read, and the copy's file system takes or refuses each one. What is not
+// kept is added to `notKept`.
+void CopyAttributes(int source, int copy, QStringList& notKept)
+{
+    std::vector<char> names(kMostAttributeBytes);
+    const ssize_t length = flistxattr(source, names.data(), names.size());
+    if (length < 0) {
+        // ENOTSUP: the source's file system has none.
+        if (errno != ENOTSUP)
+            notKept << QStringLiteral("all (") + SystemErrorText(errno) + u')';
+        return;
+    }
+    std::vector<char> value(kMostAttributeBytes);
+    for (const char* name = names.data(); name < names.data() + length;
+         name += std::strlen(name) + 1) {
+        const ssize_t size = fgetxattr(source, name, value.data(), value.size());
+        if (size < 0) {
+            if (errno != ENODATA)  // removed since it was listed
+                NoteNotKept(notKept, name, errno);
+            continue;
+        }
+        if (fsetxattr(copy, name, value.data(), size_t(size), 0) != 0)
+            NoteNotKept(notKept, name, errno);
+    }
 }
 
 void CallHook(CopyStage stage)
@@ -435,6 +483,10 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     // EPERM and EOPNOTSUPP: a file system without Unix permission bits (FAT and the like).
     if (fchmod(copy, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP)
         ThrowSystemError(errno, PathRole::Target);
+    // After the owner, whose change drops a file capability, and after the mode, which an access
+    // list then matches.
+    if (options.attributesNotKept != nullptr)
+        CopyAttributes(source, copy, *options.attributesNotKept);
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(copy, times) != 0)
         ThrowSystemError(errno, PathRole::Target);
@@ -547,25 +599,91 @@ void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& s
     RemoveMovedSource(source);
 }
 
-void MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress,
-                const PublishListener& publishing)
+// Gives the file held open as `held` (found at `path`) the second name `target`: that very file,
+// not one that may have replaced it at `path` meanwhile, where the system allows it. Returns 0 or
+// the errno.
+int LinkHeld(int held, const char* path, const char* target)
+{
+    switch (UnnamedWay()) {
+    case Publish::UnnamedProcLink: {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", held);
+        return linkat(AT_FDCWD, link, AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    case Publish::UnnamedEmptyPath:
+        return linkat(held, "", AT_FDCWD, target, AT_EMPTY_PATH) == 0 ? 0 : errno;
+    default:
+        return link(path, target) == 0 ? 0 : errno;
+    }
+}
+
+// Places `target` as a second name of the copy that an earlier move made of the source (looked at
+// as `st`). False where there is none, or the source changed since, or the copy is no longer the
+// one made, or the system cannot link it there (another file system, no hard links, too many):
+// the source is then copied. `publishing` hears of the copy before it gets the second name.
+bool LinkToEarlierCopy(const struct stat& st, QByteArray& target, const LinkedCopies& linked,
+                       const PublishListener& publishing)
+{
+    const auto found = linked.copies.find({quint64(st.st_dev), quint64(st.st_ino)});
+    if (found == linked.copies.end())
+        return false;
+    const LinkedCopies::Copy& copy = found->second;
+    if (copy.size != st.st_size || copy.modifiedNs != Nanoseconds(st.st_mtim))
+        return false;
+    Fd held(open(copy.target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat there;
+    if (held.Get() < 0 || fstat(held.Get(), &there) != 0 ||
+        quint64(there.st_dev) != copy.made.device || quint64(there.st_ino) != copy.made.inode ||
+        there.st_size != st.st_size || Nanoseconds(there.st_mtim) != copy.modifiedNs)
+        return false;
+    if (publishing)
+        publishing(PublishedOf(there));
+    const int err = LinkHeld(held.Get(), copy.target.constData(), target.constData());
+    if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
+        return false;
+    if (err != 0)
+        ThrowSystemError(err, PathRole::Target);
+    SyncFolderOf(target);
+    return true;
+}
+
+QString MoveAcross(const char* source, QByteArray& target, const CopyProgress& progress,
+                   const PublishListener& publishing, LinkedCopies* linked)
 {
     Fd fd;
     struct stat st;
     if (!OpenSource(source, true, fd, st)) {
         MoveLinkAcross(source, target, st, publishing);
-        return;
+        return {};
     }
-    CopyOptions options;
-    options.durable = true;
-    options.keepOwner = true;
-    options.progress = progress;
-    options.publishing = publishing;
-    CopyOpenSource(fd.Get(), source, true, st, target, options);
+    QStringList notKept;
+    const bool linkedIn = linked != nullptr && !linked->copies.empty() &&
+                          LinkToEarlierCopy(st, target, *linked, publishing);
+    if (!linkedIn) {
+        CopyOptions options;
+        options.durable = true;
+        options.keepOwner = true;
+        options.progress = progress;
+        options.attributesNotKept = &notKept;
+        FileIdentity made;
+        options.publishing = [&](const PublishedFile& file) {
+            made = {file.device, file.inode};
+            if (publishing)
+                publishing(file);
+        };
+        CopyOpenSource(fd.Get(), source, true, st, target, options);
+        if (linked != nullptr && st.st_nlink > 1)
+            linked->copies[{quint64(st.st_dev), quint64(st.st_ino)}] = {
+                target, made, qint64(st.st_size), Nanoseconds(st.st_mtim)};
+    }
     CallHook(CopyStage::Published);
     EnsureUnchanged(source, true, st);
     fd.Reset();
     RemoveMovedSource(source);
+    if (notKept.isEmpty())
+        return {};
+    return QStringLiteral("Extended attributes not kept: ") + notKept.join(QStringLiteral(", ")) +
+           u'.';
 }
 
 // After link(source, target): the source's name goes only while it still names the file that was
@@ -594,12 +712,13 @@ qint64 CopyNoReplace(const char* source, QByteArray& target, const CopyOptions& 
     return CopyOpenSource(fd.Get(), source, false, st, target, options);
 }
 
-void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
-                   const CopyProgress& progress, const PublishListener& publishing)
+QString MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
+                      const CopyProgress& progress, const PublishListener& publishing,
+                      LinkedCopies* linked)
 {
     if (way == MoveWay::Auto) {
         if (renameat2(AT_FDCWD, source, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-            return;
+            return {};
         const int err = errno;
         if (err == EXDEV)
             way = MoveWay::CrossDevice;
@@ -611,14 +730,14 @@ void MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
     if (way == MoveWay::LinkUnlink) {
         if (link(source, target.constData()) == 0) {
             UnlinkLinkedSource(source, target);
-            return;
+            return {};
         }
         const int err = errno;
         if (err != EXDEV)
             ThrowPlacementError(err, source);
         way = MoveWay::CrossDevice;
     }
-    MoveAcross(source, target, progress, publishing);
+    return MoveAcross(source, target, progress, publishing, linked);
 }
 
 }  // namespace platform::detail

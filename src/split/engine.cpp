@@ -1,6 +1,7 @@
 #include "split/engine.h"
 
 #include "core/error.h"
+#include "core/text.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
 #include "platform/journalfiles.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,7 +170,10 @@ private:
         if (copy_)
             return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
                                                publishing);
-        platform::MoveFileNoReplace(placement.source, placement.target, progress_, publishing);
+        const QString notKept = platform::MoveFileNoReplace(placement.source, placement.target,
+                                                            progress_, publishing, &linked_);
+        if (!notKept.isEmpty() && observer_)
+            observer_->NotKept(placement.target, notKept);
         return placement.size;
     }
 
@@ -215,6 +221,8 @@ private:
     // Tells the observer how the copy of *current_ advances; empty without an observer.
     platform::CopyProgress progress_;
     const QByteArray* current_ = nullptr;
+    // The files with more than one name that moves to another file system copied.
+    platform::LinkedCopies linked_;
 };
 
 // What a strategy decided for one file: its sub-folder, and what it looked up of it.
@@ -239,6 +247,8 @@ public:
         platform::FileTime time = platform::FileTime::None)
         : settings_(settings),
           time_(time),
+          links_(settings.SplitMode == PlacementMode::Copy ? platform::Links::Follow
+                                                           : platform::Links::AsLinks),
           observer_(observer),
           journal_(settings.dryRun ? nullptr : journal),
           list_(TakeFileList(source, observer)),
@@ -247,6 +257,11 @@ public:
         if (list_.names.empty())
             return;
         disk_ = platform::DiskOf(destination);
+        // Every placement writes there: the first would fail with a text that names neither the
+        // destination nor, where a folder is to be made, the cause.
+        if (disk_ && disk_->readOnly)
+            throw Error(QStringLiteral("The destination \"%1\" is on a read-only file system.")
+                            .arg(ShownPath(destination)));
         bool writesBytes = settings.SplitMode == PlacementMode::Copy;
         if (!writesBytes && disk_) {
             const std::optional<platform::Disk> from = platform::DiskOf(source);
@@ -266,7 +281,7 @@ public:
     bool LookUp(qsizetype index, const QByteArray& path, platform::FileFacts& facts) const
     {
         if (facts_.empty())
-            return platform::LookUpFile(path, time_, facts);
+            return platform::LookUpFile(path, time_, facts, links_);
         if (!facts_[size_t(index)])
             return false;
         facts = *facts_[size_t(index)];
@@ -337,7 +352,7 @@ private:
             try {
                 About(path, [&] {
                     platform::FileFacts facts;
-                    if (platform::LookUpFile(path, time_, facts))
+                    if (platform::LookUpFile(path, time_, facts, links_))
                         facts_[i] = facts;
                 });
             } catch (const Error&) {
@@ -348,13 +363,21 @@ private:
         }
     }
 
-    // What the files that the run may place take on a disk of `blockSize`-byte blocks.
+    // What the files that the run may place take on a disk of `blockSize`-byte blocks: the blocks
+    // their data takes, as a copy keeps the holes of a sparse file. A move counts a file with
+    // several names once: its later names are linked to the first one's copy.
     qint64 NeededBytes(qint64 blockSize) const
     {
         qint64 needed = 0;
+        std::set<std::pair<quint64, quint64>> counted;
         for (const std::optional<platform::FileFacts>& facts : facts_) {
-            if (facts)
-                needed = AddCapped(needed, BytesInBlocks(facts->size, blockSize));
+            if (!facts)
+                continue;
+            if (facts->links > 1 && settings_.SplitMode == PlacementMode::Move &&
+                !counted.insert({facts->identity.device, facts->identity.inode}).second)
+                continue;
+            needed = AddCapped(needed,
+                               BytesInBlocks(std::min(facts->size, facts->allocated), blockSize));
         }
         return needed;
     }
@@ -399,6 +422,8 @@ private:
 
     const SplitSettings& settings_;
     const platform::FileTime time_;
+    // A move takes a link itself, so a link is decided by what it is, not by where it leads.
+    const platform::Links links_;
     SplitObserver* const observer_;
     PlacementJournal* const journal_;
     const FileList list_;

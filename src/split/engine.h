@@ -42,6 +42,9 @@ public:
     // While the bytes of `source` are copied (a copy, or a move to another file system): how many
     // are there so far, of `size`; after every 16 MiB at the most, and once all are there.
     virtual void Copying(const QByteArray& source, qint64 copied, qint64 size) {}
+    // `target` was placed without something its source carried, which the destination's file
+    // system refused (extended attributes): `text` says what, as a sentence.
+    virtual void NotKept(const QByteArray& target, const QString& text) {}
     // At the end of a dry run that foresaw no failure.
     virtual void Summary(const RunSummary& summary) {}
 };

@@ -230,6 +230,35 @@ TEST_F(CliRun, AnErrorNamesItsFile)
     EXPECT_EQ(missing.err, "plarion-cli: Directory not found!\n\n" + source_ + "/a.txt\n");
 }
 
+// Given relative SOURCE and DEST, the dry run, the run and the run without a journal name files by
+// the same absolute paths.
+TEST_F(CliRun, TheDryRunAndTheRunNameFilesAlike)
+{
+    char* const cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    struct Back {
+        char* cwd;
+        ~Back()
+        {
+            EXPECT_EQ(chdir(cwd), 0);
+            free(cwd);
+        }
+    } back{cwd};
+    ASSERT_EQ(chdir(dir_.path().constData()), 0);
+    const Result plan = RunCli({"split", "--by", "amount", "--dry-run", "src", "out"});
+    EXPECT_TRUE(plan.out.startsWith(source_ + "/a.txt -> " + dest_ + "/1/a.txt\n"))
+        << plan.out.toStdString();
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "src", "out"}).exitCode, 0);
+    const QByteArray exists =
+        "plarion-cli: " + source_ + "/a.txt: The specified file already exists.\n";
+    for (const char* option : {"--dry-run", "--no-journal", "--quiet"}) {
+        SCOPED_TRACE(option);
+        const Result r = RunCli({"split", "--by", "amount", option, "src", "out"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, exists);
+    }
+}
+
 // Names, SOURCE and DEST are bytes: a name that is not UTF-8, or holds a line break, is placed,
 // planned and printed exactly as it is.
 TEST_F(CliRun, NamesAreCarriedAsBytes)
@@ -345,18 +374,25 @@ TEST_F(CliRun, APlanThatCannotBeWrittenFails)
 // fails as the real run would.
 TEST_F(CliRun, ADryRunWhoseFilesWouldNotFitWarnsAndFails)
 {
-    WriteFile(source_ + "/huge", "");
-    ASSERT_EQ(truncate((source_ + "/huge").constData(), qint64(1) << 43), 0);  // holes only
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small disk";
+    ASSERT_EQ(mkdir(dest_.constData(), 0755), 0);
+    ASSERT_EQ(mount("tmpfs", dest_.constData(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    struct Unmount {
+        const Path& at;
+        ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+    } unmount{dest_};
+    WriteFile(source_ + "/huge", QByteArray(2 << 20, 'x'));
     const Result r = RunCli({"split", "--by", "amount", "--dry-run", source_, dest_});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(FreeSpaceAsN(r.out).endsWith(
-        "/1/Ä.txt\n4 files, 8.0 TB (8,796,093,022,220 bytes) in 1 folder (1 new, 0 existing); N "
+        "/1/Ä.txt\n4 files, 2.0 MB (2,097,164 bytes) in 1 folder (1 new, 0 existing); N "
         "free on the destination\n"))
         << r.out.toStdString();
-    EXPECT_TRUE(r.err.startsWith("plarion-cli: warning: The files to copy need 8.0 TB "))
+    EXPECT_TRUE(r.err.startsWith("plarion-cli: warning: The files to copy need 2.0 MB "))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith(" are free on the destination's disk.\n")) << r.err.toStdString();
-    EXPECT_FALSE(Exists(dest_));
+    EXPECT_EQ(Entries(dest_), QByteArrayList());
 }
 
 // In the C locale the regional values are those of English (United States), whose date separator

@@ -135,6 +135,59 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
 }
 
+// A move to another file system and its undo keep what the files carry besides their bytes:
+// their extended attributes, and the names of one file as one file, both ways.
+class MoveAcrossAndBack : public MountedTmpfs {};
+
+TEST_F(MoveAcrossAndBack, KeepsAttributesAndNamesOfOneFile)
+{
+    std::string why;
+    if (!MountTmpfs("16m", why))
+        GTEST_SKIP() << why;
+    setenv("XDG_STATE_HOME", (Local() + "/state").constData(), 1);
+    const Path source = Local() + "/source";
+    const Path destination = Mount() + "/destination";
+    ASSERT_TRUE(MakePath(source));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        WriteFile(source + '/' + name, name);
+        SetAttributes(source + '/' + name, {{"user.name", name}, {"trusted.mark", "x"}});
+    }
+    // Two more names of one file, with its own attributes.
+    WriteFile(source + "/linked1", "one file");
+    SetAttributes(source + "/linked1", {{"user.name", "linked"}});
+    ASSERT_EQ(link((source + "/linked1").constData(), (source + "/linked2").constData()), 0);
+    const Tree before = Snapshot(source);
+    const auto attributes = [](const Path& folder) {
+        std::map<QByteArray, Attributes> all;
+        for (const QByteArray& name : Entries(folder))
+            all[name] = AttributesOf(folder + '/' + name);
+        return all;
+    };
+    const std::map<QByteArray, Attributes> attributesBefore = attributes(source);
+
+    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
+                     nullptr);
+    EXPECT_EQ(Entries(source), QByteArrayList());
+    EXPECT_EQ(attributes(destination + "/1"), attributesBefore);
+    const struct stat placed1 = StatOf(destination + "/1/linked1");
+    EXPECT_EQ(placed1.st_nlink, 2u);
+    EXPECT_EQ(StatOf(destination + "/1/linked2").st_ino, placed1.st_ino);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoLast(&recorder);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 6);
+    for (const UndoStep& step : recorder.steps)
+        EXPECT_EQ(step.reason, QString()) << step.path.toStdString();
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_EQ(attributes(source), attributesBefore);
+    const struct stat back1 = StatOf(source + "/linked1");
+    EXPECT_EQ(back1.st_nlink, 2u);
+    EXPECT_EQ(StatOf(source + "/linked2").st_ino, back1.st_ino);
+    EXPECT_FALSE(Exists(destination));
+    unsetenv("XDG_STATE_HOME");
+}
+
 TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
 {
     MakeFiles(4);

@@ -104,6 +104,7 @@ const QStringList kKeys{
     u"Stopped: %1 of %2 files placed."_s,
     u"Preview: reading the source folder..."_s,
     u"Preview: %1 of %2 files planned"_s,
+    u"%1 of them without extended attributes that the destination refused."_s,
     u"Preview: %1 files planned."_s,
     u"Undoing: %1 of %2 placements"_s,
     u"Undo stopped."_s,
@@ -141,7 +142,7 @@ const QStringList kKeys{
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 77);
+    EXPECT_EQ(kKeys.size(), 78);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 

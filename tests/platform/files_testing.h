@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <string>
 
 namespace filetest {
@@ -368,6 +370,33 @@ inline std::string S(const QString& text)
 inline std::string S(const QByteArray& bytes)
 {
     return bytes.toStdString();
+}
+
+// Extended attributes by name.
+using Attributes = std::map<std::string, QByteArray>;
+
+// Every extended attribute of `path` that the running user can read.
+inline Attributes AttributesOf(const Path& path)
+{
+    Attributes found;
+    char names[65536];
+    const ssize_t length = llistxattr(path.constData(), names, sizeof names);
+    for (const char* name = names; length > 0 && name < names + length;
+         name += std::strlen(name) + 1) {
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t size = lgetxattr(path.constData(), name, value.data(), size_t(value.size()));
+        if (size >= 0)
+            found[name] = value.left(size);
+    }
+    return found;
+}
+
+inline void SetAttributes(const Path& path, const Attributes& attributes)
+{
+    for (const auto& [name, value] : attributes)
+        ASSERT_EQ(
+            setxattr(path.constData(), name.c_str(), value.constData(), size_t(value.size()), 0), 0)
+            << name << ": " << std::strerror(errno);
 }
 
 // A temporary folder with a small tmpfs mounted on it; the test is skipped when that cannot be

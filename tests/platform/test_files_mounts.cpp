@@ -219,6 +219,193 @@ TEST_F(AcrossFileSystems, ATimeBeyondWhatADateHoldsIsTheZeroTime)
 
 // ---- A full disk ----
 
+// ---- What a file carries besides its bytes ----
+
+// An access list that gives user 1000 read access besides rw-r----- (mode 0640), in the form the
+// system keeps it (version 2, then tag, permissions and id of each entry, little-endian).
+QByteArray AccessList()
+{
+    QByteArray acl;
+    const auto u32 = [&acl](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            acl.append(char(v >> (8 * i)));
+    };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(char(tag)).append(char(tag >> 8)).append(char(perm)).append(char(perm >> 8));
+        u32(id);
+    };
+    u32(2);
+    entry(0x01, 6, 0xFFFFFFFF);  // owner
+    entry(0x02, 4, 1000);        // user 1000
+    entry(0x04, 4, 0xFFFFFFFF);  // group
+    entry(0x10, 4, 0xFFFFFFFF);  // mask
+    entry(0x20, 0, 0xFFFFFFFF);  // others
+    return acl;
+}
+
+// Binary values, a trusted attribute (root only), a security attribute and an access list: a move
+// to another file system carries them all, both ways, and says nothing.
+TEST_F(AcrossFileSystems, MoveKeepsTheExtendedAttributesBothWays)
+{
+    const Attributes attributes = {
+        {"user.comment", "a note"},   {"user.binary", QByteArray("\0\xFF\x01zero", 7)},
+        {"user.empty", QByteArray()}, {"trusted.tag", "root's"},
+        {"security.label", "label"},  {"system.posix_acl_access", AccessList()},
+    };
+    struct Way {
+        Path from;
+        Path to;
+    };
+    for (const Way& way : {Way{Local(), Mount()}, Way{Mount(), Local()}}) {
+        SCOPED_TRACE(S(way.from) + " -> " + S(way.to));
+        WriteFile(way.from + "/a", "content", 0640);
+        SetAttributes(way.from + "/a", attributes);
+        EXPECT_EQ(platform::MoveFileNoReplace(way.from + "/a", way.to + "/a"), QString());
+        EXPECT_FALSE(Exists(way.from + "/a"));
+        EXPECT_EQ(AttributesOf(way.to + "/a"), attributes);
+        EXPECT_EQ(StatOf(way.to + "/a").st_mode & 07777, 0640u);
+        EXPECT_EQ(ReadFile(way.to + "/a"), QByteArrayLiteral("content"));
+        ASSERT_EQ(unlink((way.to + "/a").constData()), 0);
+    }
+}
+
+// Mounts a ramfs, which keeps no extended attributes, on `at`; unmounted when the object goes.
+class Ramfs {
+public:
+    explicit Ramfs(const Path& at) : at_(at)
+    {
+        mounted_ = mkdir(at.constData(), 0755) == 0 &&
+                   mount("ramfs", at.constData(), "ramfs", 0, nullptr) == 0;
+    }
+    ~Ramfs()
+    {
+        if (mounted_)
+            umount2(at_.constData(), MNT_DETACH);
+    }
+    Ramfs(const Ramfs&) = delete;
+    Ramfs& operator=(const Ramfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    Path at_;
+    bool mounted_ = false;
+};
+
+// What the target's file system refuses is reported with the system's reason; the move is made,
+// with the attributes it took.
+TEST_F(AcrossFileSystems, AttributesTheTargetRefusesAreReportedAndTheMoveGoesOn)
+{
+    const Ramfs ramfs(Local() + "/ramfs");
+    if (!ramfs.Mounted())
+        GTEST_SKIP() << "cannot mount a ramfs here: " << std::strerror(errno);
+    const QByteArray big(8000, 'b');
+    struct Case {
+        const char* label;
+        Path from;
+        Path to;
+        Attributes set;
+        Attributes kept;
+        QString notKept;
+    };
+    const Case cases[] = {
+        {"a file system without attributes",
+         Local(),
+         Local() + "/ramfs",
+         {{"user.note", "n"}},
+         {},
+         QStringLiteral("Extended attributes not kept: user.note (Operation not supported).")},
+        // ext4 keeps an attribute within one block.
+        {"a value too large for the target",
+         Mount(),
+         Local(),
+         {{"user.big", big}, {"user.small", "s"}},
+         {{"user.small", "s"}},
+         QStringLiteral("Extended attributes not kept: user.big (No space left on device).")},
+    };
+    // Whether the local file system refuses the large value (ext4 does, unless made with large
+    // attributes).
+    WriteFile(Local() + "/probe", "");
+    const bool localRefusesBig = setxattr((Local() + "/probe").constData(), "user.big",
+                                          big.constData(), size_t(big.size()), 0) != 0;
+    ASSERT_EQ(unlink((Local() + "/probe").constData()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.to == Local() && !localRefusesBig)
+            continue;
+        WriteFile(c.from + "/f", "content");
+        SetAttributes(c.from + "/f", c.set);
+        EXPECT_EQ(platform::MoveFileNoReplace(c.from + "/f", c.to + "/f"), c.notKept);
+        EXPECT_FALSE(Exists(c.from + "/f"));
+        EXPECT_EQ(ReadFile(c.to + "/f"), QByteArrayLiteral("content"));
+        EXPECT_EQ(AttributesOf(c.to + "/f"), c.kept);
+    }
+}
+
+// The names of one file moved to one file system become one file there again: the second is
+// linked to the copy of the first, unless that copy or the file changed in between, when the
+// second is copied on its own.
+TEST_F(AcrossFileSystems, NamesOfOneFileArriveAsOneFile)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const Path& firstCopy, const Path& secondName)> between;
+        bool linked;
+        QByteArray second;  // the content at the second target
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const Path&, const Path&) {}, true, "shared"},
+        {"the copy changed", [](const Path& copy, const Path&) { WriteFile(copy, "edited", 0644); },
+         false, "shared"},
+        {"the copy replaced",
+         [](const Path& copy, const Path&) {
+             WriteFile(copy + ".new", "shared");
+             SetTimes(copy + ".new", 1600000000, 0, 1600000000, 0);
+             ASSERT_EQ(rename((copy + ".new").constData(), copy.constData()), 0);
+         },
+         false, "shared"},
+        {"the file changed",
+         [](const Path&, const Path& second) {
+             const int fd = open(second.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(write(fd, "+", 1), 1);
+             close(fd);
+         },
+         false, "shared+"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Path folder = Mount() + "/" + Path::number(++n);
+        ASSERT_EQ(mkdir(folder.constData(), 0755), 0);
+        WriteFile(Local() + "/first", "shared", 0600);
+        SetTimes(Local() + "/first", 1600000000, 0, 1600000000, 0);
+        SetAttributes(Local() + "/first", {{"user.note", "both"}});
+        ASSERT_EQ(link((Local() + "/first").constData(), (Local() + "/second").constData()), 0);
+
+        platform::LinkedCopies linked;
+        EXPECT_EQ(
+            platform::MoveFileNoReplace(Local() + "/first", folder + "/first", {}, {}, &linked),
+            QString());
+        c.between(folder + "/first", Local() + "/second");
+        EXPECT_EQ(
+            platform::MoveFileNoReplace(Local() + "/second", folder + "/second", {}, {}, &linked),
+            QString());
+        EXPECT_EQ(Entries(Local()), QByteArrayList());
+        const struct stat first = StatOf(folder + "/first");
+        const struct stat second = StatOf(folder + "/second");
+        EXPECT_EQ(first.st_ino == second.st_ino, c.linked);
+        EXPECT_EQ(second.st_nlink, c.linked ? 2u : 1u);
+        EXPECT_EQ(ReadFile(folder + "/second"), c.second);
+        EXPECT_EQ(AttributesOf(folder + "/second"), Attributes({{"user.note", "both"}}));
+    }
+    // Without the record of earlier copies each name is copied on its own.
+    WriteFile(Local() + "/first", "shared");
+    ASSERT_EQ(link((Local() + "/first").constData(), (Local() + "/second").constData()), 0);
+    platform::MoveFileNoReplace(Local() + "/first", Mount() + "/first");
+    platform::MoveFileNoReplace(Local() + "/second", Mount() + "/second");
+    EXPECT_EQ(StatOf(Mount() + "/second").st_nlink, 1u);
+}
+
 class FullDisk : public MountedTmpfs {
 protected:
     void SetUp() override

@@ -526,6 +526,53 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
     EXPECT_EQ(observer.placed, expected);
 }
 
+// A move takes links as links: a link whose file the same run moved before it is decided by the
+// link itself, so the dry run and the run both place it, as a link. Without a journal each file is
+// decided just before it is placed: the link's file is gone by then.
+TEST_F(SplitTest, AMoveTakesALinkWhoseFileItMovedBefore)
+{
+    using Split = std::function<void(const SplitSettings&, SplitObserver*)>;
+    const std::vector<std::pair<const char*, Split>> splits = {
+        {"size", [&](const SplitSettings& s,
+                     SplitObserver* o) { SplitBySize(Source(), Destination(), 1000, s, o); }},
+        {"date", [&](const SplitSettings& s,
+                     SplitObserver* o) { SplitByDate(Source(), Destination(), s, o); }},
+    };
+    for (const auto& [label, split] : splits) {
+        SCOPED_TRACE(label);
+        RemoveTree(Source());
+        RemoveTree(Destination());
+        ASSERT_TRUE(MakePath(Source()));
+        for (int i = 0; i < 20; ++i)
+            MakeFile("f" + Path::number(i).rightJustified(2, '0'), 10);
+        MakeLink("f00", Source() + "/link");
+        SplitSettings settings = Mode("move");
+        settings.DateFolderFormat = QStringLiteral("'day'");
+        settings.dryRun = true;
+        CallbackObserver dry;
+        split(settings, &dry);
+        settings.dryRun = false;
+        CallbackObserver real;
+        split(settings, &real);
+        EXPECT_EQ(dry.placed.size(), 21u);
+        EXPECT_EQ(real.placed, dry.placed);
+        EXPECT_TRUE(SourceFiles().empty());
+        struct stat st;
+        ASSERT_TRUE(Lstat(real.placed.back().second, st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+}
+
+// A move by size counts a link by its own size, not by the size of the file it leads to.
+TEST_F(SplitTest, AMoveBySizeCountsALinkAsTheLink)
+{
+    MakeFile("big", 5000, Root());
+    MakeFiles({60});
+    MakeLink("../big", Source() + "/b");
+    SplitBySize(Source(), Destination(), 100, Mode("move"));
+    EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}}));
+}
+
 // What a dry run and the real run must both end with: the error (with the file it names), and
 // the number of files placed before it.
 struct Expected {
@@ -652,6 +699,15 @@ INSTANTIATE_TEST_SUITE_P(
         DryCase{"DestinationIsAFile",
                 [](const SplitTest& split) { WriteFile(split.Destination(), "a file"); },
                 FolderCannotBeUsed, FolderCannotBeUsed},
+        DryCase{"DestinationIsALinkThatLeadsNowhere",
+                [](const SplitTest& split) { MakeLink("nowhere", split.Destination()); },
+                FolderCannotBeUsed, FolderCannotBeUsed},
+        DryCase{"LevelOfTheFolderIsALinkThatLeadsNowhere",
+                [](const SplitTest& split) {
+                    ASSERT_TRUE(MakePath(split.Destination()));
+                    MakeLink(split.Root() + "/nowhere", split.Destination() + "/day");
+                },
+                FolderCannotBeUsed, FolderCannotBeUsed, false, QStringLiteral("'day\\x'")},
         DryCase{"LevelLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
                 u'"' + QString(300, u'n') + u'"'},
         DryCase{"PathLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
@@ -732,16 +788,25 @@ TEST_F(DryRunAcross, AMoveThatMustReadTheSource)
     }
 }
 
+// Into a folder that is there or one to be made, and into a destination still to be made: the
+// error names the destination and says why, before anything is placed.
 TEST_F(DryRunAcross, AReadOnlyFileSystem)
 {
     ASSERT_TRUE(MakePath(Mount() + "/dest/there"));
     ASSERT_TRUE(RemountReadOnly()) << std::strerror(errno);
+    const auto readOnly = [](const Path& destination) {
+        return QStringLiteral("The destination \"%1\" is on a read-only file system.")
+            .arg(QString::fromUtf8(destination));
+    };
     for (const bool copy : {true, false}) {
         SCOPED_TRACE(copy ? "copy" : "move");
         EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'there'"), copy),
-                  BothEnd({AtSource(QStringLiteral("Read-only file system"), "a"), 0}));
+                  BothEnd({readOnly(Mount() + "/dest"), 0}));
         EXPECT_EQ(DryThenReal(Root(), source_, Mount() + "/dest", QStringLiteral("'new'"), copy),
-                  BothEnd({AtSource(kPathNotFound, "a"), 0}));
+                  BothEnd({readOnly(Mount() + "/dest"), 0}));
+        EXPECT_EQ(
+            DryThenReal(Root(), source_, Mount() + "/new/deeper", QStringLiteral("'d'"), copy),
+            BothEnd({readOnly(Mount() + "/new/deeper"), 0}));
     }
 }
 

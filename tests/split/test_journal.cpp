@@ -370,15 +370,24 @@ TEST_F(JournalTest, AFailureWhileDecidingComesAfterThePlacementsBeforeIt)
             MakeLink(Name(2), path);
         };
         RecordingJournal journal;
-        EXPECT_EQ(ErrorAndPathOf([&] {
-                      SplitBySize(Source(), Destination(), 100, Settings(mode), &listener,
-                                  &journal);
-                  }),
-                  QStringLiteral("Too many levels of symbolic links @ ") +
-                      ShownPath(Source() + '/' + Name(2)));
-        EXPECT_EQ(journal.batchSizes, std::vector<qint64>{2});
-        EXPECT_EQ(journal.placed, Indices(0, 2));
-        EXPECT_EQ(listener.placed.size(), 2u);
+        const QString error = ErrorAndPathOf([&] {
+            SplitBySize(Source(), Destination(), 100, Settings(mode), &listener, &journal);
+        });
+        if (mode == PlacementMode::Copy) {
+            EXPECT_EQ(error, QStringLiteral("Too many levels of symbolic links @ ") +
+                                 ShownPath(Source() + '/' + Name(2)));
+            EXPECT_EQ(journal.batchSizes, std::vector<qint64>{2});
+            EXPECT_EQ(journal.placed, Indices(0, 2));
+            EXPECT_EQ(listener.placed.size(), 2u);
+        } else {
+            // A move takes the link as it is, where it leads nowhere too.
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(journal.placed, Indices(0, 5));
+            ASSERT_EQ(listener.placed.size(), 5u);
+            struct stat st;
+            ASSERT_TRUE(Lstat(listener.placed[2].second, st));
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
     }
 }
 

@@ -96,41 +96,6 @@ protected:
     TempDir dir_;
 };
 
-// A file far larger than any disk here (holes take no space): a copy does not start, and its
-// error gives what it needs; a move within the disk needs no room and goes ahead.
-TEST_F(SpaceCheck, ACopyThatCannotFitDoesNotStart)
-{
-    WriteFile(Source() + "/a", "1");
-    WriteFile(Source() + "/huge", "");
-    ASSERT_EQ(truncate((Source() + "/huge").constData(), qint64(1) << 43), 0) << strerror(errno);
-    const std::optional<platform::Disk> disk = platform::DiskOf(Destination());
-    ASSERT_TRUE(disk);
-    if (disk->freeBytes >= qint64(1) << 43)
-        GTEST_SKIP() << "the disk here has room for 8 TB";
-    const qint64 needed = BytesInBlocks(1, disk->blockSize) + (qint64(1) << 43);
-
-    SummaryHeard observer;
-    const QString error = ErrorOf([&] {
-        SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Copy), &observer);
-    });
-    EXPECT_TRUE(error.startsWith(QStringLiteral("The files to copy need ") +
-                                 ByteAmountText(needed) + QStringLiteral(", but only ")))
-        << error.toStdString();
-    EXPECT_EQ(observer.placed, 0);
-    EXPECT_FALSE(Exists(Destination()));
-
-    // The dry run says so in its summary, and stops at nothing.
-    SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Copy, true), &observer);
-    ASSERT_EQ(observer.summaries.size(), 1u);
-    EXPECT_EQ(observer.summaries[0].neededBytes, needed);
-    EXPECT_FALSE(observer.summaries[0].Fits());
-    EXPECT_EQ(observer.placed, 2);
-    EXPECT_FALSE(Exists(Destination()));
-
-    SplitByAmount(Source(), Destination(), 10, Settings(PlacementMode::Move));
-    EXPECT_TRUE(Exists(Destination() + "/1/huge"));
-}
-
 // The summary of a dry run: the placements, their bytes, the folders that would receive them,
 // new and there already, the room they take and the room there is.
 TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
@@ -191,10 +156,77 @@ TEST_F(SmallDisk, FilesThatDoNotFitAreNotCopiedOrMovedThere)
         EXPECT_EQ(Entries(Mount()), QByteArrayList());
         EXPECT_EQ(Entries(Source()), QByteArrayList({"a", "b", "c"}));
     }
-    // Two of them fit.
-    ASSERT_EQ(unlink((Source() + "/c").constData()), 0);
+    // The dry run says so in its summary, and stops at nothing.
+    SummaryHeard observer;
+    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Copy, true), &observer);
+    ASSERT_EQ(observer.summaries.size(), 1u);
+    EXPECT_EQ(observer.summaries[0].neededBytes, 3 * (400 << 10));
+    EXPECT_FALSE(observer.summaries[0].Fits());
+    EXPECT_EQ(observer.placed, 3);
+    EXPECT_EQ(Entries(Mount()), QByteArrayList());
+    // A move within the source's own disk needs no room.
+    SplitByAmount(Source(), Local() + "/dest", 2, Settings(PlacementMode::Move));
+    EXPECT_EQ(Entries(Local() + "/dest/2"), QByteArrayList({"c"}));
+    ASSERT_EQ(rename((Local() + "/dest/1/a").constData(), (Source() + "/a").constData()), 0);
+    ASSERT_EQ(rename((Local() + "/dest/1/b").constData(), (Source() + "/b").constData()), 0);
+    // The other two fit.
     SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
     EXPECT_EQ(Entries(Mount() + "/dest/1"), QByteArrayList({"a", "b"}));
+}
+
+// A file with two names takes its room once when moved (the second name is linked to the first
+// one's copy), twice when copied (each name becomes a file of its own).
+TEST_F(SmallDisk, AFileWithTwoNamesTakesItsRoomOnceWhenMoved)
+{
+    ASSERT_EQ(unlink((Source() + "/c").constData()), 0);
+    ASSERT_EQ(unlink((Source() + "/b").constData()), 0);
+    WriteFile(Source() + "/a", QByteArray(600 << 10, 'x'));
+    ASSERT_EQ(link((Source() + "/a").constData(), (Source() + "/b").constData()), 0);
+    const std::optional<platform::Disk> disk = platform::DiskOf(Mount());
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Copy));
+              }),
+              NoRoomText(PlacementMode::Copy, 2 * (600 << 10), disk->freeBytes));
+    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
+    EXPECT_EQ(Entries(Source()), QByteArrayList());
+    EXPECT_EQ(StatOf(Mount() + "/dest/1/a").st_ino, StatOf(Mount() + "/dest/1/b").st_ino);
+}
+
+// A sparse file counts by the blocks its data takes: 1 GiB holding 8 KiB fits on a disk of 1 MB,
+// copied or moved there, and arrives with its holes.
+TEST_F(SmallDisk, ASparseFileCountsByTheBlocksItsDataTakes)
+{
+    ASSERT_EQ(unlink((Source() + "/b").constData()), 0);
+    ASSERT_EQ(unlink((Source() + "/c").constData()), 0);
+    ASSERT_EQ(truncate((Source() + "/a").constData(), 8192), 0);
+    ASSERT_EQ(truncate((Source() + "/a").constData(), qint64(1) << 30), 0);
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        SummaryHeard dry;
+        SplitByAmount(Source(), Mount() + "/dest", 2, Settings(mode, true), &dry);
+        ASSERT_EQ(dry.summaries.size(), 1u);
+        EXPECT_TRUE(dry.summaries[0].Fits());
+        EXPECT_LE(dry.summaries[0].neededBytes, 64 << 10);
+        SplitByAmount(Source(), Mount() + "/dest", 2, Settings(mode));
+        const Path copy = Mount() + "/dest/1/a";
+        const struct stat st = StatOf(copy);
+        EXPECT_EQ(st.st_size, qint64(1) << 30);
+        EXPECT_LE(qint64(st.st_blocks) * 512, 64 << 10);
+        char start[8192];
+        const int fd = open(copy.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(read(fd, start, sizeof start), ssize_t(sizeof start));
+        close(fd);
+        EXPECT_EQ(QByteArray(start, sizeof start), QByteArray(8192, 'x'));
+        ASSERT_EQ(rename(copy.constData(), (Mount() + "/kept").constData()), 0);
+        ASSERT_EQ(rmdir((Mount() + "/dest/1").constData()), 0);
+        ASSERT_EQ(rmdir((Mount() + "/dest").constData()), 0);
+        if (mode == PlacementMode::Copy) {
+            ASSERT_EQ(unlink((Mount() + "/kept").constData()), 0);
+        }
+    }
+    EXPECT_EQ(Entries(Source()), QByteArrayList());
 }
 
 }  // namespace
