@@ -136,7 +136,7 @@ void TAboutBox::CreateControls()
     lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
     Label5->setPalette(lime);
     Label5->setCursor(Qt::PointingHandCursor);
-    Label5->setToolTip(QStringLiteral("http://") + WebHost + u'/');
+    Label5->setToolTip(QStringLiteral("https://") + WebHost + u'/');
 
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     Credits1 = Named(PopupMenu1->addAction(QString()), "Credits1");
@@ -212,7 +212,7 @@ void TAboutBox::BitBtn2Click()
 
 void TAboutBox::Label5Click()
 {
-    desktop_.OpenUrl(QStringLiteral("http://") + WebHost + u'/');
+    desktop_.OpenUrl(QStringLiteral("https://") + WebHost + u'/');
 }
 
 void TAboutBox::Credits1Click()
@@ -223,7 +223,7 @@ void TAboutBox::Credits1Click()
 
 void TAboutBox::Howtouninstall1Click()
 {
-    desktop_.OpenUrl(QStringLiteral("http://") + WebHost +
+    desktop_.OpenUrl(QStringLiteral("https://") + WebHost +
                      QStringLiteral("/blog/how-to-uninstall-kestrix-software/"));
 }
 

@@ -223,5 +223,5 @@ QString NoticeAddress(const QString& downloadUrl)
     if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
         !url.host().isEmpty())
         return downloadUrl;
-    return QStringLiteral("http://") + ServerHost();
+    return QStringLiteral("https://") + ServerHost();
 }

@@ -69,6 +69,6 @@ private:
 };
 
 // The address the notice's link opens: `downloadUrl` when it is an absolute http or https address,
-// else the maker's home page. The download address comes from the network: a file, a local path
-// or another scheme is never opened.
+// else the maker's home page over https. The download address comes from the network: a file, a
+// local path or another scheme is never opened.
 QString NoticeAddress(const QString& downloadUrl);

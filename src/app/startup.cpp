@@ -6,12 +6,12 @@
 #include "core/text.h"
 #include "lang/language.h"
 #include "platform/appdata.h"
+#include "platform/journalfiles.h"
+#include "platform/replacefile.h"
 #include "platform/versioninfo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -32,10 +32,30 @@ QString SettingsIniPath()
     return DataFolder() + QStringLiteral("settings.ini");
 }
 
-// A missing file, or anything that is not a file, reads as empty.
+// A missing file, or anything that is not a regular file, reads as empty: a link is not followed,
+// a FIFO never opened. Throws when the file cannot be read, or is larger than any settings file.
 QByteArray ReadIfFile(const QString& path)
 {
-    return QFileInfo(path).isFile() ? ReadFileBytes(path) : QByteArray();
+    const QByteArray systemPath = QFile::encodeName(path);
+    QByteArray bytes;
+    try {
+        platform::FileState state;
+        if (!platform::LookUpState(systemPath, false, state) || !state.regular)
+            return {};
+        const auto tooLarge = [] {
+            return Error(QStringLiteral("it is larger than %1 bytes").arg(kMaxInputFileSize));
+        };
+        if (state.size > kMaxInputFileSize)
+            throw tooLarge();
+        platform::ReadInPieces(systemPath, [&](const char* data, qsizetype size) {
+            if (bytes.size() + size > kMaxInputFileSize)
+                throw tooLarge();  // it grew meanwhile
+            bytes.append(data, size);
+        });
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, error.text()));
+    }
+    return bytes;
 }
 
 // The lines of `bytes`, or nothing when they are not UTF-8.
@@ -112,11 +132,12 @@ void KeepChosenLanguage(const QString& fileName)
     const QString path = SettingsIniPath();
     const QStringList lines = WithIniValue(Utf8Lines(ReadIfFile(path)).value_or(QStringList()),
                                            LanguageSection, LanguageFileKey, fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
-        !file.commit())
+    try {
+        platform::ReplaceFile(QFile::encodeName(path), (lines.join(u'\n') + u'\n').toUtf8());
+    } catch (const Error& error) {
         throw Error(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, error.text()));
+    }
 }
 
 bool IsFolderWritable(const QString& folder)

@@ -12,16 +12,18 @@ void ReadIdentity(const QString& executable);
 // missing levels are all made here (failures ignored).
 void ChooseDataFolder(const QString& programFolder);
 // Reads DataFolder() + "settings.ini" as UTF-8. A file that cannot be read or decoded is deleted
-// and read again, now missing and so empty; a second failure throws.
+// and read again, now missing and so empty; a second failure throws. What is there and is no
+// regular file (a link, a FIFO) reads as empty and is left alone.
 void OpenSettingsIni();
 
 // Loads the interface language the user chose in the language dialog, as kept in SettingsIni();
 // with none kept, or one whose file is gone, the user's interface language picks.
 void LoadChosenLanguage();
 // Keeps `fileName` in DataFolder() + "settings.ini" as the chosen interface language of the next
-// start. The file is read again and replaced whole, atomically, every other line as it was; a file
-// that is not UTF-8 (start-up would delete it) is replaced by the choice alone. Throws Error when
-// it cannot be read or written, or when there is no data folder.
+// start. The file is read again and replaced whole, atomically, every other line as it was (a link
+// or FIFO there is replaced, never written through); a file that is not UTF-8 (start-up would
+// delete it) is replaced by the choice alone. Throws Error when it cannot be read or written, or
+// when there is no data folder.
 void KeepChosenLanguage(const QString& fileName);
 
 // True when a new file can be made in `folder`: the probe "chk.tmp" is created exclusively and

@@ -353,11 +353,14 @@ void TTranslateForm::FitToText()
 void TTranslateForm::ComboBox1DrawItem(QPainter& painter, int index, const QRect& rect) const
 {
     const QString text = ComboBox1->itemText(index);
-    VirtualImageList1[FlagIndex(text)].paint(&painter,
-                                             QRect(rect.topLeft(), QSize(FlagSize, FlagSize)));
+    // Both centred in the row: the design font's ascent is barely its letters' height, so text
+    // drawn from the row's top edge touches it, and the list's first row looks cut.
+    VirtualImageList1[FlagIndex(text)].paint(
+        &painter,
+        QRect(rect.left(), rect.top() + (rect.height() - FlagSize) / 2, FlagSize, FlagSize));
     painter.setFont(ComboBox1->font());
     painter.drawText(rect.adjusted(FlagSize + FlagGap, 0, 0, 0),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 void TTranslateForm::ComboBox1Change()

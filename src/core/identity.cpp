@@ -52,5 +52,5 @@ QString OnlineHelpUrl(const QString& product)
 {
     QString slug = AsciiLower(product);
     slug.replace(u' ', u'-');
-    return QStringLiteral("http://" PLARION_WEB_HOST "/help/") + slug + u'/';
+    return QStringLiteral("https://" PLARION_WEB_HOST "/help/") + slug + u'/';
 }

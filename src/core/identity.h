@@ -25,5 +25,6 @@ const QString& AppVersion();
 const QString& DataFolder();
 const QStringList& SettingsIni();
 
-// The online help page of `product`: its name with A-Z lowered and blanks turned into "-".
+// The online help page of `product`, over https: its name with A-Z lowered and blanks turned into
+// "-".
 QString OnlineHelpUrl(const QString& product);

@@ -3,12 +3,12 @@
 #include "core/error.h"
 #include "core/inifile.h"
 #include "platform/journalfiles.h"
+#include "platform/replacefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -116,16 +116,12 @@ void SettingsStore::WriteString(const QString& section, const QString& name,
                         .arg(MaxLineBytes));
     const QStringList lines = WithIniValue(ReadLines(path_), section, name, value);
 
-    // QSaveFile would write through a link into its target: the link itself goes first.
-    const QByteArray systemPath = QFile::encodeName(path_);
-    platform::FileState state;
-    if (platform::LookUpState(systemPath, false, state) && !state.regular && !state.folder)
-        platform::RemoveFile(systemPath);
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0 ||
-        !file.commit())
+    try {
+        platform::ReplaceFile(QFile::encodeName(path_), (lines.join(u'\n') + u'\n').toUtf8());
+    } catch (const Error& error) {
         throw Error(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path_, file.errorString()));
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path_, error.text()));
+    }
 }
 
 std::optional<int> ToWholeNumber(const QString& text)

@@ -90,7 +90,7 @@ void RemoveFile(const QByteArray& path);
 bool RemoveEmptyFolder(const QByteArray& path);
 
 // Reads the file at `path` from start to end, handing each piece to `take`; throws when it cannot
-// be read. A link is not followed.
+// be read. A link is not followed, and what is no regular file (a FIFO, a device) not read.
 void ReadInPieces(const QByteArray& path, const std::function<void(const char*, qsizetype)>& take);
 
 // The names in `folder` (not "." and ".."); throws when it cannot be read.

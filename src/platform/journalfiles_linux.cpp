@@ -250,9 +250,18 @@ bool RemoveEmptyFolder(const QByteArray& path)
 
 void ReadInPieces(const QByteArray& path, const std::function<void(const char*, qsizetype)>& take)
 {
-    Fd fd(open(SystemPath(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // O_NONBLOCK: a FIFO put at the path opens at once, and is then refused.
+    Fd fd(open(SystemPath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.Get() < 0)
         Fail(errno, path);
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0)
+        Fail(errno, path);
+    if (!S_ISREG(st.st_mode)) {
+        Error error(ConditionText(Condition::NotRegularFile));
+        error.SetPath(path);
+        throw error;
+    }
     std::vector<char> buffer(size_t(1) << 16);
     for (;;) {
         const ssize_t n = read(fd.Get(), buffer.data(), buffer.size());

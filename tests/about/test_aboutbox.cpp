@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(box->Howtouninstall1->text(), QStringLiteral("How to uninstall..."));
         QCOMPARE(box->LicensePrivacyPolicy1->text(), QStringLiteral("License..."));
         QCOMPARE(box->Label5->text(), Host);
-        QCOMPARE(box->Label5->toolTip(), QStringLiteral("http://") + Host + u'/');
+        QCOMPARE(box->Label5->toolTip(), QStringLiteral("https://") + Host + u'/');
         QVERIFY(box->Label5->font().underline());
         QCOMPARE(box->Label5->palette().color(QPalette::WindowText), QColor(0, 255, 0));
         QCOMPARE(box->Panel1->palette().color(QPalette::Window), QColor(Qt::black));
@@ -166,10 +166,10 @@ private slots:
         box->Credits1->trigger();
         box->Howtouninstall1->trigger();
         const QStringList expected = {
-            QStringLiteral("http://") + Host + u'/',
+            QStringLiteral("https://") + Host + u'/',
             QStringLiteral("https://") + Host +
                 QStringLiteral("/blog/credits-and-acknowledgements/"),
-            QStringLiteral("http://") + Host +
+            QStringLiteral("https://") + Host +
                 QStringLiteral("/blog/how-to-uninstall-kestrix-software/")};
         QCOMPARE(desktop.urls, expected);
         QVERIFY(box->isVisible());

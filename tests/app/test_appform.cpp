@@ -52,7 +52,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString HelpRoot = QStringLiteral("http://" PLARION_WEB_HOST "/help/");
+const QString HelpRoot = QStringLiteral("https://" PLARION_WEB_HOST "/help/");
 
 // Files of `size` bytes each, named in the order the split lists them.
 void MakeFiles(const QString& folder, const QStringList& names, int size)

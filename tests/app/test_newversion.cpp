@@ -145,7 +145,7 @@ private slots:
     {
         MakeVisibleNotice(QStringLiteral("file:///etc/passwd"));
         QTest::mouseClick(notice->Label2, Qt::LeftButton);
-        QCOMPARE(desktop->urls, QStringList{QStringLiteral("http://") + ServerHost()});
+        QCOMPARE(desktop->urls, QStringList{QStringLiteral("https://") + ServerHost()});
     }
 
     void noticeAddress_data()
@@ -169,7 +169,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, opened);
         QCOMPARE(NoticeAddress(address),
-                 opened ? address : QStringLiteral("http://") + ServerHost());
+                 opened ? address : QStringLiteral("https://") + ServerHost());
     }
 
     void dragsByItsSurfaces_data()

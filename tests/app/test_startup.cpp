@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -207,6 +210,49 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), after);
         QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.ini")});
+    }
+
+    // What stands at settings.ini and is no regular file is neither read nor written into: a
+    // link's target stays as it was, a FIFO is never opened (which would wait for a writer). The
+    // choice kept replaces it with a file of its own.
+    void settingsIniThatIsNoFile_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a link to another file") << false;
+        QTest::newRow("a FIFO") << true;
+    }
+
+    void settingsIniThatIsNoFile()
+    {
+        QFETCH(bool, fifo);
+        ChooseDataFolder(MakeFolder(QStringLiteral("not a file ") +
+                                    QString::fromLatin1(QTest::currentDataTag())));
+        const QString path = DataFolder() + QStringLiteral("settings.ini");
+        const QString other =
+            temp.filePath(QStringLiteral("other ") + QString::fromLatin1(QTest::currentDataTag()));
+        const QByteArray otherContent("[Language]\nFile=German.lang.txt\n");
+        QFile target(other);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(otherContent);
+        target.close();
+        if (fifo)
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(other, path));
+
+        OpenSettingsIni();
+        QCOMPARE(SettingsIni(), QStringList());
+        KeepChosenLanguage(QStringLiteral("French.lang.txt"));
+
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("[Language]\nFile=French.lang.txt\n"));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), otherContent);
+        QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("settings.ini")});
     }
 

@@ -326,7 +326,7 @@ private slots:
         QTest::newRow("english in lower case") << u"english"_s << u"xx"_s;
     }
 
-    // The open list draws each item's flag at its left edge.
+    // The open list draws each item's flag at its left edge, centred in the row.
     void flags()
     {
         QFETCH(QString, item);
@@ -343,7 +343,8 @@ private slots:
         view->scrollTo(index);
         const QRect place = view->visualRect(index);
         QCOMPARE(place.height(), 18);
-        QVERIFY(ShowsFlag(view->viewport()->grab(place).toImage(), flag));
+        // The 16-pixel flag is centred in the 18-pixel row, at its left edge.
+        QVERIFY(ShowsFlag(view->viewport()->grab(place.adjusted(0, 1, 0, -1)).toImage(), flag));
         dialog->ComboBox1->hidePopup();
     }
 

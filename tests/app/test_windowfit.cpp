@@ -13,8 +13,10 @@
 #include "lang/language.h"
 #include "localonline.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -201,6 +203,42 @@ QStringList Problems(QWidget* window)
     return problems;
 }
 
+// The open language list: every row it shows is whole, and the text of each keeps off the row's
+// top and bottom lines; text that touches them makes the row look cut, at the list's top most.
+QStringList OpenListProblems(QComboBox* list)
+{
+    constexpr int TextLeft = 16 + 4;  // the text begins after the flag and a gap
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return {QStringLiteral("the list does not open")};
+    const QRect viewport = view->viewport()->rect();
+    const QImage picture = view->viewport()->grab().toImage();
+    QStringList problems;
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect place = view->visualRect(view->model()->index(row, 0));
+        if (!place.intersects(viewport))
+            continue;
+        const QString name = list->itemText(row);
+        if (!viewport.contains(place)) {
+            problems << name + QStringLiteral(" is shown in part");
+            continue;
+        }
+        for (const int y : {place.top(), place.bottom()}) {
+            // The background as the line shows it past the text (a selected row's is shaded).
+            const QRgb background = picture.pixel(place.right() - 2, y);
+            for (int x = place.left() + TextLeft; x < place.right() - 1; ++x) {
+                if (picture.pixel(x, y) != background) {
+                    problems << name + QStringLiteral(" touches the edge of its row");
+                    break;
+                }
+            }
+        }
+    }
+    list->hidePopup();
+    return problems;
+}
+
 // A plan of a few lines that would stop at an error and does not fit.
 std::unique_ptr<PlanRecorder> SamplePlan()
 {
@@ -280,7 +318,9 @@ private slots:
             !pictures.isEmpty())
             checked->grab().save(pictures + u'/' + language + u'-' + window +
                                  QStringLiteral(".png"));
-        const QStringList problems = Problems(checked);
+        QStringList problems = Problems(checked);
+        if (auto* dialog = qobject_cast<TTranslateForm*>(checked))
+            problems << OpenListProblems(dialog->ComboBox1);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         // The window fits on the smallest screen the program is made for.
         QVERIFY(checked->width() <= 1024 && checked->height() <= 720);

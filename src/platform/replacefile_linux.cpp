@@ -1,0 +1,93 @@
+// A file replaced by rename(2) of a fresh file in the same folder: rename takes the name itself,
+// so it never follows a link at the target, and it is atomic within one file system.
+
+#include "platform/replacefile.h"
+
+#include "platform/files_linux_internal.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+using namespace detail;
+
+namespace {
+
+[[noreturn]] void Fail(int err, const QByteArray& path)
+{
+    Error error(SystemErrorText(err));
+    error.SetPath(path);
+    throw error;
+}
+
+// The folder part of `path` with its slash, or nothing for a bare name.
+QByteArray FolderPart(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+// Makes a new file beside `path` whose name nobody else holds; returns its descriptor.
+int CreateBeside(const QByteArray& path, QByteArray& name)
+{
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0;; ++attempt) {
+        name = FolderPart(path) + kTemporaryPrefix;
+        for (int i = 0; i < 6; ++i)
+            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        name.append(kTemporarySuffix);
+        // 0666: the umask decides, as for any file the user's programs make.
+        const int fd = open(SystemPath(name), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST || attempt == 100)
+            Fail(errno, path);
+    }
+}
+
+void WriteAll(int fd, const QByteArray& bytes, const QByteArray& path)
+{
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno, path);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+}  // namespace
+
+void ReplaceFile(const QByteArray& path, const QByteArray& bytes)
+{
+    SystemPath(path);  // a NUL byte fails before anything is made
+    QByteArray name;
+    Fd fd(CreateBeside(path, name));
+    try {
+        struct stat old;
+        if (lstat(path.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+            fchmod(fd.Get(), old.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+            Fail(errno, path);
+        WriteAll(fd.Get(), bytes, path);
+        if (fdatasync(fd.Get()) != 0 || fd.Close() != 0)
+            Fail(errno, path);
+        if (rename(name.constData(), path.constData()) != 0)
+            Fail(errno, path);
+    } catch (...) {
+        unlink(name.constData());
+        throw;
+    }
+}
+
+}  // namespace platform
