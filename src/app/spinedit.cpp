@@ -1,8 +1,8 @@
 #include "app/spinedit.h"
 
-#include "desktop/desktop.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "desktop/desktop.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

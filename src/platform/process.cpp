@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <limits.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits.h>
-#include <unistd.h>
 
 namespace platform {
 
