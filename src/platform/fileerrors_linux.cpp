@@ -51,6 +51,13 @@ QString SystemErrorText(int err)
     return QString::fromLocal8Bit(text, length);
 }
 
+void ThrowSystemErrorAt(int err, const QByteArray& path)
+{
+    Error error(SystemErrorText(err));
+    error.SetPath(path);
+    throw error;
+}
+
 void ThrowSystemError(int err, PathRole role)
 {
     switch (err) {

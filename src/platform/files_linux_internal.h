@@ -44,6 +44,9 @@ enum class PathRole {
 // removed: "No space left on device", "Read-only file system", "Permission denied".
 QString SystemErrorText(int err);
 
+// Throws SystemErrorText(err) with `path` as the error's path.
+[[noreturn]] void ThrowSystemErrorAt(int err, const QByteArray& path);
+
 // Throws the text the user sees for `err` met on a path in `role`: EEXIST, ENOENT, ENOTDIR and
 // ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText. ENOENT throws
 // MissingFile on a source, MissingFolder on a target.

@@ -25,13 +25,6 @@ using namespace detail;
 
 namespace {
 
-[[noreturn]] void Fail(int err, const QByteArray& path)
-{
-    Error error(SystemErrorText(err));
-    error.SetPath(path);
-    throw error;
-}
-
 qint64 Ns(const struct statx_timestamp& t)
 {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -52,12 +45,12 @@ bool AppendFile::Create(const QByteArray& path, bool lock)
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     }
     fd_ = fd;
     path_ = path;
     if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     return true;
 }
 
@@ -65,13 +58,13 @@ bool AppendFile::OpenLocked(const QByteArray& path)
 {
     const int fd = open(SystemPath(path), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);
         if (err == EWOULDBLOCK)
             return false;
-        Fail(err, path);
+        ThrowSystemErrorAt(err, path);
     }
     fd_ = fd;
     path_ = path;
@@ -93,7 +86,7 @@ void AppendFile::Append(const QByteArray& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(errno, path_);
+            ThrowSystemErrorAt(errno, path_);
         }
         p += n;
         left -= size_t(n);
@@ -104,7 +97,7 @@ void AppendFile::DataSync()
 {
     while (fdatasync(fd_) != 0) {
         if (errno != EINTR)
-            Fail(errno, path_);
+            ThrowSystemErrorAt(errno, path_);
     }
 }
 
@@ -122,12 +115,12 @@ void SyncFolder(const QByteArray& folder)
 {
     const int fd = open(SystemPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        Fail(errno, folder);
+        ThrowSystemErrorAt(errno, folder);
     const int result = fsync(fd);
     const int err = errno;
     close(fd);
     if (result != 0 && err != EINVAL)  // some file systems cannot sync a folder
-        Fail(err, folder);
+        ThrowSystemErrorAt(err, folder);
 }
 
 void MakeFolders(const QByteArray& path, unsigned mode)
@@ -136,15 +129,15 @@ void MakeFolders(const QByteArray& path, unsigned mode)
         const QByteArray level = slash < 0 ? path : path.left(slash);
         if (!level.isEmpty() && !level.endsWith('/') && mkdir(SystemPath(level), mode) != 0 &&
             errno != EEXIST)
-            Fail(errno, level);
+            ThrowSystemErrorAt(errno, level);
         if (slash < 0)
             break;
     }
     struct stat st;
     if (stat(SystemPath(path), &st) != 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     if (!S_ISDIR(st.st_mode))
-        Fail(ENOTDIR, path);
+        ThrowSystemErrorAt(ENOTDIR, path);
 }
 
 qint64 NowNs()
@@ -181,7 +174,7 @@ bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
     if (statx(AT_FDCWD, SystemPath(path), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     }
     stamp.regular = S_ISREG(st.stx_mode);
     stamp.link = S_ISLNK(st.stx_mode);
@@ -200,7 +193,7 @@ bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
 void SetMode(const QByteArray& path, quint32 mode)
 {
     if (chmod(SystemPath(path), mode_t(mode & 07777)) != 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
 }
 
 QByteArray PlainAbsolutePath(const QByteArray& path)
@@ -209,7 +202,7 @@ QByteArray PlainAbsolutePath(const QByteArray& path)
     if (!path.startsWith('/')) {
         char* folder = getcwd(nullptr, 0);
         if (folder == nullptr)
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
         plain = folder;
         free(folder);
     }
@@ -221,7 +214,7 @@ QByteArray PlainAbsolutePath(const QByteArray& path)
             if (!plain.isEmpty()) {
                 char* real = realpath(SystemPath(plain), nullptr);
                 if (real == nullptr)
-                    Fail(errno, plain);
+                    ThrowSystemErrorAt(errno, plain);
                 plain = real;
                 free(real);
             }
@@ -236,7 +229,7 @@ QByteArray PlainAbsolutePath(const QByteArray& path)
 void RemoveFile(const QByteArray& path)
 {
     if (unlink(SystemPath(path)) != 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
 }
 
 bool RemoveEmptyFolder(const QByteArray& path)
@@ -245,7 +238,7 @@ bool RemoveEmptyFolder(const QByteArray& path)
         return true;
     if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT)
         return false;
-    Fail(errno, path);
+    ThrowSystemErrorAt(errno, path);
 }
 
 void ReadInPieces(const QByteArray& path, const std::function<void(const char*, qsizetype)>& take)
@@ -253,10 +246,10 @@ void ReadInPieces(const QByteArray& path, const std::function<void(const char*, 
     // O_NONBLOCK: a FIFO put at the path opens at once, and is then refused.
     Fd fd(open(SystemPath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (fd.Get() < 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
-        Fail(errno, path);
+        ThrowSystemErrorAt(errno, path);
     if (!S_ISREG(st.st_mode)) {
         Error error(ConditionText(Condition::NotRegularFile));
         error.SetPath(path);
@@ -268,7 +261,7 @@ void ReadInPieces(const QByteArray& path, const std::function<void(const char*, 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
         }
         if (n == 0)
             return;
@@ -280,7 +273,7 @@ std::vector<QByteArray> FolderEntries(const QByteArray& folder)
 {
     DIR* dir = opendir(SystemPath(folder));
     if (dir == nullptr)
-        Fail(errno, folder);
+        ThrowSystemErrorAt(errno, folder);
     std::vector<QByteArray> names;
     errno = 0;
     while (const struct dirent* entry = readdir(dir)) {
@@ -292,7 +285,7 @@ std::vector<QByteArray> FolderEntries(const QByteArray& folder)
     const int err = errno;
     closedir(dir);
     if (err != 0)
-        Fail(err, folder);
+        ThrowSystemErrorAt(err, folder);
     return names;
 }
 

@@ -19,13 +19,6 @@ using namespace detail;
 
 namespace {
 
-[[noreturn]] void Fail(int err, const QByteArray& path)
-{
-    Error error(SystemErrorText(err));
-    error.SetPath(path);
-    throw error;
-}
-
 // The folder part of `path` with its slash, or nothing for a bare name.
 QByteArray FolderPart(const QByteArray& path)
 {
@@ -47,7 +40,7 @@ int CreateBeside(const QByteArray& path, QByteArray& name)
         if (fd >= 0)
             return fd;
         if (errno != EEXIST || attempt == 100)
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
     }
 }
 
@@ -60,7 +53,7 @@ void WriteAll(int fd, const QByteArray& bytes, const QByteArray& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
         }
         p += n;
         left -= size_t(n);
@@ -78,12 +71,12 @@ void ReplaceFile(const QByteArray& path, const QByteArray& bytes)
         struct stat old;
         if (lstat(path.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
             fchmod(fd.Get(), old.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP)
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
         WriteAll(fd.Get(), bytes, path);
         if (fdatasync(fd.Get()) != 0 || fd.Close() != 0)
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
         if (rename(name.constData(), path.constData()) != 0)
-            Fail(errno, path);
+            ThrowSystemErrorAt(errno, path);
     } catch (...) {
         unlink(name.constData());
         throw;
