@@ -5,6 +5,7 @@
 #include "core/programdata.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
+#include "desktop/linklabel.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
@@ -34,27 +35,6 @@ constexpr int ClientHeight = 374;
 constexpr QSize LogoSize(344, 105);
 
 const QString WebHost = QStringLiteral(PLARION_WEB_HOST);
-
-// A label that acts as a link: it takes the press itself (so no drag starts from it) and reports
-// a click released over it.
-class LinkLabel final : public QLabel {
-public:
-    LinkLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
-        : QLabel(text, parent), onClick_(std::move(onClick))
-    {
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 // White on black, as the panel and its buttons are drawn whatever the desktop's colours.
 void WhiteOnBlack(QWidget* widget)

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
+#include "desktop/linklabel.h"
 #include "desktop/textfit.h"
 #include "lang/language.h"
 #include "platform/process.h"
@@ -160,25 +161,6 @@ private:
     const TTranslateForm& form_;
 };
 
-// A label that acts when clicked, as a link does.
-class LinkLabel final : public QLabel {
-public:
-    LinkLabel(QWidget* parent, std::function<void()> clicked)
-        : QLabel(parent), clicked_(std::move(clicked))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            clicked_();
-    }
-
-private:
-    std::function<void()> clicked_;
-};
-
 }  // namespace
 
 QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& message,
@@ -260,7 +242,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
 
     Panel1 = new QWidget(this);
     Panel1->setGeometry(0, 182, ClientWidth, 45);
-    Label3 = new LinkLabel(Panel1, [this] { Label3Click(); });
+    Label3 = new LinkLabel(QString(), Panel1, [this] { Label3Click(); });
     Label3->setGeometry(8, 3, 177, 39);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label3->setWordWrap(true);  // a longer translation takes a second line

@@ -23,9 +23,6 @@ private:
     QByteArray path_;
 };
 
-// The text of any exception: an Error's own, else what() read as UTF-8.
-QString ExceptionText(const std::exception& e);
-
 // The error box adds a full stop to a message that ends in a letter or digit (any character whose
 // code is above that of the full stop), but not to one ending in a full stop, blank or line break.
 QString WithFullStop(const QString& text);
