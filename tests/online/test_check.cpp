@@ -7,6 +7,7 @@
 #include "online/scramble.h"
 #include "online/systemidentity.h"
 #include "online/tagvalue.h"
+#include "peakmemory.h"
 #include "servertest.h"
 
 #include <QFile>
@@ -18,9 +19,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -318,9 +318,9 @@ TEST_F(CheckTest, AFailedHttpsExchangeIsNotFollowedByPlainHttp)
         EXPECT_EQ(Stored("LastUpdateCheck"), QStringLiteral("(missing)"));
         EXPECT_EQ(Stored("CurrentVersion"), QStringLiteral("(missing)"));
     }
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident size in KiB";
+    if (const std::optional<long> peak = PeakResidentKiB()) {
+        EXPECT_LT(*peak, 100 * 1024) << "peak resident size in KiB";
+    }
 }
 
 // A refused certificate may be someone in the middle: nothing goes out in the clear.

@@ -2,6 +2,7 @@
 // made to misbehave as a hostile server or a party in the middle would.
 
 #include "online/postform.h"
+#include "peakmemory.h"
 #include "servertest.h"
 
 #include <QElapsedTimer>
@@ -9,10 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -255,9 +255,9 @@ TEST_P(PostFormHostile, FailsWithoutPlainHttpAndWithinMemory)
     }
     for (const TestServer::Request& request : server->Requests())
         EXPECT_EQ(request.scheme, QStringLiteral("https"));
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident size in KiB";
+    if (const std::optional<long> peak = PeakResidentKiB()) {
+        EXPECT_LT(*peak, 100 * 1024) << "peak resident size in KiB";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
