@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/journalfiles.h"
+#include "split/splitwords.h"
 
 #include <QList>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace journalfile {
 
@@ -26,19 +28,6 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool NeedsEscape(unsigned char c)
 {
     return c <= ' ' || c == '%' || c == 0x7F;
-}
-
-const char* KindWord(DateKind kind)
-{
-    switch (kind) {
-    case DateKind::Created:
-        return "created";
-    case DateKind::Modified:
-        return "modified";
-    case DateKind::Accessed:
-        return "accessed";
-    }
-    return "";
 }
 
 QByteArray Number(qint64 n)
@@ -93,14 +82,13 @@ quint64 UInt(const QByteArray& field)
     return n;
 }
 
-template <typename T, size_t N>
-T Word(const QByteArray& field, const char* (*name)(T), const T (&values)[N])
+// The value of a word the table names.
+template <typename T>
+T Known(const std::optional<T>& value)
 {
-    for (const T value : values) {
-        if (field == name(value))
-            return value;
-    }
-    throw Damaged{};
+    if (!value)
+        throw Damaged{};
+    return *value;
 }
 
 class Reader {
@@ -159,14 +147,12 @@ private:
         if (stage_ == 1) {
             if (f.size() != (v1 ? 10 : 11) || f[0] != "run")
                 throw Damaged{};
-            RunSettings& s = run_.settings;
+            RecordedRequest& s = run_.request;
             s.startNs = Int(f[1], 0);
-            s.mode = Word(f[2], ModeWord, {PlacementMode::Copy, PlacementMode::Move});
-            s.type =
-                Word(f[3], TypeWord, {SplitType::BySize, SplitType::ByAmount, SplitType::ByDate});
+            s.mode = Known(PlacementModeNamed(f[2]));
+            s.type = Known(SplitTypeNamed(f[3]));
             s.limit = Int(f[4], std::numeric_limits<qint64>::min());
-            s.dateKind =
-                Word(f[5], KindWord, {DateKind::Created, DateKind::Modified, DateKind::Accessed});
+            s.dateKind = Known(DateKindNamed(f[5]));
             s.dateFormat = QString::fromUtf8(Unescaped(f[6]));
             s.source = Unescaped(f[7]);
             s.destination = Unescaped(f[8]);
@@ -196,14 +182,14 @@ private:
             }
             p.planned.source = Unescaped(f[f.size() - 2]);
             p.planned.target = Unescaped(f[f.size() - 1]);
-            if (!IsRunPlacement(run_.settings, p.planned.source, p.planned.target))
+            if (!IsRunPlacement(run_.request, p.planned.source, p.planned.target))
                 throw Damaged{};
             p.batchNs = batchNs_;
             if (details_)
                 run_.placements.push_back(std::move(p));
         } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
             RecordedFolder folder{Unescaped(f[1]), batchNs_};
-            if (!IsRunFolder(run_.settings, folder.path))
+            if (!IsRunFolder(run_.request, folder.path))
                 throw Damaged{};
             if (details_)
                 run_.folders.push_back(std::move(folder));
@@ -286,24 +272,6 @@ private:
 
 }  // namespace
 
-const char* ModeWord(PlacementMode mode)
-{
-    return mode == PlacementMode::Copy ? "copy" : "move";
-}
-
-const char* TypeWord(SplitType type)
-{
-    switch (type) {
-    case SplitType::BySize:
-        return "size";
-    case SplitType::ByAmount:
-        return "amount";
-    case SplitType::ByDate:
-        return "date";
-    }
-    return "";
-}
-
 namespace {
 
 // Appends `bytes` to `out`, escaped; runs of bytes that need no escape go in one piece.
@@ -334,12 +302,12 @@ QByteArray Escaped(const QByteArray& bytes)
     return text;
 }
 
-QByteArray HeaderLines(const RunSettings& s)
+QByteArray HeaderLines(const RecordedRequest& s)
 {
     // The run line ends in "-", room for fields a later version may add before it.
     return QByteArray(kMagic) + ' ' + Number(kVersion) + "\nrun " + Number(s.startNs) + ' ' +
-           ModeWord(s.mode) + ' ' + TypeWord(s.type) + ' ' + Number(s.limit) + ' ' +
-           KindWord(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
+           WordOf(s.mode) + ' ' + WordOf(s.type) + ' ' + Number(s.limit) + ' ' +
+           WordOf(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
            ' ' + Escaped(s.destination) + ' ' + Number(s.sourceMode) + " -\n";
 }
 
@@ -485,7 +453,7 @@ bool IsPlainAbsolute(const QByteArray& path)
     return true;
 }
 
-bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByteArray& target)
+bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target)
 {
     const QByteArray from = AsFolder(run.source);
     const QByteArray to = AsFolder(run.destination);
@@ -500,7 +468,7 @@ bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByt
     return !levels.contains("..");
 }
 
-bool IsRunFolder(const RunSettings& run, const QByteArray& folder)
+bool IsRunFolder(const RecordedRequest& run, const QByteArray& folder)
 {
     // The destination, a folder in it, or a level above it that the run made to reach it.
     if (!IsPlainAbsolute(folder))
