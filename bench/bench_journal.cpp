@@ -141,8 +141,8 @@ int main(int argc, char* argv[])
     const fs::path dest = work / "dest";
     MakeFiles(source, files);
 
-    SplitSettings settings;
-    settings.SplitMode = PlacementMode::Move;
+    SplitRequest settings;
+    settings.mode = PlacementMode::Move;
     std::vector<double> plain;
     std::vector<double> journalled;
     std::vector<double> plainDurable;
@@ -154,8 +154,9 @@ int main(int argc, char* argv[])
         FlushingJournal journal(work / "journal");
         const auto start = std::chrono::steady_clock::now();
         try {
-            SplitByAmount(QByteArray(source.c_str()), QByteArray(dest.c_str()), 100, settings,
-                          nullptr, withJournal ? &journal : nullptr);
+            SplitFolder(RequestOf(SplitType::ByAmount, QByteArray(source.c_str()),
+                                  QByteArray(dest.c_str()), 100, settings),
+                        nullptr, withJournal ? &journal : nullptr);
         } catch (const Error& e) {
             fprintf(stderr, "%s\n", qPrintable(e.text()));
             return 1;

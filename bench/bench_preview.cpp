@@ -54,9 +54,9 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     clock.start();
     auto plan = std::make_unique<PlanRecorder>();
-    SplitSettings settings;
+    SplitRequest settings;
     settings.dryRun = true;
-    SplitFolder(SplitType::ByAmount, source, destination, 1000, settings, plan.get());
+    SplitFolder(RequestOf(SplitType::ByAmount, source, destination, 1000, settings), plan.get());
     const qint64 dryRun = clock.restart();
     const qint64 lines = plan->Count();
 

@@ -252,7 +252,7 @@ void TAppForm::CreatePanel(QWidget* client)
     PageControl1->addTab(TabSheet1, QStringLiteral("By Size"));
     Label4 = NewLabel(TabSheet1, "Label4", 3, 12, QStringLiteral("Folder Size Limit:"));
     SpinEdit1 = AtPlace(new SpinEdit(desktop_, TabSheet1), "SpinEdit1", 89, 9, 218, 22);
-    SpinEdit1->setValue(1073741824);
+    SpinEdit1->setValue(DefaultLimit(SplitType::BySize));
     Label5 = NewLabel(TabSheet1, "Label5", 313, 12, QStringLiteral("(bytes)"));
     Button7 =
         AtPlace(new QPushButton(QStringLiteral("1 MB"), TabSheet1), "Button7", 89, 37, 50, 25);
@@ -267,7 +267,7 @@ void TAppForm::CreatePanel(QWidget* client)
     PageControl1->addTab(TabSheet2, QStringLiteral("By Amount"));
     Label6 = NewLabel(TabSheet2, "Label6", 3, 12, QStringLiteral("How Many Files:"));
     SpinEdit2 = AtPlace(new SpinEdit(desktop_, TabSheet2), "SpinEdit2", 89, 9, 218, 22);
-    SpinEdit2->setValue(100);
+    SpinEdit2->setValue(DefaultLimit(SplitType::ByAmount));
 
     TabSheet3 = Named(new QWidget, "TabSheet3");
     PageControl1->addTab(TabSheet3, QStringLiteral("By Date"));
@@ -279,7 +279,7 @@ void TAppForm::CreatePanel(QWidget* client)
     RadioButton3 = NewRadioButton(GroupBox1, "RadioButton3", 198, 18, QStringLiteral("Accessed"));
     GroupBox2 =
         AtPlace(new GroupBox(QStringLiteral("Format"), TabSheet3), "GroupBox2", 3, 55, 300, 46);
-    Edit3 = AtPlace(new QLineEdit(Settings.DateFolderFormat, GroupBox2), "Edit3", 8, 17, 121, 21);
+    Edit3 = AtPlace(new QLineEdit(Settings.dateFormat, GroupBox2), "Edit3", 8, 17, 121, 21);
 
     Button5 = AtPlace(new PictureButton(QStringLiteral("SPLIT FOLDER"), client), "Button5", 8, 261,
                       458, 30);
@@ -379,17 +379,17 @@ void TAppForm::SetLanguageFile(const QString& Filename)
 
 void TAppForm::RadioButton6Click()
 {
-    Settings.SplitMode = PlacementMode::Copy;
+    Settings.mode = PlacementMode::Copy;
 }
 
 void TAppForm::RadioButton7Click()
 {
-    Settings.SplitMode = PlacementMode::Move;
+    Settings.mode = PlacementMode::Move;
 }
 
 void TAppForm::Edit3Change()
 {
-    Settings.DateFolderFormat = Edit3->text();
+    Settings.dateFormat = Edit3->text();
 }
 
 void TAppForm::Button7Click()
@@ -452,13 +452,13 @@ void TAppForm::Preview1Click()
     if (!FoldersAccepted())
         return;
     SplitJob job = CurrentJob();
-    job.settings.dryRun = true;
+    job.request.dryRun = true;
     StartRun(job);
 }
 
 void TAppForm::StartRun(const SplitJob& job)
 {
-    previewing_ = job.settings.dryRun;
+    previewing_ = job.request.dryRun;
     previewJob_ = job;
     BeginBusy();
     run_->Start(job);
@@ -515,7 +515,7 @@ QString NotUndoable(const RunEntry& entry)
 // with the arrow kept on one line with the paths' ends beside it.
 QString RunLines(const RunEntry& entry)
 {
-    const RunSettings& s = entry.run.settings;
+    const RecordedRequest& s = entry.run.request;
     static const char* const kinds[2][3] = {{"copy by size", "copy by amount", "copy by date"},
                                             {"move by size", "move by amount", "move by date"}};
     const QString kind = QString::fromLatin1(
@@ -526,10 +526,9 @@ QString RunLines(const RunEntry& entry)
         entry.run.outcome == RunOutcome::Unfinished
             ? Translate(QStringLiteral("up to %1 files (interrupted)")).arg(entry.run.planned)
             : Translate(QStringLiteral("%1 files")).arg(entry.run.placed);
-    return QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QStringLiteral(", ") + Translate(kind) + u'\r' + ShownPath(s.source) +
-           QStringLiteral("\u00A0->\u00A0") + ShownPath(s.destination) + u'\r' + files;
+    return StartedText(s.startNs) + QStringLiteral(", ") + Translate(kind) + u'\r' +
+           ShownPath(s.source) + QStringLiteral("\u00A0->\u00A0") + ShownPath(s.destination) +
+           u'\r' + files;
 }
 
 // The closing line of an undo, in the interface's language.
@@ -617,23 +616,23 @@ SplitJob TAppForm::CurrentJob() const
 {
     SplitJob job;
     // The texts go as they stand, untrimmed, as the system's file names.
-    job.source = QFile::encodeName(Edit1->text());
-    job.destination = QFile::encodeName(Edit2->text());
-    job.settings = Settings;
-    job.settings.dateKind = RadioButton1->isChecked()   ? DateKind::Created
-                            : RadioButton2->isChecked() ? DateKind::Modified
-                                                        : DateKind::Accessed;
+    job.request = Settings;
+    job.request.source = QFile::encodeName(Edit1->text());
+    job.request.destination = QFile::encodeName(Edit2->text());
+    job.request.dateKind = RadioButton1->isChecked()   ? DateKind::Created
+                           : RadioButton2->isChecked() ? DateKind::Modified
+                                                       : DateKind::Accessed;
     switch (PageControl1->currentIndex()) {
     case 0:
-        job.type = SplitType::BySize;
+        job.request.type = SplitType::BySize;
         job.limitText = SpinEdit1->text();
         break;
     case 1:
-        job.type = SplitType::ByAmount;
+        job.request.type = SplitType::ByAmount;
         job.limitText = SpinEdit2->text();
         break;
     default:
-        job.type = SplitType::ByDate;
+        job.request.type = SplitType::ByDate;
         break;
     }
     return job;
@@ -678,7 +677,7 @@ void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& fai
     preview->setAttribute(Qt::WA_DeleteOnClose);
     if (preview->exec() == QDialog::Accepted) {
         SplitJob job = previewJob_;
-        job.settings.dryRun = false;
+        job.request.dryRun = false;
         StartRun(job);
     }
 }

@@ -168,7 +168,7 @@ private:
 
     Desktop& desktop_;
     // SplitMode and DateFolderFormat as the panel last set them.
-    SplitSettings Settings;
+    SplitRequest Settings;
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
     SplitRun* run_;

@@ -138,25 +138,26 @@ void SplitRun::Start(const SplitJob& job)
 {
     if (worker_)
         worker_->wait();  // the last run has sent its end; its thread is finishing
-    plan_ = job.settings.dryRun ? std::make_unique<PlanRecorder>() : nullptr;
+    plan_ = job.request.dryRun ? std::make_unique<PlanRecorder>() : nullptr;
     worker_.reset(QThread::create([this, job, plan = plan_.get()] {
         Reporter reporter(*this, plan);
         bool completed = true;
         QString failure;
         try {
-            const qint64 limit = job.type == SplitType::ByDate ? 0 : StrToInt64(job.limitText);
+            SplitRequest request = job.request;
+            if (request.type != SplitType::ByDate)
+                request.limit = StrToInt64(job.limitText);
             // Every real run of the window is recorded, so that it can be undone.
-            if (job.settings.dryRun)
-                SplitFolder(job.type, job.source, job.destination, limit, job.settings, &reporter);
+            if (request.dryRun)
+                SplitFolder(request, &reporter);
             else
-                SplitWithJournal(job.type, job.source, job.destination, limit, job.settings,
-                                 &reporter);
+                SplitWithJournal(request, &reporter);
         } catch (const std::exception& e) {
             completed = false;
             failure = ExceptionText(e);
             // A preview names the file at which the run would stop, as the command line does.
             if (const auto* error = dynamic_cast<const Error*>(&e);
-                job.settings.dryRun && error != nullptr && !error->path().isEmpty())
+                job.request.dryRun && error != nullptr && !error->path().isEmpty())
                 failure = TerminalText(error->path()) + QStringLiteral(": ") + failure;
         }
         emit Finished(reporter.Final(), completed, failure);

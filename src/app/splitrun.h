@@ -13,16 +13,13 @@
 
 #include <memory>
 
-// What one press of SPLIT FOLDER runs, as the panel holds it; with settings.dryRun, what File >
+// What one press of SPLIT FOLDER runs, as the panel holds it; with request.dryRun, what File >
 // Preview... runs.
 struct SplitJob {
-    SplitType type = SplitType::BySize;
-    QByteArray source;  // paths as the system names files
-    QByteArray destination;
+    SplitRequest request;  // its limit read from limitText
     // Read with StrToInt64 inside the run, so that a bad limit fails like the split itself;
     // a date split reads none.
     QString limitText;
-    SplitSettings settings;
 };
 
 // Where a run stands.

@@ -40,27 +40,27 @@ void PrintOut(const QString& text)
 // would then not start.
 int RunSplit(const CliOptions& options)
 {
-    const PlanForm plan = !options.settings.dryRun ? PlanForm::None
-                          : options.nullSeparated  ? PlanForm::NulFields
-                                                   : PlanForm::Lines;
+    const SplitRequest& request = options.split;
+    const PlanForm plan = !request.dryRun         ? PlanForm::None
+                          : options.nullSeparated ? PlanForm::NulFields
+                                                  : PlanForm::Lines;
     // A dry run copies nothing, so it has no speed to show.
-    CliObserver observer(
-        plan, platform::IsTerminal(fileno(stdout)),
-        !options.settings.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
+    CliObserver observer(plan, platform::IsTerminal(fileno(stdout)),
+                         !request.dryRun && !options.quiet && platform::IsTerminal(fileno(stderr)));
     // Every run names files by the absolute paths that a journalled run records, so that the dry
     // run and the run print the same paths.
-    if (options.settings.dryRun || !options.journal)
-        SplitFolder(options.by, platform::AbsolutePath(options.source),
-                    platform::AbsolutePath(options.destination), options.limit, options.settings,
-                    &observer);
-    else
-        SplitWithJournal(options.by, options.source, options.destination, options.limit,
-                         options.settings, &observer);
+    if (request.dryRun || !options.journal) {
+        SplitRequest absolute = request;
+        absolute.source = platform::AbsolutePath(request.source);
+        absolute.destination = platform::AbsolutePath(request.destination);
+        SplitFolder(absolute, &observer);
+    } else {
+        SplitWithJournal(request, &observer);
+    }
     observer.Finish();
     if (const std::optional<RunSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
         Complain(QStringLiteral("warning: ") +
-                 WithFullStop(NoRoomText(options.settings.SplitMode, summary->neededBytes,
-                                         summary->freeBytes)));
+                 WithFullStop(NoRoomText(request.mode, summary->neededBytes, summary->freeBytes)));
         return 1;
     }
     return 0;
@@ -90,10 +90,10 @@ private:
 int RunUndo(const CliOptions& options)
 {
     // Without a run named: the newest that can be undone.
-    const RunEntry entry = options.run.isEmpty() ? FindRunToUndo() : FindRun(options.run);
-    UndoReport report(options.dryRun);
-    const UndoOutcome outcome = UndoRun(entry, options.dryRun, &report);
-    PrintOut(UndoSummary(entry.id, outcome, options.dryRun) + u'\n');
+    const RunEntry entry = options.undoRun.isEmpty() ? FindRunToUndo() : FindRun(options.undoRun);
+    UndoReport report(options.undoDryRun);
+    const UndoOutcome outcome = UndoRun(entry, options.undoDryRun, &report);
+    PrintOut(UndoSummary(entry.id, outcome, options.undoDryRun) + u'\n');
     return outcome.kept > 0 ? 1 : 0;
 }
 
@@ -138,7 +138,8 @@ int main(int argc, char* argv[])
             PrintOut(HistoryTable(ListRuns()));
             return 0;
         case CliOptions::Action::Split:
-            if (const QString warning = SplitFolderWarning(options.source, options.destination);
+            if (const QString warning =
+                    SplitFolderWarning(options.split.source, options.split.destination);
                 !warning.isEmpty()) {
                 Complain(warning);  // a warning, so no full stop is added
                 return 1;

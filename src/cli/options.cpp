@@ -3,11 +3,13 @@
 #include "core/error.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "split/splitwords.h"
 
 #include <QCommandLineParser>
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -142,123 +144,152 @@ QString UsageText()
         "would not fit), or the undo kept or could not undo something, 2 usage error.\n");
 }
 
-CliOptions ParseCommandLine(const QStringList& arguments)
-{
+namespace {
+
+// The options of every command, as the parser has read them.
+struct Parsed {
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption by(QStringLiteral("by"), {}, QStringLiteral("type"));
-    const QCommandLineOption limit(QStringLiteral("limit"), {}, QStringLiteral("n"));
-    const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("fmt"));
-    const QCommandLineOption date(QStringLiteral("date"), {}, QStringLiteral("kind"));
-    const QCommandLineOption mode(QStringLiteral("mode"), {}, QStringLiteral("mode"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"));
-    const QCommandLineOption null(QStringList{QStringLiteral("0"), QStringLiteral("null")});
-    const QCommandLineOption noJournal(QStringLiteral("no-journal"));
-    parser.addOptions(
-        {help, version, by, limit, format, date, mode, dryRun, quiet, null, noJournal});
-    if (!parser.parse(arguments))
-        throw UsageError{parser.errorText()};
+    const QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}};
+    const QCommandLineOption version{QStringLiteral("version")};
+    const QCommandLineOption by{QStringLiteral("by"), {}, QStringLiteral("type")};
+    const QCommandLineOption limit{QStringLiteral("limit"), {}, QStringLiteral("n")};
+    const QCommandLineOption format{QStringLiteral("format"), {}, QStringLiteral("fmt")};
+    const QCommandLineOption date{QStringLiteral("date"), {}, QStringLiteral("kind")};
+    const QCommandLineOption mode{QStringLiteral("mode"), {}, QStringLiteral("mode")};
+    const QCommandLineOption dryRun{QStringLiteral("dry-run")};
+    const QCommandLineOption quiet{QStringLiteral("quiet")};
+    const QCommandLineOption null{QStringList{QStringLiteral("0"), QStringLiteral("null")}};
+    const QCommandLineOption noJournal{QStringLiteral("no-journal")};
+    QStringList positional;
 
-    CliOptions options;
-    if (parser.isSet(help)) {
-        options.action = CliOptions::Action::Help;
-        return options;
-    }
-    if (parser.isSet(version)) {
-        options.action = CliOptions::Action::Version;
-        return options;
+    explicit Parsed(const QStringList& arguments)
+    {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions(
+            {help, version, by, limit, format, date, mode, dryRun, quiet, null, noJournal});
+        if (!parser.parse(arguments))
+            throw UsageError{parser.errorText()};
+        positional = parser.positionalArguments();
     }
 
-    const QStringList positional = parser.positionalArguments();
-    const QString command = positional.isEmpty() ? QString() : positional.first();
-    if (command == u"undo" || command == u"history") {
+    // Refuses the options that only split takes.
+    void CheckNoSplitOptions() const
+    {
         for (const QCommandLineOption* o :
              {&by, &limit, &format, &date, &mode, &quiet, &null, &noJournal}) {
             if (parser.isSet(*o))
                 throw UsageError{QStringLiteral("--%1 belongs to split").arg(o->names().last())};
         }
-        if (command == u"history") {
-            if (positional.size() != 1 || parser.isSet(dryRun))
-                throw UsageError{QStringLiteral("history takes no arguments")};
-            options.action = CliOptions::Action::History;
-            return options;
-        }
-        if (positional.size() > 2)
-            throw UsageError{QStringLiteral("undo takes at most one run")};
-        options.action = CliOptions::Action::Undo;
-        options.dryRun = parser.isSet(dryRun);
-        if (positional.size() == 2)
-            options.run = ArgumentBytes(positional[1]);
-        return options;
     }
-    if (command != u"split")
-        throw UsageError{QStringLiteral("Missing command: split, undo or history")};
-    if (positional.size() != 3)
+};
+
+// The value the table names by `word`; a usage error that starts with `what` for any other.
+template <typename T>
+T Named(const std::optional<T>& value, const char* what, const QString& word)
+{
+    if (!value)
+        throw UsageError{QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(what), word)};
+    return *value;
+}
+
+CliOptions ParseHistory(const Parsed& p)
+{
+    p.CheckNoSplitOptions();
+    if (p.positional.size() != 1 || p.parser.isSet(p.dryRun))
+        throw UsageError{QStringLiteral("history takes no arguments")};
+    CliOptions options;
+    options.action = CliOptions::Action::History;
+    return options;
+}
+
+CliOptions ParseUndo(const Parsed& p)
+{
+    p.CheckNoSplitOptions();
+    if (p.positional.size() > 2)
+        throw UsageError{QStringLiteral("undo takes at most one run")};
+    CliOptions options;
+    options.action = CliOptions::Action::Undo;
+    options.undoDryRun = p.parser.isSet(p.dryRun);
+    if (p.positional.size() == 2)
+        options.undoRun = ArgumentBytes(p.positional[1]);
+    return options;
+}
+
+CliOptions ParseSplit(const Parsed& p)
+{
+    const QCommandLineParser& parser = p.parser;
+    if (p.positional.size() != 3)
         throw UsageError{QStringLiteral("Expected SOURCE and DEST after split")};
-    options.source = ArgumentBytes(positional[1]);
-    options.destination = ArgumentBytes(positional[2]);
+    CliOptions options;
+    SplitRequest& request = options.split;
+    request.source = ArgumentBytes(p.positional[1]);
+    request.destination = ArgumentBytes(p.positional[2]);
 
     // An option given twice is a mistake worth telling, not a silent "last one wins".
-    for (const QCommandLineOption* o : {&by, &limit, &format, &date, &mode}) {
+    for (const QCommandLineOption* o : {&p.by, &p.limit, &p.format, &p.date, &p.mode}) {
         if (parser.values(*o).size() > 1)
             throw UsageError{QStringLiteral("--%1 given more than once").arg(o->names().first())};
     }
 
-    const QString byValue = parser.value(by);
-    if (byValue == u"size")
-        options.by = SplitType::BySize;
-    else if (byValue == u"amount")
-        options.by = SplitType::ByAmount;
-    else if (byValue == u"date")
-        options.by = SplitType::ByDate;
-    else if (byValue.isEmpty())
-        throw UsageError{QStringLiteral("Missing --by size|amount|date")};
-    else
-        throw UsageError{QStringLiteral("Unknown split type '%1'").arg(byValue)};
+    const QString byValue = parser.value(p.by);
+    if (byValue.isEmpty())
+        throw UsageError{QStringLiteral("Missing --by %1").arg(SplitTypeWords())};
+    request.type = Named(SplitTypeNamed(byValue.toUtf8()), "split type", byValue);
 
-    if (parser.isSet(limit)) {
+    if (parser.isSet(p.limit)) {
         try {
-            options.limit = ParseLimit(parser.value(limit));
+            request.limit = ParseLimit(parser.value(p.limit));
         } catch (const Error& e) {
             throw UsageError{e.text()};
         }
-    } else if (options.by != SplitType::ByDate) {
-        options.limit = options.by == SplitType::BySize ? 1073741824 : 100;
+    } else {
+        request.limit = DefaultLimit(request.type);
     }
-    if (parser.isSet(format))
-        options.settings.DateFolderFormat = parser.value(format);
+    if (parser.isSet(p.format))
+        request.dateFormat = parser.value(p.format);
+    if (parser.isSet(p.date)) {
+        const QString kind = parser.value(p.date);
+        request.dateKind = Named(DateKindNamed(kind.toUtf8()), "date kind", kind);
+    }
+    if (parser.isSet(p.mode)) {
+        const QString mode = parser.value(p.mode);
+        request.mode = Named(PlacementModeNamed(mode.toUtf8()), "mode", mode);
+    }
 
-    const QString dateValue = parser.isSet(date) ? parser.value(date) : QStringLiteral("modified");
-    if (dateValue == u"created")
-        options.settings.dateKind = DateKind::Created;
-    else if (dateValue == u"modified")
-        options.settings.dateKind = DateKind::Modified;
-    else if (dateValue == u"accessed")
-        options.settings.dateKind = DateKind::Accessed;
-    else
-        throw UsageError{QStringLiteral("Unknown date kind '%1'").arg(dateValue)};
-
-    const QString modeValue = parser.isSet(mode) ? parser.value(mode) : QStringLiteral("copy");
-    if (modeValue == u"copy")
-        options.settings.SplitMode = PlacementMode::Copy;
-    else if (modeValue == u"move")
-        options.settings.SplitMode = PlacementMode::Move;
-    else
-        throw UsageError{QStringLiteral("Unknown mode '%1'").arg(modeValue)};
-
-    if (options.by != SplitType::ByDate && (parser.isSet(format) || parser.isSet(date)))
+    if (request.type != SplitType::ByDate && (parser.isSet(p.format) || parser.isSet(p.date)))
         throw UsageError{QStringLiteral("--format and --date belong to --by date")};
-    if (options.by == SplitType::ByDate && parser.isSet(limit))
+    if (request.type == SplitType::ByDate && parser.isSet(p.limit))
         throw UsageError{QStringLiteral("--limit does not apply to --by date")};
 
-    options.settings.dryRun = parser.isSet(dryRun);
-    options.quiet = parser.isSet(quiet);
-    options.nullSeparated = parser.isSet(null);
-    options.journal = !parser.isSet(noJournal);
-    if (options.nullSeparated && !options.settings.dryRun)
+    request.dryRun = parser.isSet(p.dryRun);
+    options.quiet = parser.isSet(p.quiet);
+    options.nullSeparated = parser.isSet(p.null);
+    options.journal = !parser.isSet(p.noJournal);
+    if (options.nullSeparated && !request.dryRun)
         throw UsageError{QStringLiteral("-0 and --null belong to --dry-run")};
     return options;
+}
+
+}  // namespace
+
+CliOptions ParseCommandLine(const QStringList& arguments)
+{
+    const Parsed parsed(arguments);
+    CliOptions options;
+    if (parsed.parser.isSet(parsed.help)) {
+        options.action = CliOptions::Action::Help;
+        return options;
+    }
+    if (parsed.parser.isSet(parsed.version)) {
+        options.action = CliOptions::Action::Version;
+        return options;
+    }
+    const QString command = parsed.positional.isEmpty() ? QString() : parsed.positional.first();
+    if (command == u"split")
+        return ParseSplit(parsed);
+    if (command == u"undo")
+        return ParseUndo(parsed);
+    if (command == u"history")
+        return ParseHistory(parsed);
+    throw UsageError{QStringLiteral("Missing command: split, undo or history")};
 }

@@ -2,7 +2,7 @@
 
 // The command line of plarion-cli.
 
-#include "split/engine.h"
+#include "split/splitrequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,18 +10,16 @@
 
 struct CliOptions {
     enum class Action { Split, Undo, History, Help, Version } action = Action::Split;
-    SplitType by = SplitType::BySize;
-    qint64 limit = 0;  // as given, or the split type's default; 0 for a date split
-    SplitSettings settings;
+    // split: what to run, the paths exactly the bytes given; the limit as given, or the split
+    // type's default.
+    SplitRequest split;
     bool quiet = false;
     // The dry run's plan as SOURCE NUL TARGET NUL, for scripts (names may hold line breaks).
     bool nullSeparated = false;
-    QByteArray source;  // exactly the bytes given
-    QByteArray destination;
     // A real split keeps a journal of its placements, for undo, unless told not to.
     bool journal = true;
-    bool dryRun = false;  // undo: only tell what would be done
-    QByteArray run;       // undo: the run's id; empty for the last run
+    bool undoDryRun = false;  // undo: only tell what would be done
+    QByteArray undoRun;       // undo: the run's id; empty for the last run
 };
 
 // A command line that cannot be understood; the text says why.

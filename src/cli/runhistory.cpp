@@ -3,8 +3,7 @@
 #include "cli/progress.h"
 #include "core/error.h"
 #include "history/journalfile.h"
-
-#include <QDateTime>
+#include "split/splitwords.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
                         .arg(QStringLiteral("UNDONE"), -6)
                         .arg(QStringLiteral("SOURCE -> DESTINATION"));
     for (const RunEntry& entry : runs) {
-        const RunSettings& s = entry.run.settings;
+        const RecordedRequest& s = entry.run.request;
         if (!entry.damage.isEmpty()) {
             table += QStringLiteral("%1  %2\n")
                          .arg(QString::fromLatin1(entry.id), -kRunWidth)
@@ -67,11 +66,9 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
         }
         table += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8 -> %9\n")
                      .arg(QString::fromLatin1(entry.id), -kRunWidth)
-                     .arg(QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
-                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                          -19)
-                     .arg(QLatin1String(journalfile::ModeWord(s.mode)), -4)
-                     .arg(QLatin1String(journalfile::TypeWord(s.type)), -6)
+                     .arg(StartedText(s.startNs), -19)
+                     .arg(QLatin1String(WordOf(s.mode)), -4)
+                     .arg(QLatin1String(WordOf(s.type)), -6)
                      .arg(FilesField(entry.run), 7)
                      .arg(OutcomeWord(entry), -11)
                      .arg(UndoneWord(entry.run), -6)

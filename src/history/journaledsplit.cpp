@@ -5,21 +5,15 @@
 #include "platform/journalfiles.h"
 #include "platform/process.h"
 
-void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray& destination,
-                      qint64 limit, const SplitSettings& settings, SplitObserver* observer)
+void SplitWithJournal(const SplitRequest& request, SplitObserver* observer)
 {
-    RunSettings recorded;
+    RecordedRequest recorded{request};
     recorded.startNs = platform::NowNs();
-    recorded.mode = settings.SplitMode;
-    recorded.type = type;
-    recorded.limit = limit;
-    recorded.dateKind = settings.dateKind;
-    recorded.dateFormat = settings.DateFolderFormat;
     // The undo may run from any folder, so the journal keeps absolute paths without "." or ".."
     // levels (it holds no others); the run takes them too, so that each placement's record names
     // the file it places.
-    recorded.source = platform::PlainAbsolutePath(source);
-    recorded.destination = platform::PlainAbsolutePath(destination);
+    recorded.source = platform::PlainAbsolutePath(request.source);
+    recorded.destination = platform::PlainAbsolutePath(request.destination);
     // An undo that makes the source folder again gives it back its permissions.
     platform::FileState folder;
     try {
@@ -30,8 +24,7 @@ void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray
     }
     const std::unique_ptr<RunJournal> journal = StartRunJournal(recorded);
     try {
-        SplitFolder(type, recorded.source, recorded.destination, limit, settings, observer,
-                    journal.get());
+        SplitFolder(recorded, observer, journal.get());
     } catch (const std::exception& e) {
         try {
             journal->Finish(false, ExceptionText(e));

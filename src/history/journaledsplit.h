@@ -4,10 +4,7 @@
 
 #include "split/engine.h"
 
-#include <QByteArray>
-
 // Starts the run's journal, runs the split with it and closes the journal with the run's outcome.
 // A journal that cannot be made stops the run before anything is placed. Throws what the split
 // throws; or Error when the journal cannot be closed after a run that was done.
-void SplitWithJournal(SplitType type, const QByteArray& source, const QByteArray& destination,
-                      qint64 limit, const SplitSettings& settings, SplitObserver* observer);
+void SplitWithJournal(const SplitRequest& request, SplitObserver* observer);

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/journalfiles.h"
+#include "split/splitwords.h"
 
 #include <QList>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace journalfile {
 
@@ -26,19 +29,6 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool NeedsEscape(unsigned char c)
 {
     return c <= ' ' || c == '%' || c == 0x7F;
-}
-
-const char* KindWord(DateKind kind)
-{
-    switch (kind) {
-    case DateKind::Created:
-        return "created";
-    case DateKind::Modified:
-        return "modified";
-    case DateKind::Accessed:
-        return "accessed";
-    }
-    return "";
 }
 
 QByteArray Number(qint64 n)
@@ -93,14 +83,13 @@ quint64 UInt(const QByteArray& field)
     return n;
 }
 
-template <typename T, size_t N>
-T Word(const QByteArray& field, const char* (*name)(T), const T (&values)[N])
+// The value of a word the table names.
+template <typename T>
+T Known(const std::optional<T>& value)
 {
-    for (const T value : values) {
-        if (field == name(value))
-            return value;
-    }
-    throw Damaged{};
+    if (!value)
+        throw Damaged{};
+    return *value;
 }
 
 class Reader {
@@ -135,174 +124,221 @@ public:
         }
     }
 
-    bool HasHeader() const { return stage_ >= 2; }
+    bool HasHeader() const { return stage_ == Stage::Records; }
     qint64 LineNumber() const { return line_; }
 
 private:
+    // Where the reader stands: before the format's line, before the run line, among the records.
+    enum class Stage { Format, RunLine, Records };
+    using Fields = QList<QByteArray>;
+
     void Line(const QByteArray& line)
     {
         ++line_;
-        const QList<QByteArray> f = line.split(' ');
-        if (stage_ == 0) {
-            if (f.size() != 2 || f[0] != kMagic)
-                throw Damaged{};
-            const qint64 version = Int(f[1], 1);
-            if (version > kVersion)
-                throw Error(QStringLiteral("The run journal is of a later version (%1) than this "
-                                           "program reads")
-                                .arg(QString::fromLatin1(f[1].left(20))));
-            run_.version = int(version);
-            stage_ = 1;
+        const Fields f = line.split(' ');
+        switch (stage_) {
+        case Stage::Format:
+            FormatLine(f);
+            stage_ = Stage::RunLine;
             return;
-        }
-        const bool v1 = run_.version == 1;
-        if (stage_ == 1) {
-            if (f.size() != (v1 ? 10 : 11) || f[0] != "run")
-                throw Damaged{};
-            RunSettings& s = run_.settings;
-            s.startNs = Int(f[1], 0);
-            s.mode = Word(f[2], ModeWord, {PlacementMode::Copy, PlacementMode::Move});
-            s.type =
-                Word(f[3], TypeWord, {SplitType::BySize, SplitType::ByAmount, SplitType::ByDate});
-            s.limit = Int(f[4], std::numeric_limits<qint64>::min());
-            s.dateKind =
-                Word(f[5], KindWord, {DateKind::Created, DateKind::Modified, DateKind::Accessed});
-            s.dateFormat = QString::fromUtf8(Unescaped(f[6]));
-            s.source = Unescaped(f[7]);
-            s.destination = Unescaped(f[8]);
-            if (!v1)
-                s.sourceMode = Int(f[9], -1);
-            if (f.last() != "-" || s.sourceMode > 07777 || !IsPlainAbsolute(s.source) ||
-                !IsPlainAbsolute(s.destination))
-                throw Damaged{};
-            stage_ = 2;
+        case Stage::RunLine:
+            RunLine(f);
+            stage_ = Stage::Records;
             return;
+        case Stage::Records:
+            break;
         }
-        const QByteArray& kind = f[0];
-        if (kind == "batch" && f.size() == 2) {
-            batchNs_ = Int(f[1], 0);
-        } else if (kind == "plan" && f.size() == (v1 ? 6 : 8) && batchNs_ >= 0 && !Ended()) {
-            if (Int(f[1], 0) != run_.planned)
-                throw Damaged{};
-            ++run_.planned;
-            // Every field is read, so that a damaged one shows also where the records are only
-            // counted.
-            RecordedPlacement p;
-            p.planned.size = Int(f[2], -1);
-            p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
-            if (!v1) {
-                p.planned.device = UInt(f[4]);
-                p.planned.inode = UInt(f[5]);
+        static constexpr struct {
+            const char* kind;
+            void (Reader::*read)(const Fields&);
+        } kRecords[] = {
+            {"batch", &Reader::Batch},
+            {"plan", &Reader::Plan},
+            {"folder", &Reader::Folder},
+            {"publish", &Reader::Publish},
+            {"return", &Reader::Return},
+            {"placed", &Reader::Placed},
+            {"placed-range", &Reader::PlacedRange},
+            {"end", &Reader::End},
+            {"undo", &Reader::Undo},
+        };
+        for (const auto& record : kRecords) {
+            if (f[0] == record.kind) {
+                (this->*record.read)(f);
+                return;
             }
-            p.planned.source = Unescaped(f[f.size() - 2]);
-            p.planned.target = Unescaped(f[f.size() - 1]);
-            if (!IsRunPlacement(run_.settings, p.planned.source, p.planned.target))
-                throw Damaged{};
-            p.batchNs = batchNs_;
-            if (details_)
-                run_.placements.push_back(std::move(p));
-        } else if (kind == "folder" && f.size() == 2 && batchNs_ >= 0 && !Ended()) {
-            RecordedFolder folder{Unescaped(f[1]), batchNs_};
-            if (!IsRunFolder(run_.settings, folder.path))
-                throw Damaged{};
-            if (details_)
-                run_.folders.push_back(std::move(folder));
-        } else if (kind == "publish" && f.size() == 6 && !v1 && !Ended()) {
-            const qint64 index = Int(f[1], 0);
-            if (index >= run_.planned)
-                throw Damaged{};
-            const platform::PublishedFile file = FileOf(f);
-            if (details_)
-                run_.placements[size_t(index)].published = file;
-        } else if (kind == "return" && f.size() == 6 && !v1) {
-            const qint64 index = Int(f[1], 0);
-            if (index >= run_.planned)
-                throw Damaged{};
-            const platform::PublishedFile file = FileOf(f);
-            if (details_)
-                run_.placements[size_t(index)].returned = file;
-        } else if (kind == "placed" && f.size() == 4 && !Ended()) {
-            const qint64 index = Int(f[1], 0);
-            if (index >= run_.planned)
-                throw Damaged{};
-            ++placedRecords_;
-            run_.placed = placedRecords_;
-            const quint64 device = UInt(f[2]);
-            const quint64 inode = UInt(f[3]);
-            if (details_) {
-                RecordedPlacement& p = run_.placements[size_t(index)];
-                p.placed = true;
-                p.device = device;
-                p.inode = inode;
-            }
-        } else if (kind == "placed-range" && f.size() == 3 && !Ended()) {
-            const qint64 first = Int(f[1], 0);
-            const qint64 last = Int(f[2], 0);
-            if (first > last || last >= run_.planned)
-                throw Damaged{};
-            placedRecords_ += last - first + 1;
-            run_.placed = placedRecords_;
-            if (details_) {
-                for (qint64 i = first; i <= last; ++i)
-                    run_.placements[size_t(i)].placed = true;
-            }
-        } else if (kind == "end" && f.size() >= 3 && !Ended()) {
-            run_.placed = Int(f[2], 0);
-            if (f[1] == "done" && f.size() == 3) {
-                run_.outcome = RunOutcome::Done;
-            } else if (f[1] == "stopped" && f.size() == 4) {
-                run_.outcome = RunOutcome::Stopped;
-                run_.failure = QString::fromUtf8(Unescaped(f[3]));
-            } else {
-                throw Damaged{};
-            }
-        } else if (kind == "undo" && f.size() == 3 && (f[2] == "done" || f[2] == "kept")) {
-            Int(f[1], 0);
-            // An undo that kept files may be tried again: the last one tells.
-            run_.undone = f[2] == "done";
-            run_.undoKept = f[2] == "kept";
+        }
+        throw Damaged{};
+    }
+
+    // Throws Damaged unless `holds`.
+    static void Expect(bool holds)
+    {
+        if (!holds)
+            throw Damaged{};
+    }
+
+    bool V1() const { return run_.version == 1; }
+
+    void FormatLine(const Fields& f)
+    {
+        Expect(f.size() == 2 && f[0] == kMagic);
+        const qint64 version = Int(f[1], 1);
+        if (version > kVersion)
+            throw Error(QStringLiteral("The run journal is of a later version (%1) than this "
+                                       "program reads")
+                            .arg(QString::fromLatin1(f[1].left(20))));
+        run_.version = int(version);
+    }
+
+    void RunLine(const Fields& f)
+    {
+        Expect(f.size() == (V1() ? 10 : 11) && f[0] == "run");
+        RecordedRequest& s = run_.request;
+        s.startNs = Int(f[1], 0);
+        s.mode = Known(PlacementModeNamed(f[2]));
+        s.type = Known(SplitTypeNamed(f[3]));
+        s.limit = Int(f[4], std::numeric_limits<qint64>::min());
+        s.dateKind = Known(DateKindNamed(f[5]));
+        s.dateFormat = QString::fromUtf8(Unescaped(f[6]));
+        s.source = Unescaped(f[7]);
+        s.destination = Unescaped(f[8]);
+        if (!V1())
+            s.sourceMode = Int(f[9], -1);
+        Expect(f.last() == "-" && s.sourceMode <= 07777 && IsPlainAbsolute(s.source) &&
+               IsPlainAbsolute(s.destination));
+    }
+
+    void Batch(const Fields& f)
+    {
+        Expect(f.size() == 2);
+        batchNs_ = Int(f[1], 0);
+    }
+
+    void Plan(const Fields& f)
+    {
+        Expect(f.size() == (V1() ? 6 : 8) && batchNs_ >= 0 && !Ended());
+        Expect(Int(f[1], 0) == run_.planned);
+        ++run_.planned;
+        // Every field is read, so that a damaged one shows also where the records are only
+        // counted.
+        RecordedPlacement p;
+        p.planned.size = Int(f[2], -1);
+        p.planned.modifiedNs = Int(f[3], std::numeric_limits<qint64>::min());
+        if (!V1()) {
+            p.planned.device = UInt(f[4]);
+            p.planned.inode = UInt(f[5]);
+        }
+        p.planned.source = Unescaped(f[f.size() - 2]);
+        p.planned.target = Unescaped(f[f.size() - 1]);
+        Expect(IsRunPlacement(run_.request, p.planned.source, p.planned.target));
+        p.batchNs = batchNs_;
+        if (details_)
+            run_.placements.push_back(std::move(p));
+    }
+
+    void Folder(const Fields& f)
+    {
+        Expect(f.size() == 2 && batchNs_ >= 0 && !Ended());
+        RecordedFolder folder{Unescaped(f[1]), batchNs_};
+        Expect(IsRunFolder(run_.request, folder.path));
+        if (details_)
+            run_.folders.push_back(std::move(folder));
+    }
+
+    void Publish(const Fields& f)
+    {
+        Expect(!Ended());
+        const auto [index, file] = FileOf(f);
+        if (details_)
+            run_.placements[size_t(index)].published = file;
+    }
+
+    void Return(const Fields& f)
+    {
+        const auto [index, file] = FileOf(f);
+        if (details_)
+            run_.placements[size_t(index)].returned = file;
+    }
+
+    void Placed(const Fields& f)
+    {
+        Expect(f.size() == 4 && !Ended());
+        const qint64 index = Int(f[1], 0);
+        Expect(index < run_.planned);
+        ++placedRecords_;
+        run_.placed = placedRecords_;
+        const quint64 device = UInt(f[2]);
+        const quint64 inode = UInt(f[3]);
+        if (details_) {
+            RecordedPlacement& p = run_.placements[size_t(index)];
+            p.placed = true;
+            p.device = device;
+            p.inode = inode;
+        }
+    }
+
+    void PlacedRange(const Fields& f)
+    {
+        Expect(f.size() == 3 && !Ended());
+        const qint64 first = Int(f[1], 0);
+        const qint64 last = Int(f[2], 0);
+        Expect(first <= last && last < run_.planned);
+        placedRecords_ += last - first + 1;
+        run_.placed = placedRecords_;
+        if (details_) {
+            for (qint64 i = first; i <= last; ++i)
+                run_.placements[size_t(i)].placed = true;
+        }
+    }
+
+    void End(const Fields& f)
+    {
+        Expect(f.size() >= 3 && !Ended());
+        run_.placed = Int(f[2], 0);
+        if (f[1] == "done" && f.size() == 3) {
+            run_.outcome = RunOutcome::Done;
+        } else if (f[1] == "stopped" && f.size() == 4) {
+            run_.outcome = RunOutcome::Stopped;
+            run_.failure = QString::fromUtf8(Unescaped(f[3]));
         } else {
             throw Damaged{};
         }
     }
 
+    void Undo(const Fields& f)
+    {
+        Expect(f.size() == 3 && (f[2] == "done" || f[2] == "kept"));
+        Int(f[1], 0);
+        // An undo that kept files may be tried again: the last one tells.
+        run_.undone = f[2] == "done";
+        run_.undoKept = f[2] == "kept";
+    }
+
     bool Ended() const { return run_.outcome != RunOutcome::Unfinished; }
 
-    // The file of a publish or return record: INDEX DEVICE INODE SIZE MODIFIED.
-    static platform::PublishedFile FileOf(const QList<QByteArray>& f)
+    // The placement and the file of a publish or return record (version 2 on): INDEX DEVICE INODE
+    // SIZE MODIFIED.
+    std::pair<qint64, platform::PublishedFile> FileOf(const Fields& f) const
     {
-        return {UInt(f[2]), UInt(f[3]), Int(f[4], 0),
-                Int(f[5], std::numeric_limits<qint64>::min())};
+        Expect(f.size() == 6 && !V1());
+        const qint64 index = Int(f[1], 0);
+        Expect(index < run_.planned);
+        return {
+            index,
+            {UInt(f[2]), UInt(f[3]), Int(f[4], 0), Int(f[5], std::numeric_limits<qint64>::min())}};
     }
 
     const bool details_;
     RecordedRun& run_;
     QByteArray partial_;
-    int stage_ = 0;  // 0: before the first line, 1: before the run line, 2: records
+    Stage stage_ = Stage::Format;
     qint64 line_ = 0;
     qint64 batchNs_ = -1;
     qint64 placedRecords_ = 0;
 };
 
 }  // namespace
-
-const char* ModeWord(PlacementMode mode)
-{
-    return mode == PlacementMode::Copy ? "copy" : "move";
-}
-
-const char* TypeWord(SplitType type)
-{
-    switch (type) {
-    case SplitType::BySize:
-        return "size";
-    case SplitType::ByAmount:
-        return "amount";
-    case SplitType::ByDate:
-        return "date";
-    }
-    return "";
-}
 
 namespace {
 
@@ -334,12 +370,12 @@ QByteArray Escaped(const QByteArray& bytes)
     return text;
 }
 
-QByteArray HeaderLines(const RunSettings& s)
+QByteArray HeaderLines(const RecordedRequest& s)
 {
     // The run line ends in "-", room for fields a later version may add before it.
     return QByteArray(kMagic) + ' ' + Number(kVersion) + "\nrun " + Number(s.startNs) + ' ' +
-           ModeWord(s.mode) + ' ' + TypeWord(s.type) + ' ' + Number(s.limit) + ' ' +
-           KindWord(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
+           WordOf(s.mode) + ' ' + WordOf(s.type) + ' ' + Number(s.limit) + ' ' +
+           WordOf(s.dateKind) + ' ' + Escaped(s.dateFormat.toUtf8()) + ' ' + Escaped(s.source) +
            ' ' + Escaped(s.destination) + ' ' + Number(s.sourceMode) + " -\n";
 }
 
@@ -485,7 +521,7 @@ bool IsPlainAbsolute(const QByteArray& path)
     return true;
 }
 
-bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByteArray& target)
+bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target)
 {
     const QByteArray from = AsFolder(run.source);
     const QByteArray to = AsFolder(run.destination);
@@ -500,7 +536,7 @@ bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByt
     return !levels.contains("..");
 }
 
-bool IsRunFolder(const RunSettings& run, const QByteArray& folder)
+bool IsRunFolder(const RecordedRequest& run, const QByteArray& folder)
 {
     // The destination, a folder in it, or a level above it that the run made to reach it.
     if (!IsPlainAbsolute(folder))

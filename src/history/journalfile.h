@@ -38,16 +38,10 @@
 #include <optional>
 #include <vector>
 
-// What a run was asked to do.
-struct RunSettings {
+// What a run was asked to do, as its journal records it: the request (never a dry run), when it
+// started and what the source folder was like.
+struct RecordedRequest : SplitRequest {
     qint64 startNs = 0;
-    PlacementMode mode = PlacementMode::Copy;
-    SplitType type = SplitType::BySize;
-    qint64 limit = 0;
-    DateKind dateKind = DateKind::Modified;
-    QString dateFormat;
-    QByteArray source;
-    QByteArray destination;
     qint64 sourceMode = -1;  // the source folder's permission bits; -1 where unknown
 };
 
@@ -72,7 +66,7 @@ enum class RunOutcome { Unfinished, Done, Stopped };
 
 struct RecordedRun {
     int version = 0;
-    RunSettings settings;
+    RecordedRequest request;
     std::vector<RecordedPlacement> placements;  // in the run's order, index by index
     std::vector<RecordedFolder> folders;        // in the order the run made them
     qint64 planned = 0;
@@ -85,7 +79,7 @@ struct RecordedRun {
 
 namespace journalfile {
 
-QByteArray HeaderLines(const RunSettings& settings);
+QByteArray HeaderLines(const RecordedRequest& request);
 QByteArray BatchLine(qint64 ns);
 // Appends the record to `out`: a run writes one for every file.
 void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& placement);
@@ -103,10 +97,6 @@ QByteArray UndoLine(qint64 ns, bool kept);
 
 QByteArray Escaped(const QByteArray& bytes);
 
-// The words a journal names a run's mode and split type by, which the history shows as well.
-const char* ModeWord(PlacementMode mode);
-const char* TypeWord(SplitType type);
-
 // Reads the journal at `path`; false when it holds no whole header yet (a run that wrote nothing
 // before it ended). With `details` false, the placements and folders are only counted. Throws
 // Error when the file cannot be read or is damaged.
@@ -120,7 +110,7 @@ bool ReadRunText(const QByteArray& text, bool details, RecordedRun& run);
 // ".." level that is the destination, in it, or a level above it (which a run makes where it is
 // missing).
 bool IsPlainAbsolute(const QByteArray& path);
-bool IsRunPlacement(const RunSettings& run, const QByteArray& source, const QByteArray& target);
-bool IsRunFolder(const RunSettings& run, const QByteArray& folder);
+bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target);
+bool IsRunFolder(const RecordedRequest& run, const QByteArray& folder);
 
 }  // namespace journalfile

@@ -2,13 +2,13 @@
 
 #include "core/error.h"
 
-bool RunJournal::Create(const QByteArray& path, const RunSettings& settings)
+bool RunJournal::Create(const QByteArray& path, const RecordedRequest& request)
 {
     if (!file_.Create(path, true))
         return false;
     path_ = path;
-    copies_ = settings.mode == PlacementMode::Copy;
-    pending_ = journalfile::HeaderLines(settings);
+    copies_ = request.mode == PlacementMode::Copy;
+    pending_ = journalfile::HeaderLines(request);
     return true;
 }
 

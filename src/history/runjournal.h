@@ -16,7 +16,7 @@ public:
     // Makes the journal file at `path`, which must be free, and holds its lock while the run
     // lasts, so that no undo reads a run that is still going. False when the name is taken.
     // Throws Error when the file cannot be made.
-    bool Create(const QByteArray& path, const RunSettings& settings);
+    bool Create(const QByteArray& path, const RecordedRequest& request);
 
     void Planned(const std::vector<PlannedPlacement>& batch) override;
     void MakingFolder(const QByteArray& folder) override;

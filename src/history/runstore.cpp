@@ -85,7 +85,7 @@ QByteArray RunsFolder()
     return state + "/plarion/runs";
 }
 
-std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
+std::unique_ptr<RunJournal> StartRunJournal(const RecordedRequest& request)
 {
     const QByteArray folder = RunsFolder();
     try {
@@ -94,7 +94,7 @@ std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings)
         PruneRuns(kKeptRuns - 1);
         auto journal = std::make_unique<RunJournal>();
         // Two runs of one process within a millisecond: the second takes the next one.
-        while (!journal->Create(folder + '/' + NewRunId() + kSuffix, settings))
+        while (!journal->Create(folder + '/' + NewRunId() + kSuffix, request))
             usleep(1000);
         return journal;
     } catch (const Error& e) {

@@ -17,9 +17,9 @@ inline constexpr int kKeptRuns = 50;
 // The folder of the journals. Throws Error when there is no home folder to put it in.
 QByteArray RunsFolder();
 
-// The journal of a new run with `settings`, in a new file, its name made durable; the oldest runs
+// The journal of a new run of `request`, in a new file, its name made durable; the oldest runs
 // beyond the kept number are removed first. Throws Error when the journal cannot be made.
-std::unique_ptr<RunJournal> StartRunJournal(const RunSettings& settings);
+std::unique_ptr<RunJournal> StartRunJournal(const RecordedRequest& request);
 
 // A recorded run as the history lists it.
 struct RunEntry {

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/journalfiles.h"
+#include "split/splitwords.h"
 
 #include <QDateTime>
 
@@ -93,7 +94,7 @@ public:
             // A file that cannot be looked at (no permission, an I/O error) stays, and the undo
             // goes on with the others.
             try {
-                if (run_.settings.mode == PlacementMode::Move)
+                if (run_.request.mode == PlacementMode::Move)
                     MoveBack(i, p);
                 else
                     DeleteCopy(p);
@@ -242,10 +243,10 @@ private:
     {
         bool madeSource = false;
         platform::CreateDirectory(folder, [&](const QByteArray& level) {
-            madeSource = madeSource || level == run_.settings.source;
+            madeSource = madeSource || level == run_.request.source;
         });
-        if (madeSource && run_.settings.sourceMode >= 0)
-            platform::SetMode(run_.settings.source, quint32(run_.settings.sourceMode));
+        if (madeSource && run_.request.sourceMode >= 0)
+            platform::SetMode(run_.request.source, quint32(run_.request.sourceMode));
     }
 
     // True when the file is at its source name again, as an undo that was cut off left it.
@@ -340,7 +341,7 @@ private:
     {
         const qint64 after = p.batchNs - platform::StampClockTick();
         for (QByteArray folder = FolderOf(p.planned.target);
-             journalfile::IsRunFolder(run_.settings, folder); folder = FolderOf(folder)) {
+             journalfile::IsRunFolder(run_.request, folder); folder = FolderOf(folder)) {
             if (inferred_.count(folder) != 0)
                 return;
             platform::FileState stamp;
@@ -455,21 +456,22 @@ UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer)
     return outcome;
 }
 
+QString StartedText(qint64 startNs)
+{
+    return QDateTime::fromMSecsSinceEpoch(startNs / 1000000)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString RunDescription(const RunEntry& entry)
 {
-    const RunSettings& s = entry.run.settings;
-    const QString when = QDateTime::fromMSecsSinceEpoch(s.startNs / 1000000)
-                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString type = s.type == SplitType::BySize     ? QStringLiteral("size")
-                         : s.type == SplitType::ByAmount ? QStringLiteral("amount")
-                                                         : QStringLiteral("date");
+    const RecordedRequest& s = entry.run.request;
     const QString files =
         entry.run.outcome == RunOutcome::Unfinished
             ? QStringLiteral("up to %1 files (interrupted)").arg(entry.run.planned)
             : QStringLiteral("%1 files").arg(entry.run.placed);
     return QStringLiteral("%1, %2 by %3, %4 -> %5, %6")
-        .arg(when, s.mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move"),
-             type, ShownPath(s.source), ShownPath(s.destination), files);
+        .arg(StartedText(s.startNs), QLatin1String(WordOf(s.mode)), QLatin1String(WordOf(s.type)),
+             ShownPath(s.source), ShownPath(s.destination), files);
 }
 
 QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun)

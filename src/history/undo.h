@@ -51,6 +51,9 @@ struct UndoOutcome {
 // the undo's record cannot be written.
 UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer = nullptr);
 
+// When a run started, in local time, as the history and the undo tell it: "2026-12-17 07:15:00".
+QString StartedText(qint64 startNs);
+
 // One line about the run for people: "2026-12-17 07:15:00, move by size, /a -> /b, 12 files".
 QString RunDescription(const RunEntry& entry);
 

@@ -86,15 +86,15 @@ struct PlacementAim {
 // the placement and counts it for the summary instead.
 class Placer {
 public:
-    Placer(const QByteArray& destination, const SplitSettings& settings, SplitObserver* observer,
-           PlacementJournal* journal, bool skipsVanished)
-        : destination_(destination),
+    Placer(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+           bool skipsVanished)
+        : destination_(request.destination),
           observer_(observer),
           journal_(journal),
-          copy_(settings.SplitMode == PlacementMode::Copy),
+          copy_(request.mode == PlacementMode::Copy),
           skipsVanished_(skipsVanished)
     {
-        if (settings.dryRun)
+        if (request.dryRun)
             check_.emplace(copy_);
         if (observer_) {
             progress_ = [this](qint64 copied, qint64 size) {
@@ -242,18 +242,19 @@ public:
 
     // `skipsVanished`: the strategy passes over a file that is gone (it looks files up). `time`:
     // the file time its look-ups read.
-    Run(const QByteArray& source, const QByteArray& destination, const SplitSettings& settings,
-        SplitObserver* observer, PlacementJournal* journal, bool skipsVanished,
-        platform::FileTime time = platform::FileTime::None)
-        : settings_(settings),
+    Run(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+        bool skipsVanished, platform::FileTime time = platform::FileTime::None)
+        : request_(request),
           time_(time),
-          links_(settings.SplitMode == PlacementMode::Copy ? platform::Links::Follow
-                                                           : platform::Links::AsLinks),
+          links_(request.mode == PlacementMode::Copy ? platform::Links::Follow
+                                                     : platform::Links::AsLinks),
           observer_(observer),
-          journal_(settings.dryRun ? nullptr : journal),
-          list_(TakeFileList(source, observer)),
-          placer_(destination, settings, observer, journal_, skipsVanished)
+          journal_(request.dryRun ? nullptr : journal),
+          list_(TakeFileList(request.source, observer)),
+          placer_(request, observer, journal_, skipsVanished)
     {
+        const QByteArray& source = request.source;
+        const QByteArray& destination = request.destination;
         if (list_.names.empty())
             return;
         disk_ = platform::DiskOf(destination);
@@ -262,18 +263,18 @@ public:
         if (disk_ && disk_->readOnly)
             throw Error(QStringLiteral("The destination \"%1\" is on a read-only file system.")
                             .arg(ShownPath(destination)));
-        bool writesBytes = settings.SplitMode == PlacementMode::Copy;
+        bool writesBytes = request.mode == PlacementMode::Copy;
         if (!writesBytes && disk_) {
             const std::optional<platform::Disk> from = platform::DiskOf(source);
             writesBytes = !from || from->device != disk_->device;
         }
-        if (!writesBytes && !settings.dryRun)
+        if (!writesBytes && !request.dryRun)
             return;
         LookUpAll();
         if (writesBytes && disk_)
             needed_ = NeededBytes(disk_->blockSize);
-        if (!settings.dryRun && disk_ && needed_ > disk_->freeBytes)
-            throw Error(NoRoomText(settings.SplitMode, needed_, disk_->freeBytes));
+        if (!request.dryRun && disk_ && needed_ > disk_->freeBytes)
+            throw Error(NoRoomText(request.mode, needed_, disk_->freeBytes));
     }
 
     // Looks file `index` up, or takes what the look-up before the run found; false when the file
@@ -333,7 +334,7 @@ public:
             if (journal_)
                 batchSize = kMostBatch;
         }
-        if (settings_.dryRun && observer_) {
+        if (request_.dryRun && observer_) {
             RunSummary summary = placer_.summary;
             summary.freeBytes = disk_ ? disk_->freeBytes : -1;
             summary.neededBytes = needed_;
@@ -373,7 +374,7 @@ private:
         for (const std::optional<platform::FileFacts>& facts : facts_) {
             if (!facts)
                 continue;
-            if (facts->links > 1 && settings_.SplitMode == PlacementMode::Move &&
+            if (facts->links > 1 && request_.mode == PlacementMode::Move &&
                 !counted.insert({facts->identity.device, facts->identity.inode}).second)
                 continue;
             needed = AddCapped(needed,
@@ -405,7 +406,7 @@ private:
         // What a move places keeps the source's identity: by it an undo tells the file the run
         // moved from any other at the target.
         platform::FileState own;
-        if (journal_ && settings_.SplitMode == PlacementMode::Move &&
+        if (journal_ && request_.mode == PlacementMode::Move &&
             !About(path, [&] { return platform::LookUpState(path, false, own); }))
             own = {};
         PlannedPlacement& placement = batch.emplace_back();
@@ -415,12 +416,12 @@ private:
         placement.device = own.device;
         placement.inode = own.inode;
         PlacementAim& aim = aims.emplace_back();
-        if (settings_.dryRun && !facts_.empty() && facts_[size_t(index)])
+        if (request_.dryRun && !facts_.empty() && facts_[size_t(index)])
             aim.seen = &*facts_[size_t(index)];
         placer_.Aim(choice.folderName, name, aim.folder, placement.target);
     }
 
-    const SplitSettings& settings_;
+    const SplitRequest& request_;
     const platform::FileTime time_;
     // A move takes a link itself, so a link is decided by what it is, not by where it leads.
     const platform::Links links_;
@@ -451,12 +452,10 @@ platform::FileTime TimeOf(DateKind kind)
     return platform::FileTime::Modified;
 }
 
-}  // namespace
-
-void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
+void SplitBySize(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
-    Run run(source, destination, settings, observer, journal, true);
+    const qint64 limit = request.limit;
+    Run run(request, observer, journal, true);
     FolderCounter counter;
     qint64 total = 0;
     run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
@@ -474,11 +473,10 @@ void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64
     });
 }
 
-void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings, SplitObserver* observer,
-                   PlacementJournal* journal)
+void SplitByAmount(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
-    Run run(source, destination, settings, observer, journal, false);
+    const qint64 limit = request.limit;
+    Run run(request, observer, journal, false);
     FolderCounter counter;
     qint64 count = 0;
     run.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
@@ -492,11 +490,10 @@ void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint
     });
 }
 
-void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings, SplitObserver* observer, PlacementJournal* journal)
+void SplitByDate(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
-    Run run(source, destination, settings, observer, journal, true, TimeOf(settings.dateKind));
-    DateFolders folders(settings.DateFolderFormat, CurrentRegionalSettings());
+    Run run(request, observer, journal, true, TimeOf(request.dateKind));
+    DateFolders folders(request.dateFormat, CurrentRegionalSettings());
     const platform::LocalClock clock;
     run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
@@ -507,19 +504,19 @@ void SplitByDate(const QByteArray& source, const QByteArray& destination,
     });
 }
 
-void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
-                 qint64 limit, const SplitSettings& settings, SplitObserver* observer,
-                 PlacementJournal* journal)
+}  // namespace
+
+void SplitFolder(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
-    switch (type) {
+    switch (request.type) {
     case SplitType::BySize:
-        SplitBySize(source, destination, limit, settings, observer, journal);
+        SplitBySize(request, observer, journal);
         return;
     case SplitType::ByAmount:
-        SplitByAmount(source, destination, limit, settings, observer, journal);
+        SplitByAmount(request, observer, journal);
         return;
     case SplitType::ByDate:
-        SplitByDate(source, destination, settings, observer, journal);
+        SplitByDate(request, observer, journal);
         return;
     }
 }

@@ -7,16 +7,13 @@
 // format gives are text, written as UTF-8.
 
 #include "platform/files.h"
+#include "split/splitrequest.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <vector>
-
-enum class DateKind { Created, Modified, Accessed };
-enum class PlacementMode { Copy, Move };
-enum class SplitType { BySize, ByAmount, ByDate };
 
 // What a dry run found it would do, told at its end.
 struct RunSummary {
@@ -85,29 +82,9 @@ public:
     virtual void Placed(qint64 index, quint64 device, quint64 inode) = 0;
 };
 
-struct SplitSettings {
-    PlacementMode SplitMode = PlacementMode::Copy;
-    QString DateFolderFormat = QStringLiteral("yyyy-mm-dd");
-    DateKind dateKind = DateKind::Modified;
-    // Decide every placement as a real run would, but touch nothing; stop with the error that the
-    // real run would meet first, as far as it can be foreseen without writing.
-    bool dryRun = false;
-};
-
-// `observer`, where given, hears of every placement; `journal`, where given (real runs only),
-// records each placement before it is made. A copy, or a move to another file system, does not
-// start when its files do not fit in the free space of the destination's disk.
-void SplitBySize(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                 const SplitSettings& settings, SplitObserver* observer = nullptr,
-                 PlacementJournal* journal = nullptr);
-void SplitByAmount(const QByteArray& source, const QByteArray& destination, qint64 limit,
-                   const SplitSettings& settings, SplitObserver* observer = nullptr,
-                   PlacementJournal* journal = nullptr);
-void SplitByDate(const QByteArray& source, const QByteArray& destination,
-                 const SplitSettings& settings, SplitObserver* observer = nullptr,
-                 PlacementJournal* journal = nullptr);
-
-// The split of `type`, the one entry of every front end; a date split takes no `limit`.
-void SplitFolder(SplitType type, const QByteArray& source, const QByteArray& destination,
-                 qint64 limit, const SplitSettings& settings, SplitObserver* observer = nullptr,
+// Runs `request`: the split of its type, or with its dryRun only its plan. `observer`, where
+// given, hears of every placement; `journal`, where given (real runs only), records each placement
+// before it is made. A copy, or a move to another file system, does not start when its files do
+// not fit in the free space of the destination's disk.
+void SplitFolder(const SplitRequest& request, SplitObserver* observer = nullptr,
                  PlacementJournal* journal = nullptr);

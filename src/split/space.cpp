@@ -1,5 +1,7 @@
 #include "split/space.h"
 
+#include "split/splitwords.h"
+
 #include <QLocale>
 
 #include <limits>
@@ -41,7 +43,6 @@ QString ByteAmountText(qint64 bytes)
 QString NoRoomText(PlacementMode mode, qint64 needed, qint64 free)
 {
     return QStringLiteral("The files to %1 need %2, but only %3 %4 free on the destination's disk")
-        .arg(mode == PlacementMode::Copy ? QStringLiteral("copy") : QStringLiteral("move"),
-             ByteAmountText(needed), ByteAmountText(free),
+        .arg(QLatin1String(WordOf(mode)), ByteAmountText(needed), ByteAmountText(free),
              free == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }

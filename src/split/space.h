@@ -2,7 +2,7 @@
 
 // Whether the files of a run fit on the destination's disk, and how amounts of bytes are told.
 
-#include "split/engine.h"
+#include "split/splitrequest.h"
 
 #include <QString>
 #include <QtGlobal>

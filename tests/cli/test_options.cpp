@@ -84,19 +84,19 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
 {
     const CliOptions size = ParseCommandLine(Args({"split", "--by", "size", "in", "out"}));
     EXPECT_EQ(size.action, CliOptions::Action::Split);
-    EXPECT_EQ(size.by, SplitType::BySize);
-    EXPECT_EQ(size.limit, 1073741824);
-    EXPECT_EQ(size.settings.SplitMode, PlacementMode::Copy);
-    EXPECT_FALSE(size.settings.dryRun);
+    EXPECT_EQ(size.split.type, SplitType::BySize);
+    EXPECT_EQ(size.split.limit, 1073741824);
+    EXPECT_EQ(size.split.mode, PlacementMode::Copy);
+    EXPECT_FALSE(size.split.dryRun);
     EXPECT_FALSE(size.nullSeparated);
-    EXPECT_EQ(size.source, QByteArray("in"));
-    EXPECT_EQ(size.destination, QByteArray("out"));
+    EXPECT_EQ(size.split.source, QByteArray("in"));
+    EXPECT_EQ(size.split.destination, QByteArray("out"));
 
-    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "amount", "a", "b"})).limit, 100);
+    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "amount", "a", "b"})).split.limit, 100);
 
     const CliOptions date = ParseCommandLine(Args({"split", "--by", "date", "a", "b"}));
-    EXPECT_EQ(date.settings.DateFolderFormat, QStringLiteral("yyyy-mm-dd"));
-    EXPECT_EQ(date.settings.dateKind, DateKind::Modified);
+    EXPECT_EQ(date.split.dateFormat, QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(date.split.dateKind, DateKind::Modified);
 }
 
 TEST(CommandLine, ReadsEveryOption)
@@ -104,18 +104,19 @@ TEST(CommandLine, ReadsEveryOption)
     const CliOptions o =
         ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
                                "--mode", "move", "--dry-run", "--null", "--quiet", "in", "out"}));
-    EXPECT_EQ(o.by, SplitType::ByDate);
-    EXPECT_TRUE(o.settings.DateFolderFormat.isEmpty());
-    EXPECT_EQ(o.settings.dateKind, DateKind::Accessed);
-    EXPECT_EQ(o.settings.SplitMode, PlacementMode::Move);
-    EXPECT_TRUE(o.settings.dryRun);
+    EXPECT_EQ(o.split.type, SplitType::ByDate);
+    EXPECT_TRUE(o.split.dateFormat.isEmpty());
+    EXPECT_EQ(o.split.dateKind, DateKind::Accessed);
+    EXPECT_EQ(o.split.mode, PlacementMode::Move);
+    EXPECT_TRUE(o.split.dryRun);
     EXPECT_TRUE(o.quiet);
     EXPECT_TRUE(o.nullSeparated);
     EXPECT_TRUE(ParseCommandLine(Args({"split", "--by", "size", "--dry-run", "-0", "a", "b"}))
                     .nullSeparated);
 
-    EXPECT_EQ(ParseCommandLine(Args({"split", "--by", "size", "--limit", "1KB", "a", "b"})).limit,
-              1024);
+    EXPECT_EQ(
+        ParseCommandLine(Args({"split", "--by", "size", "--limit", "1KB", "a", "b"})).split.limit,
+        1024);
     EXPECT_EQ(ParseCommandLine(Args({"--help"})).action, CliOptions::Action::Help);
     EXPECT_EQ(ParseCommandLine(Args({"--version"})).action, CliOptions::Action::Version);
 }
@@ -197,8 +198,8 @@ TEST_P(ArgumentBytesCase, SurviveTheCommandLineExactly)
     ASSERT_EQ(arguments.size(), 6);
     EXPECT_EQ(ArgumentBytes(arguments[4]), bytes);
     const CliOptions options = ParseCommandLine(arguments);
-    EXPECT_EQ(options.source, bytes);
-    EXPECT_EQ(options.destination, bytes);
+    EXPECT_EQ(options.split.source, bytes);
+    EXPECT_EQ(options.split.destination, bytes);
     // Valid UTF-8 reads as its text.
     char32_t code = 0;
     bool valid = true;

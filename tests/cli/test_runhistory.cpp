@@ -34,10 +34,10 @@ TEST_P(HistoryRows, SayWhatBecameOfTheRun)
     entry.id = "20261217-071500-123-4711";
     entry.going = c.going;
     entry.damage = c.damage;
-    entry.run.settings.mode = PlacementMode::Move;
-    entry.run.settings.type = SplitType::ByDate;
-    entry.run.settings.source = "/in\xFF";
-    entry.run.settings.destination = "/out\nx";
+    entry.run.request.mode = PlacementMode::Move;
+    entry.run.request.type = SplitType::ByDate;
+    entry.run.request.source = "/in\xFF";
+    entry.run.request.destination = "/out\nx";
     entry.run.placed = 12;
     entry.run.outcome = c.outcome;
     entry.run.undone = c.undone;
@@ -121,8 +121,8 @@ TEST(HistoryCount, AnInterruptedRunShowsWhatItMayHavePlaced)
                           Case{RunOutcome::Done, 1208, 1208, QStringLiteral("1208")}}) {
         RunEntry entry;
         entry.id = "20261217-071500-123-4711";
-        entry.run.settings.source = "/in";
-        entry.run.settings.destination = "/out";
+        entry.run.request.source = "/in";
+        entry.run.request.destination = "/out";
         entry.run.outcome = c.outcome;
         entry.run.placed = c.placed;
         entry.run.planned = c.planned;

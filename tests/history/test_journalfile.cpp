@@ -52,21 +52,21 @@ protected:
         settings.destination = destination + "/line\nbreak";
     }
 
-    RunSettings settings;
+    RecordedRequest settings;
 };
 
 TEST_F(JournalFile, KeepsEveryByteOfARun)
 {
     RecordedRun run;
     ASSERT_TRUE(journalfile::ReadRun(WriteSample(), true, run));
-    EXPECT_EQ(run.settings.startNs, settings.startNs);
-    EXPECT_EQ(run.settings.mode, settings.mode);
-    EXPECT_EQ(run.settings.type, settings.type);
-    EXPECT_EQ(run.settings.limit, settings.limit);
-    EXPECT_EQ(run.settings.dateKind, settings.dateKind);
-    EXPECT_EQ(run.settings.dateFormat, settings.dateFormat);
-    EXPECT_EQ(run.settings.source, settings.source);
-    EXPECT_EQ(run.settings.destination, settings.destination);
+    EXPECT_EQ(run.request.startNs, settings.startNs);
+    EXPECT_EQ(run.request.mode, settings.mode);
+    EXPECT_EQ(run.request.type, settings.type);
+    EXPECT_EQ(run.request.limit, settings.limit);
+    EXPECT_EQ(run.request.dateKind, settings.dateKind);
+    EXPECT_EQ(run.request.dateFormat, settings.dateFormat);
+    EXPECT_EQ(run.request.source, settings.source);
+    EXPECT_EQ(run.request.destination, settings.destination);
     ASSERT_EQ(run.placements.size(), 3u);
     EXPECT_EQ(run.placements[0].planned.source, In(kOddNames[0]));
     EXPECT_EQ(run.placements[0].planned.size, 10);
@@ -263,7 +263,7 @@ TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
     platform::CopyFileNoReplace(source + "/a", destination + "/1/a");
     const Tree before = Snapshot(destination);
 
-    RunSettings settings;
+    RecordedRequest settings;
     settings.mode = PlacementMode::Copy;
     settings.source = source;
     settings.destination = destination;
@@ -294,7 +294,7 @@ TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
     WriteFile(source + "/b", Pattern(60, 2));
     WriteFile(source + "/c", Pattern(70, 3));
     const Tree before = Snapshot(source);
-    RunSettings settings;
+    RecordedRequest settings;
     settings.mode = PlacementMode::Move;
     settings.source = source;
     settings.destination = destination;

@@ -7,6 +7,7 @@
 
 #include "case_names.h"
 #include "history/history_testing.h"
+#include "split/split_testing.h"
 
 #include <csignal>
 #include <functional>
@@ -63,10 +64,10 @@ protected:
         if (pid == 0) {
             close(fds[0]);
             Signaller signaller(fds[1]);
-            SplitSettings settings;
-            settings.SplitMode = GetParam().mode;
+            SplitRequest settings;
+            settings.mode = GetParam().mode;
             try {
-                SplitWithJournal(SplitType::ByAmount, source, destination, 150, settings,
+                SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 150, settings),
                                  &signaller);
             } catch (...) {
                 _exit(3);
@@ -213,9 +214,10 @@ protected:
     void Split(int fd) const
     {
         Signaller signaller(fd);
-        SplitSettings settings;
-        settings.SplitMode = PlacementMode::Move;
-        SplitWithJournal(SplitType::ByAmount, source, destination, 7, settings, &signaller);
+        SplitRequest settings;
+        settings.mode = PlacementMode::Move;
+        SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 7, settings),
+                         &signaller);
     }
 
     // Undoes the one recorded run, if any; the history says it is undone then.

@@ -10,15 +10,16 @@
 
 #include "case_names.h"
 #include "history/history_testing.h"
+#include "split/split_testing.h"
 
 namespace {
 
 using namespace historytest;
 
-SplitSettings Settings(PlacementMode mode)
+SplitRequest Settings(PlacementMode mode)
 {
-    SplitSettings settings;
-    settings.SplitMode = mode;
+    SplitRequest settings;
+    settings.mode = mode;
     return settings;
 }
 
@@ -46,7 +47,7 @@ TEST_P(CompleteRuns, UndoLeavesSourceAsItWasAndRemovesWhatTheRunMade)
     const RunCase& c = GetParam();
     MakeFiles(12);
     const Tree before = Snapshot(source);
-    SplitWithJournal(c.type, source, destination, c.limit, Settings(c.mode), nullptr);
+    SplitWithJournal(RequestOf(c.type, source, destination, c.limit, Settings(c.mode)), nullptr);
     ASSERT_NE(Snapshot(destination), Tree());
 
     Recorder recorder;
@@ -87,8 +88,9 @@ TEST_F(JournalOnAFullDisk, StopsTheRunAndStillUndoesIt)
     const Tree before = Snapshot(source);
 
     const QString error = ErrorOf([&] {
-        SplitWithJournal(SplitType::ByAmount, source, destination, 100,
-                         Settings(PlacementMode::Move), nullptr);
+        SplitWithJournal(
+            RequestOf(SplitType::ByAmount, source, destination, 100, Settings(PlacementMode::Move)),
+            nullptr);
     });
     EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal could not be written")))
         << error.toStdString();
@@ -118,7 +120,7 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     const Path filler = Mount() + "/filler";
     WriteFile(filler, QByteArray(40000, 'f'));
     RunJournal journal;
-    RunSettings settings;
+    RecordedRequest settings;
     settings.source = "/source";
     settings.destination = "/target";
     ASSERT_TRUE(journal.Create(path, settings));
@@ -165,8 +167,9 @@ TEST_F(MoveAcrossAndBack, KeepsAttributesAndNamesOfOneFile)
     };
     const std::map<QByteArray, Attributes> attributesBefore = attributes(source);
 
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     EXPECT_EQ(Entries(source), QByteArrayList());
     EXPECT_EQ(attributes(destination + "/1"), attributesBefore);
     const struct stat placed1 = StatOf(destination + "/1/linked1");
@@ -193,8 +196,9 @@ TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
     MakeFiles(4);
     ASSERT_TRUE(MakePath(destination + "/1"));
     WriteFile(destination + "/1/mine", "not the run's");
-    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy)),
+        nullptr);
     EXPECT_EQ(UndoLast().kept, 0);
     const Tree after = Snapshot(destination);
     EXPECT_EQ(Names(after), "/1/ /1/mine ");
@@ -220,8 +224,9 @@ TEST_F(Undo, RunStoppedByConflictKeepsTheFileItStoppedOn)
         const Tree existing = Snapshot(destination);
 
         EXPECT_FALSE(ErrorOf([&] {
-                         SplitWithJournal(SplitType::ByAmount, source, destination, 5,
-                                          Settings(mode), nullptr);
+                         SplitWithJournal(
+                             RequestOf(SplitType::ByAmount, source, destination, 5, Settings(mode)),
+                             nullptr);
                      }).isEmpty());
         Recorder recorder;
         const UndoOutcome outcome = UndoLast(&recorder);
@@ -236,8 +241,9 @@ TEST_F(Undo, KeepsACopyChangedAfterTheRun)
 {
     MakeFiles(8);
     const std::vector<QByteArray> names = platform::ListFileNames(source);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Copy)),
+        nullptr);
     // One copy rewritten, another replaced by a different file of the same size and time.
     const Path changed = destination + "/1/" + names[2];
     WriteFile(changed, "edited");
@@ -266,8 +272,9 @@ TEST_F(Undo, KeepsACopyChangedAfterTheRun)
 TEST_F(Undo, KeepsACopyWhoseSourceIsGone)
 {
     MakeFiles(4);
-    SplitWithJournal(SplitType::BySize, source, destination, 1 << 20, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::BySize, source, destination, 1 << 20, Settings(PlacementMode::Copy)),
+        nullptr);
     const Path gone = source + '/' + kOddNames[1];
     const QByteArray content = ReadFile(gone);
     ASSERT_EQ(unlink(gone.constData()), 0);
@@ -283,8 +290,9 @@ TEST_F(Undo, KeepsACopyWhoseSourceIsGone)
 TEST_F(Undo, ReportsAMovedFileThatIsGone)
 {
     MakeFiles(3);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 5, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 5, Settings(PlacementMode::Move)),
+        nullptr);
     const Path gone = destination + "/1/" + kOddNames[2];
     ASSERT_EQ(unlink(gone.constData()), 0);
     Recorder recorder;
@@ -298,8 +306,9 @@ TEST_F(Undo, ReportsAMovedFileThatIsGone)
 TEST_F(Undo, KeepsBothWhenTheSourceNameIsTakenAgain)
 {
     MakeFiles(5);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     const Path taken = source + '/' + kOddNames[0];
     WriteFile(taken, "new file by that name");
     const Path moved = destination + "/1/" + kOddNames[0];
@@ -322,8 +331,9 @@ TEST_F(Undo, MakesTheSourceFolderRemovedSince)
 {
     MakeFiles(4);
     const Tree before = Snapshot(source);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 3, Settings(PlacementMode::Move)),
+        nullptr);
     ASSERT_EQ(rmdir(source.constData()), 0);
     EXPECT_EQ(UndoLast().movedBack, 4);
     EXPECT_EQ(Snapshot(source), before);
@@ -338,8 +348,10 @@ TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
     ASSERT_EQ(parent, destination.left(destination.lastIndexOf('/')));
     char* home = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(parent.constData()), 0);
-    SplitWithJournal(SplitType::ByAmount, source.mid(parent.size() + 1),
-                     destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move), nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source.mid(parent.size() + 1),
+                  destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move)),
+        nullptr);
     ASSERT_EQ(chdir("/"), 0);
     const UndoOutcome outcome = UndoLast();
     ASSERT_EQ(chdir(home), 0);
@@ -352,13 +364,15 @@ TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
 TEST_F(Undo, SecondUndoDoesNothing)
 {
     MakeFiles(4);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move)),
+        nullptr);
     EXPECT_FALSE(UndoLast().alreadyUndone);
     EXPECT_FALSE(CanUndo(FindRun({})));
     // The same split again would be there to undo a second time; a second undo leaves it.
-    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy)),
+        nullptr);
     const RunEntry copyRun = FindRun({});
     const RunEntry moveRun = ListRuns()[1];
     const Tree now = Snapshot(destination);
@@ -372,8 +386,9 @@ TEST_F(Undo, SecondUndoDoesNothing)
 TEST_F(Undo, DryRunTellsEveryStepAndChangesNothing)
 {
     MakeFiles(5);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move)),
+        nullptr);
     const Tree sourceAfter = Snapshot(source);
     const Tree destinationAfter = Snapshot(destination);
     Recorder recorder;
@@ -390,7 +405,7 @@ TEST_F(Undo, DryRunTellsEveryStepAndChangesNothing)
 TEST_F(Undo, RunStillGoingIsNotUndone)
 {
     MakeFiles(2);
-    RunSettings settings;
+    RecordedRequest settings;
     settings.source = source;
     settings.destination = destination;
     const auto journal = StartRunJournal(settings);
@@ -408,8 +423,9 @@ TEST_F(Undo, RunWithoutAJournalPlacesNothing)
     const Tree before = Snapshot(source);
     WriteFile(state, "a file where the state folder should be");
     const QString error = ErrorOf([&] {
-        SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move),
-                         nullptr);
+        SplitWithJournal(
+            RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Move)),
+            nullptr);
     });
     EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal cannot be made")))
         << error.toStdString();
@@ -419,7 +435,7 @@ TEST_F(Undo, RunWithoutAJournalPlacesNothing)
 
 TEST_F(Undo, KeepsTheLastRunsOnly)
 {
-    RunSettings settings;
+    RecordedRequest settings;
     std::vector<QByteArray> ids;
     for (int i = 0; i < kKeptRuns + 3; ++i) {
         const auto journal = StartRunJournal(settings);

@@ -12,15 +12,16 @@
 
 #include "case_names.h"
 #include "history/history_testing.h"
+#include "split/split_testing.h"
 
 namespace {
 
 using namespace historytest;
 
-SplitSettings Settings(PlacementMode mode)
+SplitRequest Settings(PlacementMode mode)
 {
-    SplitSettings settings;
-    settings.SplitMode = mode;
+    SplitRequest settings;
+    settings.mode = mode;
     return settings;
 }
 
@@ -44,8 +45,9 @@ TEST_P(CopySources, ACopyGoesOnlyWhileItsSourceIsWhatItWasMadeOf)
 {
     const SourceCase& c = GetParam();
     MakeFiles(4);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy)),
+        nullptr);
     const Path changed = source + '/' + kOddNames[1];
     const Path copy = destination + "/1/" + kOddNames[1];
     const QByteArray copied = ReadFile(copy);
@@ -146,8 +148,9 @@ TEST_F(HistoryTest, ACopyOfAFileThatChangedBeforeItsTurnIsUndone)
         }
     } grower;
     grower.path = last;
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
-                     &grower);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy)),
+        &grower);
     ASSERT_TRUE(grower.grown);
     EXPECT_EQ(ReadFile(destination + "/1/" + names.back()), ReadFile(last));
     const Tree before = Snapshot(source);
@@ -164,7 +167,7 @@ TEST_F(HistoryTest, ACopyOfAFileThatChangedBeforeItsTurnIsUndone)
 void PlannedOnly(PlacementMode mode, const Path& source, const Path& destination,
                  const QByteArrayList& names)
 {
-    RunSettings settings;
+    RecordedRequest settings;
     settings.mode = mode;
     settings.source = source;
     settings.destination = destination;
@@ -214,8 +217,9 @@ TEST_F(SharedDestination, TheUndoOfAMoveRunLeavesAnotherRunsFiles)
     const RunEntry cutOff = FindRun({});
     for (const char* name : {"a", "b", "c"})
         ASSERT_EQ(unlink((source + '/' + name).constData()), 0);
-    SplitWithJournal(SplitType::ByAmount, other, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, other, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     const Tree there = Snapshot(destination);
 
     Recorder recorder;
@@ -236,8 +240,9 @@ TEST_F(SharedDestination, TheUndoOfACopyRunLeavesAnotherRunsCopies)
 {
     PlannedOnly(PlacementMode::Copy, source, destination, {"a", "b", "c"});
     const RunEntry cutOff = FindRun({});
-    SplitWithJournal(SplitType::ByAmount, other, destination, 2, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, other, destination, 2, Settings(PlacementMode::Copy)),
+        nullptr);
     platform::CopyFileNoReplace(source + "/c", destination + "/1/c");
     const Tree there = Snapshot(destination);
     ASSERT_EQ(Names(there), "/1/ /1/a /1/b /1/c /2/ /2/c ");
@@ -258,11 +263,12 @@ TEST_F(SharedDestination, EachRunUndoesItsOwn)
         RemoveTree(destination);
         const Tree sourceBefore = Snapshot(source);
         const Tree otherBefore = Snapshot(other);
-        SplitWithJournal(SplitType::ByAmount, source, destination + "/x", 10, Settings(mode),
-                         nullptr);
+        SplitWithJournal(
+            RequestOf(SplitType::ByAmount, source, destination + "/x", 10, Settings(mode)),
+            nullptr);
         const RunEntry first = FindRun({});
-        SplitWithJournal(SplitType::ByAmount, other, destination + "/y", 10, Settings(mode),
-                         nullptr);
+        SplitWithJournal(
+            RequestOf(SplitType::ByAmount, other, destination + "/y", 10, Settings(mode)), nullptr);
         const RunEntry second = FindRun({});
         EXPECT_EQ(UndoRun(first, false).kept, 0);
         EXPECT_EQ(Snapshot(source), sourceBefore);
@@ -277,13 +283,15 @@ TEST_F(SharedDestination, EachRunUndoesItsOwn)
 TEST_F(HistoryTest, TheRunToUndoIsTheNewestThatPlacedSomething)
 {
     MakeFiles(3);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy)),
+        nullptr);
     const QByteArray meant = FindRun({}).id;
     // The same run again stops at its first file, which is there now.
     EXPECT_FALSE(ErrorOf([&] {
-                     SplitWithJournal(SplitType::ByAmount, source, destination, 10,
-                                      Settings(PlacementMode::Copy), nullptr);
+                     SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 10,
+                                                Settings(PlacementMode::Copy)),
+                                      nullptr);
                  }).isEmpty());
     ASSERT_NE(FindRun({}).id, meant);
     EXPECT_FALSE(CanUndo(FindRun({})));
@@ -298,8 +306,9 @@ TEST_F(HistoryTest, APartlyUndoneRunCanBeFinished)
 {
     MakeFiles(3);
     const Tree before = Snapshot(source);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     const Path taken = source + '/' + kOddNames[1];
     WriteFile(taken, "in the way");
     UndoOutcome outcome = UndoRun(FindRunToUndo(), false);
@@ -329,8 +338,9 @@ TEST_F(HistoryTest, APartlyUndoneRunCanBeFinished)
 TEST_F(HistoryTest, TheDryRunAndTheUndoTellTheSameSteps)
 {
     MakeFiles(6);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy)),
+        nullptr);
     // One copy is changed, and another program put a file in another folder.
     const std::vector<QByteArray> names = platform::ListFileNames(source);
     WriteFile(destination + "/1/" + names[0], "edited");
@@ -363,8 +373,9 @@ TEST_F(HistoryTest, TheSourceFolderMadeAgainHasItsPermissions)
 {
     MakeFiles(2);
     ASSERT_EQ(chmod(source.constData(), 0750), 0);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     ASSERT_EQ(rmdir(source.constData()), 0);
     EXPECT_EQ(UndoRun(FindRun({}), false).movedBack, 2);
     EXPECT_EQ(StatOf(source).st_mode & 07777, 0750u);
@@ -379,12 +390,13 @@ TEST_F(HistoryTest, PathsWithDotLevelsAreRecordedPlain)
     MakeLink(tmp.path() + "/real/deeper", tmp.path() + "/link");
     // link/.. is real, not the temporary folder.
     const Path dest = tmp.path() + "/link/../out/./x//";
-    SplitWithJournal(SplitType::ByAmount, source + "/./", dest, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source + "/./", dest, 10, Settings(PlacementMode::Move)),
+        nullptr);
     const RunEntry entry = FindRun({});
     EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
-    EXPECT_EQ(entry.run.settings.source, source);
-    EXPECT_EQ(entry.run.settings.destination, tmp.path() + "/real/out/x");
+    EXPECT_EQ(entry.run.request.source, source);
+    EXPECT_EQ(entry.run.request.destination, tmp.path() + "/real/out/x");
     EXPECT_EQ(Entries(tmp.path() + "/real/out/x/1").size(), 2);
     EXPECT_EQ(UndoRun(entry, false).movedBack, 2);
     EXPECT_EQ(Snapshot(source), before);
@@ -417,8 +429,9 @@ TEST_P(JournalTrust, OnlyTheUsersOwnJournalIsActedOn)
     if (geteuid() != 0 && c.label != "OpenFolderOfTheUser")
         GTEST_SKIP() << "needs root to give a file to another user";
     MakeFiles(3);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     const RunEntry before = FindRun({});
     c.change(before.path);
     const Tree sourceBefore = Snapshot(source);
@@ -557,8 +570,9 @@ TEST_F(AcrossFileSystems, AMoveStoppedBeforeItsSourceWentIsUndone)
     const Tree before = Snapshot(source);
     FailAfterPublishing(3);
     EXPECT_EQ(ErrorOf([&] {
-                  SplitWithJournal(SplitType::ByAmount, source, destination, 10,
-                                   Settings(PlacementMode::Move), nullptr);
+                  SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 10,
+                                             Settings(PlacementMode::Move)),
+                                   nullptr);
               }),
               QStringLiteral("Input/output error"));
     platform::detail::copyStageHook = nullptr;
@@ -579,8 +593,9 @@ TEST_F(AcrossFileSystems, AMoveStoppedBeforeItsSourceWentIsUndone)
 TEST_F(AcrossFileSystems, AnUndoCutOffBeforeTheRunsFileWentIsFinished)
 {
     const Tree before = Snapshot(source);
-    SplitWithJournal(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move),
-                     nullptr);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
+        nullptr);
     FailAfterPublishing(2);
     UndoOutcome outcome = UndoRun(FindRun({}), false);
     platform::detail::copyStageHook = nullptr;
@@ -604,9 +619,9 @@ TEST_F(HistoryTest, DateFoldersWithEmptyLevelsAreUndone)
 {
     MakeFiles(3);
     const Tree before = Snapshot(source);
-    SplitSettings settings = Settings(PlacementMode::Move);
-    settings.DateFolderFormat = QStringLiteral("yyyy//./mm");
-    SplitWithJournal(SplitType::ByDate, source, destination, 0, settings, nullptr);
+    SplitRequest settings = Settings(PlacementMode::Move);
+    settings.dateFormat = QStringLiteral("yyyy//./mm");
+    SplitWithJournal(RequestOf(SplitType::ByDate, source, destination, 0, settings), nullptr);
     const RunEntry entry = FindRun({});
     EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
     EXPECT_EQ(UndoRun(entry, false).movedBack, 3);

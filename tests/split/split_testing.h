@@ -4,7 +4,9 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "split/splitrequest.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -20,4 +22,16 @@ inline QString ErrorAndPathOf(const std::function<void()>& run)
                                   : e.text() + QStringLiteral(" @ ") + ShownPath(e.path());
     }
     return {};
+}
+
+// A split of `type` from `source` to `destination` by `limit`; the rest as `options` has it.
+inline SplitRequest RequestOf(SplitType type, const QByteArray& source,
+                              const QByteArray& destination, qint64 limit,
+                              SplitRequest options = {})
+{
+    options.type = type;
+    options.source = source;
+    options.destination = destination;
+    options.limit = limit;
+    return options;
 }

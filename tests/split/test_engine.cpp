@@ -7,6 +7,7 @@
 
 #include "case_names.h"
 #include "platform/files_testing.h"
+#include "split/split_testing.h"
 #include "split_testing.h"
 
 #include <gtest/gtest.h>
@@ -154,10 +155,10 @@ const QString kPathNotFound = QStringLiteral("The specified path was not found")
 const QString kTooLong = QStringLiteral("The specified path is too long");
 const QString kDenied = QStringLiteral("Permission denied");
 
-SplitSettings Mode(const char* mode)
+SplitRequest Mode(const char* mode)
 {
-    SplitSettings settings;
-    settings.SplitMode = QByteArray(mode) == "copy" ? PlacementMode::Copy : PlacementMode::Move;
+    SplitRequest settings;
+    settings.mode = QByteArray(mode) == "copy" ? PlacementMode::Copy : PlacementMode::Move;
     return settings;
 }
 
@@ -193,7 +194,7 @@ class SizeSplit : public SplitTest, public testing::WithParamInterface<SizeCase>
 TEST_P(SizeSplit, FillsEachFolderUpToTheLimit)
 {
     MakeFiles(GetParam().sizes);
-    SplitBySize(Source(), Destination(), GetParam().limit, {});
+    SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), GetParam().limit, {}));
     EXPECT_EQ(DestinationTree(), GetParam().expected);
 }
 
@@ -227,7 +228,7 @@ class AmountSplit : public SplitTest, public testing::WithParamInterface<AmountC
 TEST_P(AmountSplit, PutsLimitFilesInEachFolder)
 {
     MakeFiles(std::vector<qint64>(GetParam().files, 1));
-    SplitByAmount(Source(), Destination(), GetParam().limit, {});
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), GetParam().limit, {}));
     EXPECT_EQ(DestinationTree(), GetParam().expected);
 }
 
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
 {
     MakeFiles(std::vector<qint64>(12, 0));
-    SplitByAmount(Source(), Destination(), 1, {});
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 1, {}));
     const Tree tree = DestinationTree();
     EXPECT_EQ(tree.size(), 12u);
     EXPECT_EQ(tree.at("10"), std::set<Path>{"j"});
@@ -251,9 +252,15 @@ TEST_F(SplitTest, CounterCarriesNoLeadingZeros)
 
 TEST_F(SplitTest, EmptySourceCreatesNothing)
 {
-    for (auto run : {+[](const Path&s, const Path&d) { SplitBySize(s, d, 10, {}); },
-                     +[](const Path&s, const Path&d) { SplitByAmount(s, d, 10, {}); },
-                     +[](const Path&s, const Path&d) { SplitByDate(s, d, {}); }}) {
+    for (auto run : {+[](const Path&s, const Path&d) {
+                         SplitFolder(RequestOf(SplitType::BySize, s, d, 10, {}));
+                     },
+                     +[](const Path&s, const Path&d) {
+                         SplitFolder(RequestOf(SplitType::ByAmount, s, d, 10, {}));
+                     },
+                     +[](const Path&s, const Path&d) {
+                         SplitFolder(RequestOf(SplitType::ByDate, s, d, 0, {}));
+                     }}) {
         run(Source(), Destination());
         EXPECT_FALSE(Exists(Destination()));
     }
@@ -262,10 +269,10 @@ TEST_F(SplitTest, EmptySourceCreatesNothing)
 TEST_F(SplitTest, CopyKeepsSourcesAndMoveTakesThem)
 {
     MakeFiles({1, 2, 3});
-    SplitByAmount(Source(), Destination(), 2, {});
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 2, {}));
     EXPECT_EQ(SourceFiles().size(), 3u);
 
-    SplitByAmount(Source(), Destination() + "2", 2, Mode("move"));
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination() + "2", 2, Mode("move")));
     EXPECT_TRUE(SourceFiles().empty());
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
     EXPECT_EQ(FilesUnder(Destination() + "2"), T({{"1", {"a", "b"}}, {"2", {"c"}}}));
@@ -277,7 +284,7 @@ TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
     MakeFile("Ärger.txt", 1);
     ASSERT_TRUE(MakePath(Source() + "/sub"));
     MakeFile("inner", 1, Source() + "/sub");
-    SplitByAmount(Source(), Destination(), 10, {});
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 10, {}));
     EXPECT_EQ(DestinationTree(), T({{"1", {".hidden", "Ärger.txt"}}}));
     EXPECT_TRUE(Exists(Source() + "/sub/inner"));
 }
@@ -301,9 +308,9 @@ TEST_F(SplitTest, NamesThatAreNotUtf8ArePlacedByEveryStrategyUnderTheirOwnBytes)
         SCOPED_TRACE(label);
         const Path destination = Root() + "/out\xFE" + label;
         CallbackObserver observer;
-        SplitSettings settings;
-        settings.DateFolderFormat = QStringLiteral("'day'");
-        SplitFolder(run, source, destination, 100, settings, &observer);
+        SplitRequest settings;
+        settings.dateFormat = QStringLiteral("'day'");
+        SplitFolder(RequestOf(run, source, destination, 100, settings), &observer);
         const Tree tree = FilesUnder(destination);
         ASSERT_EQ(tree.size(), 1u);
         EXPECT_EQ(tree.begin()->second, expected);
@@ -321,7 +328,7 @@ TEST_F(SplitTest, CopiesReportTheirBytesBeforeThePlacement)
 {
     MakeFiles({0, 300, 20 << 20});
     CallbackObserver copying;
-    SplitByAmount(Source(), Destination(), 10, {}, &copying);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 10, {}), &copying);
     // Where the file system shares blocks (a reflink), c arrives whole in one report.
     QStringList events = copying.events;
     events.removeAll(QStringLiteral("copying c 16777216/20971520"));
@@ -331,7 +338,8 @@ TEST_F(SplitTest, CopiesReportTheirBytesBeforeThePlacement)
                                    QStringLiteral("placed c")}));
 
     CallbackObserver moving;
-    SplitByAmount(Source(), Destination() + "2", 10, Mode("move"), &moving);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination() + "2", 10, Mode("move")),
+                &moving);
     EXPECT_EQ(moving.events, (QStringList{QStringLiteral("placed a"), QStringLiteral("placed b"),
                                           QStringLiteral("placed c")}));
 }
@@ -346,11 +354,14 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
         SCOPED_TRACE(mode);
         const Path destination = Destination() + mode;
         MakeFiles({1, 1, 1});
-        SplitByAmount(Source(), destination, 2, Mode(mode));
+        SplitFolder(RequestOf(SplitType::ByAmount, Source(), destination, 2, Mode(mode)));
         MakeFile("0", 1);  // lists first, new to the destination
         MakeFiles({1, 1, 1});
-        EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source(), destination, 2, Mode(mode)); }),
-                  At(kExists, Source() + "/a"));
+        EXPECT_EQ(
+            ErrorAndPathOf([&] {
+                SplitFolder(RequestOf(SplitType::ByAmount, Source(), destination, 2, Mode(mode)));
+            }),
+            At(kExists, Source() + "/a"));
         EXPECT_TRUE(Exists(destination + "/1/0"));
         EXPECT_TRUE(Exists(Source() + "/a"));
         for (const Path& name : SourceFiles())
@@ -362,28 +373,36 @@ TEST_F(SplitTest, SecondRunStopsAtTheFirstExistingTarget)
 // real run one gone while files are placed (a dry run decides by the look-ups it made before).
 TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmount)
 {
-    std::vector<SplitSettings> variants;
+    std::vector<SplitRequest> variants;
     for (const bool dryRun : {false, true}) {
         for (const char* mode : {"copy", "move"}) {
             variants.push_back(Mode(mode));
             variants.back().dryRun = dryRun;
         }
     }
-    for (const SplitSettings& settings : variants) {
+    for (const SplitRequest& settings : variants) {
         const std::vector<std::pair<const char*, std::function<void(SplitObserver*)>>> runs = {
             {"size",
-             [&](SplitObserver* o) { SplitBySize(Source(), Destination(), 100, settings, o); }},
-            {"date", [&](SplitObserver* o) { SplitByDate(Source(), Destination(), settings, o); }},
+             [&](SplitObserver* o) {
+                 SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), 100, settings),
+                             o);
+             }},
+            {"date",
+             [&](SplitObserver* o) {
+                 SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination(), 0, settings), o);
+             }},
             {"amount",
-             [&](SplitObserver* o) { SplitByAmount(Source(), Destination(), 100, settings, o); }},
+             [&](SplitObserver* o) {
+                 SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 100, settings),
+                             o);
+             }},
         };
         for (const auto& [label, run] : runs) {
             for (const bool whilePlacing : {false, true}) {
                 if (whilePlacing && settings.dryRun)
                     continue;
                 SCOPED_TRACE(testing::Message()
-                             << label
-                             << (settings.SplitMode == PlacementMode::Copy ? " copy" : " move")
+                             << label << (settings.mode == PlacementMode::Copy ? " copy" : " move")
                              << (settings.dryRun ? " dry" : "")
                              << (whilePlacing ? " while placing" : " after the listing"));
                 MakeFiles({1, 1, 1});
@@ -425,9 +444,13 @@ TEST_F(SplitTest, ALookUpThatFailsOtherwiseStopsTheRun)
         };
         EXPECT_EQ(ErrorAndPathOf([&] {
                       if (QByteArray(label) == "size")
-                          SplitBySize(Source(), Destination() + label, 100, {}, &observer);
+                          SplitFolder(RequestOf(SplitType::BySize, Source(), Destination() + label,
+                                                100, {}),
+                                      &observer);
                       else
-                          SplitByDate(Source(), Destination() + label, {}, &observer);
+                          SplitFolder(
+                              RequestOf(SplitType::ByDate, Source(), Destination() + label, 0, {}),
+                              &observer);
                   }),
                   At(QStringLiteral("Too many levels of symbolic links"), Source() + "/b"));
         EXPECT_EQ(observer.placed.size(), 1u);
@@ -442,10 +465,18 @@ TEST_F(SplitTest, ASourceFolderThatCanBeListedButNotSearchedStopsEveryStrategy)
     ASSERT_EQ(chmod(Root().constData(), 0777), 0);
     ASSERT_EQ(chmod(Source().constData(), 0644), 0);
     const QString outcome = AsUnprivileged([&] {
-        return ErrorAndPathOf([&] { SplitBySize(Source(), Destination() + "size", 100, {}); }) +
-               u'|' + ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + "date", {}); }) +
-               u'|' +
-               ErrorAndPathOf([&] { SplitByAmount(Source(), Destination() + "amount", 100, {}); });
+        return ErrorAndPathOf([&] {
+                   SplitFolder(
+                       RequestOf(SplitType::BySize, Source(), Destination() + "size", 100, {}));
+               }) +
+               u'|' + ErrorAndPathOf([&] {
+                   SplitFolder(
+                       RequestOf(SplitType::ByDate, Source(), Destination() + "date", 0, {}));
+               }) +
+               u'|' + ErrorAndPathOf([&] {
+                   SplitFolder(
+                       RequestOf(SplitType::ByAmount, Source(), Destination() + "amount", 100, {}));
+               });
     });
     chmod(Source().constData(), 0755);
     const QString denied = At(kDenied, Source() + "/a");
@@ -463,7 +494,8 @@ TEST_F(SplitTest, AFolderRemovedDuringTheRunIsMadeAgain)
             unlink(target.constData());
             rmdir(target.left(target.lastIndexOf('/')).constData());
         };
-        SplitByAmount(Source(), Destination(), 5, Mode(mode), &observer);
+        SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 5, Mode(mode)),
+                    &observer);
         EXPECT_EQ(observer.placed.size(), 3u);
         EXPECT_FALSE(Exists(Destination() + "/1"));
     }
@@ -475,8 +507,11 @@ TEST_F(SplitTest, AFileInThePlaceOfAFolderStopsTheRun)
     ASSERT_TRUE(MakePath(Destination()));
     MakeFile("1", 1, Destination());
     for (const char* mode : {"copy", "move"}) {
-        EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source(), Destination(), 5, Mode(mode)); }),
-                  At(kPathNotFound, Source() + "/a"))
+        EXPECT_EQ(
+            ErrorAndPathOf([&] {
+                SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 5, Mode(mode)));
+            }),
+            At(kPathNotFound, Source() + "/a"))
             << mode;
     }
     EXPECT_TRUE(Exists(Source() + "/a"));
@@ -486,7 +521,7 @@ TEST_F(SplitTest, DestinationIsCreatedWithEveryMissingLevel)
 {
     MakeFiles({1});
     const Path deep = Destination() + "/x/y";
-    SplitByAmount(Source(), deep, 1, {});
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), deep, 1, {}));
     EXPECT_TRUE(Exists(deep + "/1/a"));
 }
 
@@ -494,7 +529,8 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven)
 {
     MakeFiles({1});
     CallbackObserver observer;
-    SplitByAmount(Source() + '/', Destination() + '/', 1, {}, &observer);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source() + '/', Destination() + '/', 1, {}),
+                &observer);
     ASSERT_EQ(observer.placed.size(), 1u);
     EXPECT_EQ(observer.started, 1);
     EXPECT_EQ(observer.placed[0].first, Source() + "/a");
@@ -503,7 +539,9 @@ TEST_F(SplitTest, PathsAreJoinedAsGiven)
 
 TEST_F(SplitTest, MissingSourceFolderFailsNamingIt)
 {
-    EXPECT_EQ(ErrorAndPathOf([&] { SplitByAmount(Source() + "x", Destination(), 1, {}); }),
+    EXPECT_EQ(ErrorAndPathOf([&] {
+                  SplitFolder(RequestOf(SplitType::ByAmount, Source() + "x", Destination(), 1, {}));
+              }),
               At(kPathNotFound, Source() + "x"));
 }
 
@@ -513,10 +551,10 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
 {
     MakeFiles({60, 40, 1});
     CallbackObserver observer;
-    SplitSettings settings = Mode("move");
+    SplitRequest settings = Mode("move");
     settings.dryRun = true;
     const QByteArrayList before = Snapshot(Root());
-    SplitBySize(Source(), Destination(), 100, settings, &observer);
+    SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), 100, settings), &observer);
     EXPECT_EQ(Snapshot(Root()), before);
     const std::vector<std::pair<Path, Path>> expected = {
         {Source() + "/a", Destination() + "/1/a"},
@@ -531,12 +569,16 @@ TEST_F(SplitTest, DryRunDecidesEverythingAndTouchesNothing)
 // decided just before it is placed: the link's file is gone by then.
 TEST_F(SplitTest, AMoveTakesALinkWhoseFileItMovedBefore)
 {
-    using Split = std::function<void(const SplitSettings&, SplitObserver*)>;
+    using Split = std::function<void(const SplitRequest&, SplitObserver*)>;
     const std::vector<std::pair<const char*, Split>> splits = {
-        {"size", [&](const SplitSettings& s,
-                     SplitObserver* o) { SplitBySize(Source(), Destination(), 1000, s, o); }},
-        {"date", [&](const SplitSettings& s,
-                     SplitObserver* o) { SplitByDate(Source(), Destination(), s, o); }},
+        {"size",
+         [&](const SplitRequest& s, SplitObserver* o) {
+             SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), 1000, s), o);
+         }},
+        {"date",
+         [&](const SplitRequest& s, SplitObserver* o) {
+             SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination(), 0, s), o);
+         }},
     };
     for (const auto& [label, split] : splits) {
         SCOPED_TRACE(label);
@@ -546,8 +588,8 @@ TEST_F(SplitTest, AMoveTakesALinkWhoseFileItMovedBefore)
         for (int i = 0; i < 20; ++i)
             MakeFile("f" + Path::number(i).rightJustified(2, '0'), 10);
         MakeLink("f00", Source() + "/link");
-        SplitSettings settings = Mode("move");
-        settings.DateFolderFormat = QStringLiteral("'day'");
+        SplitRequest settings = Mode("move");
+        settings.dateFormat = QStringLiteral("'day'");
         settings.dryRun = true;
         CallbackObserver dry;
         split(settings, &dry);
@@ -569,7 +611,7 @@ TEST_F(SplitTest, AMoveBySizeCountsALinkAsTheLink)
     MakeFile("big", 5000, Root());
     MakeFiles({60});
     MakeLink("../big", Source() + "/b");
-    SplitBySize(Source(), Destination(), 100, Mode("move"));
+    SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), 100, Mode("move")));
     EXPECT_EQ(DestinationTree(), T({{"1", {"a", "b"}}}));
 }
 
@@ -599,11 +641,12 @@ QString RunDate(const Path& source, const Path& destination, const QString& form
                 bool dryRun)
 {
     CallbackObserver observer;
-    SplitSettings settings = Mode(copy ? "copy" : "move");
+    SplitRequest settings = Mode(copy ? "copy" : "move");
     settings.dryRun = dryRun;
-    settings.DateFolderFormat = format;
-    const QString error =
-        ErrorAndPathOf([&] { SplitByDate(source, destination, settings, &observer); });
+    settings.dateFormat = format;
+    const QString error = ErrorAndPathOf([&] {
+        SplitFolder(RequestOf(SplitType::ByDate, source, destination, 0, settings), &observer);
+    });
     return error + u'|' + QString::number(observer.placed.size());
 }
 
@@ -841,10 +884,10 @@ TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime)
         const Path destination = Destination() + Path::number(int(&c - cases));
         MakeFile("photo.jpg", 3);
         SetTimes("photo.jpg", jan3_, may2020_);
-        SplitSettings settings;
-        settings.DateFolderFormat = QString::fromUtf8(c.format);
+        SplitRequest settings;
+        settings.dateFormat = QString::fromUtf8(c.format);
         settings.dateKind = c.kind;
-        SplitByDate(Source(), destination, settings);
+        SplitFolder(RequestOf(SplitType::ByDate, Source(), destination, 0, settings));
         EXPECT_EQ(FilesUnder(destination), T({{c.folder, {"photo.jpg"}}}));
     }
 }
@@ -852,9 +895,9 @@ TEST_F(DateSplit, NamesTheFolderByTheChosenFileTime)
 TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
 {
     MakeFile("a", 1);
-    SplitSettings settings;
+    SplitRequest settings;
     settings.dateKind = DateKind::Created;
-    settings.DateFolderFormat = QStringLiteral("yyyy");
+    settings.dateFormat = QStringLiteral("yyyy");
     // The year of the birth time in local time, or of 30 December 1899 where there is none.
     struct statx stx {};
     ASSERT_EQ(statx(AT_FDCWD, (Source() + "/a").constData(), 0, STATX_BTIME, &stx), 0);
@@ -862,7 +905,7 @@ TEST_F(DateSplit, CreatedTimeIsTheBirthTimeOrZero)
                          ? QDateTime::fromSecsSinceEpoch(stx.stx_btime.tv_sec).date().year()
                          : 1899;
     const Path expected = Path::number(year);
-    SplitByDate(Source(), Destination(), settings);
+    SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination(), 0, settings));
     EXPECT_EQ(DestinationTree(), T({{expected.constData(), {"a"}}}));
 }
 
@@ -870,9 +913,9 @@ TEST_F(DateSplit, EmptyFormatIsTheRegionalDateAndTime)
 {
     MakeFile("a", 1);
     SetTimes("a", jan3_, jan3_);
-    SplitSettings settings;
-    settings.DateFolderFormat = QString();
-    SplitByDate(Source(), Destination(), settings);
+    SplitRequest settings;
+    settings.dateFormat = QString();
+    SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination(), 0, settings));
     QString folder =
         DateFolderFormatter(QStringLiteral("c"), CurrentRegionalSettings()).Render(jan3_);
     folder.replace(u'\\', u'/');
@@ -885,7 +928,7 @@ TEST_F(DateSplit, FilesOfTheSameDayShareAFolder)
     SetTimes("a", jan3_, jan3_);
     SetTimes("b", jan3_.addSecs(3600), jan3_);
     SetTimes("c", may2020_, jan3_);
-    SplitByDate(Source(), Destination(), {});
+    SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination(), 0, {}));
     EXPECT_EQ(DestinationTree(), T({{"2023-01-03", {"a", "b"}}, {"2020-05-17", {"c"}}}));
 }
 
@@ -904,16 +947,18 @@ TEST_F(DateSplit, AFormatThatLeadsOutOfTheDestinationIsRefused)
             SCOPED_TRACE(std::string(c.format) + (dryRun ? " dry" : " real"));
             MakeFiles({1, 1});
             SetTimes("a", jan3_, jan3_);
-            SplitSettings settings;
-            settings.DateFolderFormat = QString::fromUtf8(c.format);
+            SplitRequest settings;
+            settings.dateFormat = QString::fromUtf8(c.format);
             settings.dryRun = dryRun;
             const QByteArrayList before = Snapshot(Root());
-            EXPECT_EQ(
-                ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + "/in", settings); }),
-                At(QStringLiteral("The date folder format \"%1\" gives the folder name "
-                                  "\"%2\", which leads out of the destination folder")
-                       .arg(QString::fromUtf8(c.format), QString::fromUtf8(c.name)),
-                   Source() + "/a"));
+            EXPECT_EQ(ErrorAndPathOf([&] {
+                          SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination() + "/in",
+                                                0, settings));
+                      }),
+                      At(QStringLiteral("The date folder format \"%1\" gives the folder name "
+                                        "\"%2\", which leads out of the destination folder")
+                             .arg(QString::fromUtf8(c.format), QString::fromUtf8(c.name)),
+                         Source() + "/a"));
             EXPECT_EQ(Snapshot(Root()), before);
         }
     }
@@ -925,9 +970,12 @@ TEST_F(DateSplit, DotsThatStayInsideTheDestinationAreKept)
     SetTimes("a", jan3_, jan3_);
     for (const char* format : {"'.'\\yyyy", "yyyy\\\\mm", "'..x'", "'...'", "'x..'\\yyyy"}) {
         SCOPED_TRACE(format);
-        SplitSettings settings;
-        settings.DateFolderFormat = QString::fromUtf8(format);
-        EXPECT_EQ(ErrorAndPathOf([&] { SplitByDate(Source(), Destination() + format, settings); }),
+        SplitRequest settings;
+        settings.dateFormat = QString::fromUtf8(format);
+        EXPECT_EQ(ErrorAndPathOf([&] {
+                      SplitFolder(RequestOf(SplitType::ByDate, Source(), Destination() + format, 0,
+                                            settings));
+                  }),
                   QString());
     }
     EXPECT_EQ(FilesUnder(Root()), T({{"source", {"a"}},

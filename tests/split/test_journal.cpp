@@ -8,6 +8,7 @@
 
 #include "case_names.h"
 #include "platform/files_testing.h"
+#include "split/split_testing.h"
 #include "split_testing.h"
 
 #include <gtest/gtest.h>
@@ -154,11 +155,11 @@ protected:
     TempDir dir_;
 };
 
-SplitSettings Settings(PlacementMode mode)
+SplitRequest Settings(PlacementMode mode)
 {
-    SplitSettings settings;
-    settings.SplitMode = mode;
-    settings.DateFolderFormat = QStringLiteral("'day'");
+    SplitRequest settings;
+    settings.mode = mode;
+    settings.dateFormat = QStringLiteral("'day'");
     return settings;
 }
 
@@ -184,7 +185,8 @@ TEST_P(EveryRun, PlansEachPlacementBeforeItIsMade)
     MakeFiles(100);
     RecordingJournal journal;
     Listener listener;
-    SplitFolder(c.type, Source(), Destination(), 40, Settings(c.mode), &listener, &journal);
+    SplitFolder(RequestOf(c.type, Source(), Destination(), 40, Settings(c.mode)), &listener,
+                &journal);
 
     EXPECT_EQ(journal.breaches, std::vector<Path>{});
     EXPECT_EQ(journal.batchSizes, (std::vector<qint64>{16, 84}));
@@ -241,7 +243,9 @@ TEST_F(JournalTest, AJournalThatFailsStopsTheRunBeforeThePlacementsItWasToRecord
         RecordingJournal first;
         first.failAtBatch = 0;
         EXPECT_EQ(ErrorAndPathOf([&] {
-                      SplitByAmount(Source(), Destination(), 10, Settings(mode), nullptr, &first);
+                      SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 10,
+                                            Settings(mode)),
+                                  nullptr, &first);
                   }),
                   QStringLiteral("The journal cannot be written"));
         EXPECT_FALSE(Exists(Destination()));
@@ -251,8 +255,9 @@ TEST_F(JournalTest, AJournalThatFailsStopsTheRunBeforeThePlacementsItWasToRecord
         second.failAtBatch = 1;
         Listener listener;
         EXPECT_EQ(ErrorAndPathOf([&] {
-                      SplitByAmount(Source(), Destination(), 10, Settings(mode), &listener,
-                                    &second);
+                      SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 10,
+                                            Settings(mode)),
+                                  &listener, &second);
                   }),
                   QStringLiteral("The journal cannot be written"));
         EXPECT_EQ(second.placed, Indices(0, 16));
@@ -275,14 +280,16 @@ TEST_F(JournalTest, FoldersMadeAreReportedOnceOutermostFirst)
     MakeFiles(5);
     ASSERT_TRUE(MakePath(Destination() + "/x/y/2"));
     RecordingJournal there;
-    SplitByAmount(Source(), Destination() + "/x/y", 2, Settings(PlacementMode::Copy), nullptr,
-                  &there);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination() + "/x/y", 2,
+                          Settings(PlacementMode::Copy)),
+                nullptr, &there);
     EXPECT_EQ(there.folders,
               (std::vector<Path>{Destination() + "/x/y/1", Destination() + "/x/y/3"}));
 
     RecordingJournal deep;
-    SplitByAmount(Source(), Destination() + "/new/er", 2, Settings(PlacementMode::Copy), nullptr,
-                  &deep);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination() + "/new/er", 2,
+                          Settings(PlacementMode::Copy)),
+                nullptr, &deep);
     const Path base = Destination() + "/new";
     EXPECT_EQ(deep.events,
               (std::vector<Path>{"planned 5", "folder " + base, "folder " + base + "/er",
@@ -303,8 +310,9 @@ TEST_F(JournalTest, AConflictInTheMiddleOfABatchStopsTheRunThere)
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
         RecordingJournal journal;
         EXPECT_EQ(ErrorAndPathOf([&] {
-                      SplitByAmount(Source(), Destination(), 100, Settings(mode), nullptr,
-                                    &journal);
+                      SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 100,
+                                            Settings(mode)),
+                                  nullptr, &journal);
                   }),
                   QStringLiteral("The specified file already exists @ ") +
                       ShownPath(Source() + '/' + Name(20)));
@@ -340,8 +348,8 @@ TEST_F(JournalTest, AFileThatVanishesAfterItWasPlanned)
             RecordingJournal journal;
             journal.beforePlanned = [&](qint64) { unlink((Source() + '/' + Name(3)).constData()); };
             EXPECT_EQ(ErrorAndPathOf([&] {
-                          SplitFolder(type, Source(), Destination(), 100, Settings(mode), nullptr,
-                                      &journal);
+                          SplitFolder(RequestOf(type, Source(), Destination(), 100, Settings(mode)),
+                                      nullptr, &journal);
                       }),
                       error);
             EXPECT_EQ(journal.placed,
@@ -371,7 +379,8 @@ TEST_F(JournalTest, AFailureWhileDecidingComesAfterThePlacementsBeforeIt)
         };
         RecordingJournal journal;
         const QString error = ErrorAndPathOf([&] {
-            SplitBySize(Source(), Destination(), 100, Settings(mode), &listener, &journal);
+            SplitFolder(RequestOf(SplitType::BySize, Source(), Destination(), 100, Settings(mode)),
+                        &listener, &journal);
         });
         if (mode == PlacementMode::Copy) {
             EXPECT_EQ(error, QStringLiteral("Too many levels of symbolic links @ ") +
@@ -396,9 +405,10 @@ TEST_F(JournalTest, ADryRunRecordsNothing)
 {
     MakeFiles(3);
     RecordingJournal journal;
-    SplitSettings settings = Settings(PlacementMode::Move);
+    SplitRequest settings = Settings(PlacementMode::Move);
     settings.dryRun = true;
-    SplitByAmount(Source(), Destination(), 2, settings, nullptr, &journal);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 2, settings), nullptr,
+                &journal);
     EXPECT_TRUE(journal.events.empty());
     EXPECT_FALSE(Exists(Destination()));
 }

@@ -9,6 +9,7 @@
 
 #include "case_names.h"
 #include "platform/files_testing.h"
+#include "split/split_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +81,10 @@ struct SummaryHeard : SplitObserver {
     void Summary(const RunSummary& summary) override { summaries.push_back(summary); }
 };
 
-SplitSettings Settings(PlacementMode mode, bool dryRun = false)
+SplitRequest Settings(PlacementMode mode, bool dryRun = false)
 {
-    SplitSettings settings;
-    settings.SplitMode = mode;
+    SplitRequest settings;
+    settings.mode = mode;
     settings.dryRun = dryRun;
     return settings;
 }
@@ -108,7 +109,9 @@ TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
         SummaryHeard observer;
-        SplitByAmount(Source(), Destination(), 2, Settings(mode, true), &observer);
+        SplitFolder(
+            RequestOf(SplitType::ByAmount, Source(), Destination(), 2, Settings(mode, true)),
+            &observer);
         ASSERT_EQ(observer.summaries.size(), 1u);
         const RunSummary& summary = observer.summaries[0];
         EXPECT_EQ(summary.files, 3);
@@ -123,7 +126,9 @@ TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
     }
     // A real run has no summary.
     SummaryHeard real;
-    SplitByAmount(Source(), Destination(), 2, Settings(PlacementMode::Copy), &real);
+    SplitFolder(
+        RequestOf(SplitType::ByAmount, Source(), Destination(), 2, Settings(PlacementMode::Copy)),
+        &real);
     EXPECT_TRUE(real.summaries.empty());
 }
 
@@ -150,27 +155,33 @@ TEST_F(SmallDisk, FilesThatDoNotFitAreNotCopiedOrMovedThere)
     ASSERT_TRUE(disk);
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
-        EXPECT_EQ(
-            ErrorOf([&] { SplitByAmount(Source(), Mount() + "/dest/deeper", 2, Settings(mode)); }),
-            NoRoomText(mode, 3 * (400 << 10), disk->freeBytes));
+        EXPECT_EQ(ErrorOf([&] {
+                      SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest/deeper",
+                                            2, Settings(mode)));
+                  }),
+                  NoRoomText(mode, 3 * (400 << 10), disk->freeBytes));
         EXPECT_EQ(Entries(Mount()), QByteArrayList());
         EXPECT_EQ(Entries(Source()), QByteArrayList({"a", "b", "c"}));
     }
     // The dry run says so in its summary, and stops at nothing.
     SummaryHeard observer;
-    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Copy, true), &observer);
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2,
+                          Settings(PlacementMode::Copy, true)),
+                &observer);
     ASSERT_EQ(observer.summaries.size(), 1u);
     EXPECT_EQ(observer.summaries[0].neededBytes, 3 * (400 << 10));
     EXPECT_FALSE(observer.summaries[0].Fits());
     EXPECT_EQ(observer.placed, 3);
     EXPECT_EQ(Entries(Mount()), QByteArrayList());
     // A move within the source's own disk needs no room.
-    SplitByAmount(Source(), Local() + "/dest", 2, Settings(PlacementMode::Move));
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Local() + "/dest", 2,
+                          Settings(PlacementMode::Move)));
     EXPECT_EQ(Entries(Local() + "/dest/2"), QByteArrayList({"c"}));
     ASSERT_EQ(rename((Local() + "/dest/1/a").constData(), (Source() + "/a").constData()), 0);
     ASSERT_EQ(rename((Local() + "/dest/1/b").constData(), (Source() + "/b").constData()), 0);
     // The other two fit.
-    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2,
+                          Settings(PlacementMode::Move)));
     EXPECT_EQ(Entries(Mount() + "/dest/1"), QByteArrayList({"a", "b"}));
 }
 
@@ -185,10 +196,12 @@ TEST_F(SmallDisk, AFileWithTwoNamesTakesItsRoomOnceWhenMoved)
     const std::optional<platform::Disk> disk = platform::DiskOf(Mount());
     ASSERT_TRUE(disk);
     EXPECT_EQ(ErrorOf([&] {
-                  SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Copy));
+                  SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2,
+                                        Settings(PlacementMode::Copy)));
               }),
               NoRoomText(PlacementMode::Copy, 2 * (600 << 10), disk->freeBytes));
-    SplitByAmount(Source(), Mount() + "/dest", 2, Settings(PlacementMode::Move));
+    SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2,
+                          Settings(PlacementMode::Move)));
     EXPECT_EQ(Entries(Source()), QByteArrayList());
     EXPECT_EQ(StatOf(Mount() + "/dest/1/a").st_ino, StatOf(Mount() + "/dest/1/b").st_ino);
 }
@@ -204,11 +217,13 @@ TEST_F(SmallDisk, ASparseFileCountsByTheBlocksItsDataTakes)
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
         SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
         SummaryHeard dry;
-        SplitByAmount(Source(), Mount() + "/dest", 2, Settings(mode, true), &dry);
+        SplitFolder(
+            RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2, Settings(mode, true)),
+            &dry);
         ASSERT_EQ(dry.summaries.size(), 1u);
         EXPECT_TRUE(dry.summaries[0].Fits());
         EXPECT_LE(dry.summaries[0].neededBytes, 64 << 10);
-        SplitByAmount(Source(), Mount() + "/dest", 2, Settings(mode));
+        SplitFolder(RequestOf(SplitType::ByAmount, Source(), Mount() + "/dest", 2, Settings(mode)));
         const Path copy = Mount() + "/dest/1/a";
         const struct stat st = StatOf(copy);
         EXPECT_EQ(st.st_size, qint64(1) << 30);
