@@ -2,6 +2,7 @@
 // means (target exists, source gone, folder missing, path too long ...), everything else the
 // system's own text.
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -78,11 +79,9 @@ void ThrowSystemError(int err, PathRole role)
 
 void ThrowChanged(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    const QByteArray name(slash == nullptr ? path : slash + 1);
     throw Error(QStringLiteral("The file \"%1\" changed while it was being copied or moved, and "
                                "was left in place")
-                    .arg(ShownPath(name)));
+                    .arg(ShownPath(bytepath::NameOf(path).toByteArray())));
 }
 
 }  // namespace platform::detail

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 
+#include "core/bytepath.h"
 #include "core/text.h"
 #include "platform/files_linux_internal.h"
 
@@ -262,7 +263,7 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
                 try {
                     ThrowSystemError(err, PathRole::Source);
                 } catch (Error& e) {
-                    e.SetPath(folder + '/' + entry->d_name);
+                    e.SetPath(bytepath::Joined(folder, entry->d_name));
                     throw;
                 }
             }
@@ -364,16 +365,11 @@ int MakeFolders(char* text, qsizetype length, const std::function<void(const QBy
         return madeNow();
     int err = errno;
     if (err == ENOENT) {
-        // A level above is missing: make it, then this one. Separators at the end are no level.
-        qsizetype end = length;
-        while (end > 0 && text[end - 1] == '/')
-            --end;
-        while (end > 0 && text[end - 1] != '/')
-            --end;
-        while (end > 0 && text[end - 1] == '/')
-            --end;
-        if (end == 0)
+        // A level above is missing: make it, then this one.
+        const QByteArrayView above = bytepath::FolderOf(QByteArrayView(text, length));
+        if (above.isEmpty() || above == "." || above == "/")
             return ENOENT;  // no level above ("name"), or only the root ("/name")
+        const qsizetype end = above.size();
         text[end] = '\0';
         err = MakeFolders(text, end, made);
         text[end] = '/';

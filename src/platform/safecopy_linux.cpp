@@ -19,6 +19,7 @@
 // shows them): a file that grew, shrank, was replaced or deleted meanwhile is neither published
 // nor deleted.
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/files_linux_internal.h"
@@ -58,18 +59,18 @@ constexpr qint64 kSendFileChunk = 0x7ffff000;
 constexpr qint64 kProgressStep = qint64(16) << 20;
 
 // The folder of a path given as a QByteArray, as a NUL-terminated text without a copy: the
-// separator before the name is replaced by a NUL while this object lives.
+// separator after the folder is replaced by a NUL while this object lives.
 class FolderOf {
 public:
     explicit FolderOf(QByteArray& path)
     {
-        const qsizetype slash = path.lastIndexOf('/');
-        if (slash < 0) {
-            folder_ = ".";
-        } else if (slash == 0) {
+        const QByteArrayView folder = bytepath::FolderOf(path);
+        if (folder == "/" || (folder.isEmpty() && path.startsWith('/'))) {
             folder_ = "/";
+        } else if (folder.data() != path.constData()) {
+            folder_ = ".";  // a bare name
         } else {
-            cut_ = path.data() + slash;
+            cut_ = path.data() + folder.size();
             *cut_ = '\0';
             folder_ = path.constData();
         }
@@ -259,11 +260,6 @@ bool RefusedForTheDisk(int err)
     return err == EOPNOTSUPP || err == EXDEV || err == ENOSYS || err == ENOTTY;
 }
 
-QByteArrayView FolderPart(const QByteArray& target)
-{
-    return QByteArrayView(target).first(std::max<qsizetype>(target.lastIndexOf('/'), 0));
-}
-
 // Copies the source's `st.st_size` bytes into the empty copy in `target`'s folder. Returns the
 // number of bytes copied. `progress`, where given, hears how far the copy has come.
 qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& target, Transfer how,
@@ -274,7 +270,7 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
         return 0;
     const Report report{progress, size};
     thread_local CloneRefusals refusals;
-    if (how == Transfer::Auto && !refusals.Refused(st.st_dev, FolderPart(target))) {
+    if (how == Transfer::Auto && !refusals.Refused(st.st_dev, bytepath::FolderOf(target))) {
         // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves, and
         // holes stay holes.
         if (ioctl(copy, FICLONE, source) == 0) {
@@ -285,7 +281,7 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
         if (!NotThisWay(err))
             ThrowSystemError(err, PathRole::Target);
         if (RefusedForTheDisk(err))
-            refusals.Note(st.st_dev, FolderPart(target));
+            refusals.Note(st.st_dev, bytepath::FolderOf(target));
     }
     // Fewer blocks than the size needs: the file has holes (or is compressed; the extents tell).
     if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how, report))
