@@ -6,13 +6,13 @@
 
 #include "core/bytepath.h"
 #include "core/text.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QChar>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -23,22 +23,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace detail {
-
-bool IsSystemPath(const QByteArray& path)
-{
-    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;
-}
-
-const char* SystemPath(const QByteArray& path)
-{
-    if (!IsSystemPath(path))
-        Throw(Condition::InvalidCharacters);
-    return path.constData();
-}
-
-}  // namespace detail
 
 using namespace detail;
 

@@ -4,7 +4,8 @@
 #include "platform/journalfiles.h"
 
 #include "core/bytepath.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fd_linux.h"
+#include "platform/fileerrors_linux.h"
 
 #include <QList>
 

@@ -3,7 +3,8 @@
 #include "platform/files.h"
 
 #include "core/bytepath.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QByteArrayList>
 

@@ -4,7 +4,9 @@
 #include "platform/replacefile.h"
 
 #include "core/bytepath.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fd_linux.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QRandomGenerator>
 

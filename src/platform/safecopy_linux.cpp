@@ -19,10 +19,12 @@
 // shows them): a file that grew, shrank, was replaced or deleted meanwhile is neither published
 // nor deleted.
 
+#include "platform/safecopy_linux.h"
+
 #include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
 
 #include <algorithm>
 #include <cerrno>
