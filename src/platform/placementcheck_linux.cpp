@@ -78,7 +78,8 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
             return;
         }
         missingFrom = bytepath::NameOf(level).data() - level.constData();
-        level = bytepath::FolderOf(level).toByteArray();
+        const QByteArrayView above = bytepath::FolderOf(level);
+        level = above.isEmpty() ? QByteArrayLiteral(".") : above.toByteArray();
     }
     if (!S_ISDIR(st.st_mode)) {
         folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
