@@ -1,8 +1,9 @@
 #include "app/progresspace.h"
 
+#include "core/bytepath.h"
 #include "core/text.h"
 
 QString ShownName(const QByteArray& path)
 {
-    return ShownPath(path.mid(path.lastIndexOf('/') + 1));
+    return ShownPath(bytepath::NameOf(path).toByteArray());
 }

@@ -1,5 +1,6 @@
 #include "history/journalfile.h"
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/journalfiles.h"
@@ -486,12 +487,6 @@ QList<QByteArray> LevelsAfter(const QByteArray& path, qsizetype prefix)
     return path.mid(prefix).split('/');
 }
 
-// `path` with a separator at its end.
-QByteArray AsFolder(const QByteArray& path)
-{
-    return path.endsWith('/') ? path : path + '/';
-}
-
 }  // namespace
 
 bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
@@ -523,8 +518,8 @@ bool IsPlainAbsolute(const QByteArray& path)
 
 bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target)
 {
-    const QByteArray from = AsFolder(run.source);
-    const QByteArray to = AsFolder(run.destination);
+    const QByteArray from = bytepath::AsFolder(run.source);
+    const QByteArray to = bytepath::AsFolder(run.destination);
     if (!source.startsWith(from) || !target.startsWith(to))
         return false;
     const QByteArray name = source.mid(from.size());
@@ -541,8 +536,8 @@ bool IsRunFolder(const RecordedRequest& run, const QByteArray& folder)
     // The destination, a folder in it, or a level above it that the run made to reach it.
     if (!IsPlainAbsolute(folder))
         return false;
-    return folder == run.destination || folder.startsWith(AsFolder(run.destination)) ||
-           run.destination.startsWith(AsFolder(folder));
+    return folder == run.destination || folder.startsWith(bytepath::AsFolder(run.destination)) ||
+           run.destination.startsWith(bytepath::AsFolder(folder));
 }
 
 }  // namespace journalfile

@@ -1,5 +1,6 @@
 #include "history/runjournal.h"
 
+#include "core/bytepath.h"
 #include "core/error.h"
 
 bool RunJournal::Create(const QByteArray& path, const RecordedRequest& request)
@@ -28,7 +29,7 @@ void RunJournal::Flush(bool durable)
             // The name in the runs folder once, after the first records: by then the folder's
             // change is mostly on disk with them.
             if (!named_) {
-                platform::SyncFolder(path_.left(path_.lastIndexOf('/')));
+                platform::SyncFolder(bytepath::FolderOf(path_).toByteArray());
                 named_ = true;
             }
         }

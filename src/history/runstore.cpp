@@ -1,5 +1,6 @@
 #include "history/runstore.h"
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/appdata.h"
@@ -60,7 +61,7 @@ void CheckRunsFolder(const QByteArray& folder)
 
 void CheckJournalIsOurs(const QByteArray& path)
 {
-    CheckRunsFolder(path.left(path.lastIndexOf('/')));
+    CheckRunsFolder(bytepath::FolderOf(path).toByteArray());
     platform::FileState state;
     const auto refuse = [&](const QString& text) {
         Error error(text);
@@ -94,7 +95,7 @@ std::unique_ptr<RunJournal> StartRunJournal(const RecordedRequest& request)
         PruneRuns(kKeptRuns - 1);
         auto journal = std::make_unique<RunJournal>();
         // Two runs of one process within a millisecond: the second takes the next one.
-        while (!journal->Create(folder + '/' + NewRunId() + kSuffix, request))
+        while (!journal->Create(bytepath::Joined(folder, NewRunId() + kSuffix), request))
             usleep(1000);
         return journal;
     } catch (const Error& e) {
@@ -178,7 +179,7 @@ std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enoug
     for (const QByteArray& name : JournalNames(folder)) {
         RunEntry entry;
         entry.id = name.chopped(qsizetype(sizeof kSuffix - 1));
-        entry.path = folder + '/' + name;
+        entry.path = bytepath::Joined(folder, name);
         entry.going = platform::IsLockedElsewhere(entry.path);
         if (!ReadSummary(entry.path, entry))
             continue;
@@ -226,7 +227,7 @@ void PruneRuns(int keep)
     const QByteArray folder = RunsFolder();
     const std::vector<QByteArray> names = JournalNames(folder);
     for (size_t i = size_t(std::max(keep, 0)); i < names.size(); ++i) {
-        const QByteArray path = folder + '/' + names[i];
+        const QByteArray path = bytepath::Joined(folder, names[i]);
         if (!platform::IsLockedElsewhere(path))
             platform::RemoveFile(path);
     }

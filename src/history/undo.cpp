@@ -1,5 +1,6 @@
 #include "history/undo.h"
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/files.h"
@@ -58,12 +59,6 @@ bool SameFile(const platform::FileState& a, const platform::FileState& b)
 int Depth(const QByteArray& path)
 {
     return int(path.count('/'));
-}
-
-QByteArray FolderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray() : path.left(slash);
 }
 
 // Why a file stays: the texts of the Kept steps.
@@ -190,7 +185,7 @@ private:
                     notKept = platform::MoveFileNoReplace(target, source, {}, returning, &linked_);
                 } catch (const platform::MissingFolder&) {
                     // The source folder was removed once the run had emptied it.
-                    MakeSourceFolder(FolderOf(source));
+                    MakeSourceFolder(bytepath::FolderOf(source).toByteArray());
                     notKept = platform::MoveFileNoReplace(target, source, {}, returning, &linked_);
                 }
             } catch (const Error& e) {
@@ -340,8 +335,9 @@ private:
     void NoteFoldersOf(const RecordedPlacement& p)
     {
         const qint64 after = p.batchNs - platform::StampClockTick();
-        for (QByteArray folder = FolderOf(p.planned.target);
-             journalfile::IsRunFolder(run_.request, folder); folder = FolderOf(folder)) {
+        for (QByteArray folder = bytepath::FolderOf(p.planned.target).toByteArray();
+             journalfile::IsRunFolder(run_.request, folder);
+             folder = bytepath::FolderOf(folder).toByteArray()) {
             if (inferred_.count(folder) != 0)
                 return;
             platform::FileState stamp;
@@ -356,7 +352,7 @@ private:
     bool WouldBeEmpty(const QByteArray& folder)
     {
         for (const QByteArray& name : platform::FolderEntries(folder)) {
-            if (gone_.count(folder + '/' + name) == 0)
+            if (gone_.count(bytepath::Joined(folder, name)) == 0)
                 return false;
         }
         return true;

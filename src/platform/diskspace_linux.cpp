@@ -1,5 +1,7 @@
 #include "platform/diskspace.h"
 
+#include "core/bytepath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -9,25 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-// `path` without its last level ("." or "/" where there is none above it).
-QByteArray LevelAbove(const QByteArray& path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && path[end - 1] == '/')
-        --end;
-    while (end > 0 && path[end - 1] != '/')
-        --end;
-    while (end > 0 && path[end - 1] == '/')
-        --end;
-    if (end > 0)
-        return path.left(end);
-    return path.startsWith('/') ? QByteArrayLiteral("/") : QByteArrayLiteral(".");
-}
-
-}  // namespace
-
 std::optional<Disk> DiskOf(const QByteArray& path)
 {
     if (std::memchr(path.constData(), 0, size_t(path.size())) != nullptr)
@@ -36,9 +19,12 @@ std::optional<Disk> DiskOf(const QByteArray& path)
     struct stat st;
     while (stat(level.constData(), &st) != 0) {
         // Only a level that is not there is passed over; no permission to look is no answer.
-        if ((errno != ENOENT && errno != ENOTDIR) || level == "." || level == "/")
+        if ((errno != ENOENT && errno != ENOTDIR) || level == ".")
             return std::nullopt;
-        level = LevelAbove(level);
+        const QByteArrayView above = bytepath::FolderOf(level);
+        if (above.isEmpty())  // the root
+            return std::nullopt;
+        level = above.toByteArray();
     }
     struct statvfs vfs;
     if (statvfs(level.constData(), &vfs) != 0)

@@ -2,10 +2,12 @@
 // means (target exists, source gone, folder missing, path too long ...), everything else the
 // system's own text.
 
+#include "platform/fileerrors_linux.h"
+
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/files.h"
-#include "platform/files_linux_internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -78,11 +80,21 @@ void ThrowSystemError(int err, PathRole role)
 
 void ThrowChanged(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    const QByteArray name(slash == nullptr ? path : slash + 1);
     throw Error(QStringLiteral("The file \"%1\" changed while it was being copied or moved, and "
                                "was left in place")
-                    .arg(ShownPath(name)));
+                    .arg(ShownPath(bytepath::NameOf(path).toByteArray())));
+}
+
+bool IsSystemPath(const QByteArray& path)
+{
+    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;
+}
+
+const char* SystemPath(const QByteArray& path)
+{
+    if (!IsSystemPath(path))
+        Throw(Condition::InvalidCharacters);
+    return path.constData();
 }
 
 }  // namespace platform::detail

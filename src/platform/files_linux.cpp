@@ -4,14 +4,15 @@
 
 #include "platform/files.h"
 
+#include "core/bytepath.h"
 #include "core/text.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QChar>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -22,22 +23,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace detail {
-
-bool IsSystemPath(const QByteArray& path)
-{
-    return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;
-}
-
-const char* SystemPath(const QByteArray& path)
-{
-    if (!IsSystemPath(path))
-        Throw(Condition::InvalidCharacters);
-    return path.constData();
-}
-
-}  // namespace detail
 
 using namespace detail;
 
@@ -262,7 +247,7 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
                 try {
                     ThrowSystemError(err, PathRole::Source);
                 } catch (Error& e) {
-                    e.SetPath(folder + '/' + entry->d_name);
+                    e.SetPath(bytepath::Joined(folder, entry->d_name));
                     throw;
                 }
             }
@@ -364,16 +349,11 @@ int MakeFolders(char* text, qsizetype length, const std::function<void(const QBy
         return madeNow();
     int err = errno;
     if (err == ENOENT) {
-        // A level above is missing: make it, then this one. Separators at the end are no level.
-        qsizetype end = length;
-        while (end > 0 && text[end - 1] == '/')
-            --end;
-        while (end > 0 && text[end - 1] != '/')
-            --end;
-        while (end > 0 && text[end - 1] == '/')
-            --end;
-        if (end == 0)
+        // A level above is missing: make it, then this one.
+        const QByteArrayView above = bytepath::FolderOf(QByteArrayView(text, length));
+        if (above.isEmpty() || above == "." || above == "/")
             return ENOENT;  // no level above ("name"), or only the root ("/name")
+        const qsizetype end = above.size();
         text[end] = '\0';
         err = MakeFolders(text, end, made);
         text[end] = '/';

@@ -3,11 +3,12 @@
 
 #include "platform/journalfiles.h"
 
-#include "platform/files_linux_internal.h"
+#include "core/bytepath.h"
+#include "platform/fd_linux.h"
+#include "platform/fileerrors_linux.h"
 
 #include <QList>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -198,7 +199,7 @@ void SetMode(const QByteArray& path, quint32 mode)
 
 QByteArray PlainAbsolutePath(const QByteArray& path)
 {
-    QByteArray plain;
+    QByteArray plain = QByteArrayLiteral("/");
     if (!path.startsWith('/')) {
         char* folder = getcwd(nullptr, 0);
         if (folder == nullptr)
@@ -211,19 +212,20 @@ QByteArray PlainAbsolutePath(const QByteArray& path)
             continue;
         if (level == "..") {
             // The level before may be a link: its real folder's parent is where ".." leads.
-            if (!plain.isEmpty()) {
+            if (plain != "/") {
                 char* real = realpath(SystemPath(plain), nullptr);
                 if (real == nullptr)
                     ThrowSystemErrorAt(errno, plain);
                 plain = real;
                 free(real);
             }
-            plain.truncate(std::max<qsizetype>(plain.lastIndexOf('/'), 0));
+            const QByteArrayView above = bytepath::FolderOf(plain);
+            plain = above.isEmpty() ? QByteArrayLiteral("/") : above.toByteArray();
             continue;
         }
-        plain += '/' + level;
+        plain = bytepath::Joined(plain, level);
     }
-    return plain.isEmpty() ? QByteArrayLiteral("/") : plain;
+    return plain;
 }
 
 void RemoveFile(const QByteArray& path)

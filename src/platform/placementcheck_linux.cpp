@@ -2,7 +2,9 @@
 
 #include "platform/files.h"
 
-#include "platform/files_linux_internal.h"
+#include "core/bytepath.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QByteArrayList>
 
@@ -36,17 +38,6 @@ Error Caught(Throwing throwing)
 int FolderAccess(const char* folder)
 {
     return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// The folder of `path`: everything before its last separator ("." or "/" where there is none).
-QByteArrayView FolderOfPath(QByteArrayView path)
-{
-    qsizetype end = path.lastIndexOf('/');
-    if (end < 0)
-        return ".";
-    while (end > 0 && path[end - 1] == '/')
-        --end;
-    return end == 0 ? QByteArrayView("/") : path.first(end);
 }
 
 // Opens the source for reading as a copy would, and closes it again.
@@ -86,18 +77,9 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
             folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
             return;
         }
-        qsizetype end = level.size();
-        while (end > 0 && level[end - 1] == '/')
-            --end;
-        while (end > 0 && level[end - 1] != '/')
-            --end;
-        missingFrom = end;
-        while (end > 0 && level[end - 1] == '/')
-            --end;
-        if (end > 0)
-            level.truncate(end);
-        else
-            level = folder.startsWith('/') ? QByteArrayLiteral("/") : QByteArrayLiteral(".");
+        missingFrom = bytepath::NameOf(level).data() - level.constData();
+        const QByteArrayView above = bytepath::FolderOf(level);
+        level = above.isEmpty() ? QByteArrayLiteral(".") : above.toByteArray();
     }
     if (!S_ISDIR(st.st_mode)) {
         folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
@@ -173,7 +155,7 @@ void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
     if (!copy_) {
         // The source's name goes from its folder; across file systems its bytes are read first
         // (a link is made anew instead).
-        if (const QByteArrayView sourceFolder = FolderOfPath(source);
+        if (const QByteArrayView sourceFolder = bytepath::FolderOf(source);
             sourceFolder_.isNull() || sourceFolder_.compare(sourceFolder) != 0)
             LookAtSourceFolder(sourceFolder);
         if (sourceFolderAccess_ != 0)

@@ -3,7 +3,10 @@
 
 #include "platform/replacefile.h"
 
-#include "platform/files_linux_internal.h"
+#include "core/bytepath.h"
+#include "platform/fd_linux.h"
+#include "platform/fileerrors_linux.h"
+#include "platform/safecopy_linux.h"
 
 #include <QRandomGenerator>
 
@@ -19,19 +22,13 @@ using namespace detail;
 
 namespace {
 
-// The folder part of `path` with its slash, or nothing for a bare name.
-QByteArray FolderPart(const QByteArray& path)
-{
-    return path.left(path.lastIndexOf('/') + 1);
-}
-
 // Makes a new file beside `path` whose name nobody else holds; returns its descriptor.
 int CreateBeside(const QByteArray& path, QByteArray& name)
 {
     static constexpr char letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0;; ++attempt) {
-        name = FolderPart(path) + kTemporaryPrefix;
+        name = bytepath::Joined(bytepath::FolderOf(path), kTemporaryPrefix);
         for (int i = 0; i < 6; ++i)
             name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
         name.append(kTemporarySuffix);

@@ -19,9 +19,12 @@
 // shows them): a file that grew, shrank, was replaced or deleted meanwhile is neither published
 // nor deleted.
 
+#include "platform/safecopy_linux.h"
+
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,18 +61,18 @@ constexpr qint64 kSendFileChunk = 0x7ffff000;
 constexpr qint64 kProgressStep = qint64(16) << 20;
 
 // The folder of a path given as a QByteArray, as a NUL-terminated text without a copy: the
-// separator before the name is replaced by a NUL while this object lives.
+// separator after the folder is replaced by a NUL while this object lives.
 class FolderOf {
 public:
     explicit FolderOf(QByteArray& path)
     {
-        const qsizetype slash = path.lastIndexOf('/');
-        if (slash < 0) {
-            folder_ = ".";
-        } else if (slash == 0) {
+        const QByteArrayView folder = bytepath::FolderOf(path);
+        if (folder == "/" || (folder.isEmpty() && path.startsWith('/'))) {
             folder_ = "/";
+        } else if (folder.data() != path.constData()) {
+            folder_ = ".";  // a bare name
         } else {
-            cut_ = path.data() + slash;
+            cut_ = path.data() + folder.size();
             *cut_ = '\0';
             folder_ = path.constData();
         }
@@ -259,11 +262,6 @@ bool RefusedForTheDisk(int err)
     return err == EOPNOTSUPP || err == EXDEV || err == ENOSYS || err == ENOTTY;
 }
 
-QByteArrayView FolderPart(const QByteArray& target)
-{
-    return QByteArrayView(target).first(std::max<qsizetype>(target.lastIndexOf('/'), 0));
-}
-
 // Copies the source's `st.st_size` bytes into the empty copy in `target`'s folder. Returns the
 // number of bytes copied. `progress`, where given, hears how far the copy has come.
 qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& target, Transfer how,
@@ -274,7 +272,7 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
         return 0;
     const Report report{progress, size};
     thread_local CloneRefusals refusals;
-    if (how == Transfer::Auto && !refusals.Refused(st.st_dev, FolderPart(target))) {
+    if (how == Transfer::Auto && !refusals.Refused(st.st_dev, bytepath::FolderOf(target))) {
         // Shares the blocks where the file system has reflinks (Btrfs, XFS): no data moves, and
         // holes stay holes.
         if (ioctl(copy, FICLONE, source) == 0) {
@@ -285,7 +283,7 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
         if (!NotThisWay(err))
             ThrowSystemError(err, PathRole::Target);
         if (RefusedForTheDisk(err))
-            refusals.Note(st.st_dev, FolderPart(target));
+            refusals.Note(st.st_dev, bytepath::FolderOf(target));
     }
     // Fewer blocks than the size needs: the file has holes (or is compressed; the extents tell).
     if (qint64(st.st_blocks) * 512 < size && CopyExtents(source, copy, size, how, report))
@@ -432,26 +430,29 @@ void PublishNamed(QByteArray& temporaryName, const QByteArray& target, bool tryR
         temporaryName.clear();
 }
 
-// Copies the source, open as `source` from `sourcePath` (links followed unless `noFollow`), to
-// `target`. `st` is the source's fstat when it was opened.
-qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const struct stat& st,
-                      QByteArray& target, const CopyOptions& options)
+// Refuses the copy of a large source at once where its target is taken (see kCheckTargetFirst).
+void RefuseTakenTargetOfLargeFile(const struct stat& st, const QByteArray& target)
 {
     if (st.st_size >= kCheckTargetFirst) {
         struct stat there;
         if (lstat(target.constData(), &there) == 0)
             Throw(Condition::FileExists);
     }
+}
 
-    PendingCopy pending;
-    Publish publish = options.publish == Publish::Auto ? UnnamedWay() : options.publish;
+// Opens the copy in the making in the target's folder: an unnamed file that nobody can see and
+// that vanishes with the process, or where the file system has none, a named temporary file that
+// `pending` removes on failure. Returns the way the copy will be published.
+Publish OpenCopy(QByteArray& target, Publish asked, PendingCopy& pending)
+{
+    Publish publish = asked == Publish::Auto ? UnnamedWay() : asked;
     if (publish == Publish::UnnamedProcLink || publish == Publish::UnnamedEmptyPath) {
         FolderOf folder(target);
         pending.fd.Set(open(folder.Path(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (pending.fd.Get() < 0) {
             const int err = errno;
             // EISDIR: a kernel before 3.11, which takes O_TMPFILE for O_DIRECTORY.
-            if (options.publish == Publish::Auto && (err == EOPNOTSUPP || err == EISDIR))
+            if (asked == Publish::Auto && (err == EOPNOTSUPP || err == EISDIR))
                 publish = Publish::NamedRename;
             else
                 ThrowSystemError(err, PathRole::Target);
@@ -473,10 +474,14 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
             ThrowSystemError(errno, PathRole::Target);
         pending.temporaryName = std::move(name);
     }
-    const int copy = pending.fd.Get();
+    return publish;
+}
 
-    const qint64 copied = CopyData(source, copy, st, target, options.transfer, options.progress);
-
+// Gives the copy what the options keep of the source besides its bytes: the owner (with the
+// set-user-ID, set-group-ID and sticky bits), the permission bits, the extended attributes and
+// the modification time.
+void KeepSourceAttributes(int source, int copy, const struct stat& st, const CopyOptions& options)
+{
     mode_t mode = st.st_mode & 0777;
     if (options.keepOwner && fchown(copy, st.st_uid, st.st_gid) == 0)
         mode = st.st_mode & 07777;
@@ -490,17 +495,27 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (futimens(copy, times) != 0)
         ThrowSystemError(errno, PathRole::Target);
-    if (options.durable && fdatasync(copy) != 0)
-        ThrowSystemError(errno, PathRole::Target);
+}
+
+// The last look before the copy gets the target's name: the source must still be the file that
+// was opened, as it was; then the listener hears of the copy.
+void CheckBeforePublishing(int copy, const char* sourcePath, bool noFollow, const struct stat& st,
+                           const PublishListener& publishing)
+{
     CallHook(CopyStage::DataCopied);
     EnsureUnchanged(sourcePath, noFollow, st);
-    if (options.publishing) {
+    if (publishing) {
         struct stat placed;
         if (fstat(copy, &placed) != 0)
             ThrowSystemError(errno, PathRole::Target);
-        options.publishing(PublishedOf(placed));
+        publishing(PublishedOf(placed));
     }
+}
 
+// Gives the finished copy the target's name, which fails where anything is there.
+void PublishCopy(PendingCopy& pending, Publish publish, const QByteArray& target)
+{
+    const int copy = pending.fd.Get();
     switch (publish) {
     case Publish::UnnamedProcLink: {
         char link[32];
@@ -519,6 +534,23 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
         PublishNamed(pending.temporaryName, target, publish == Publish::NamedRename);
         break;
     }
+}
+
+// Copies the source, open as `source` from `sourcePath` (links followed unless `noFollow`), to
+// `target`. `st` is the source's fstat when it was opened.
+qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const struct stat& st,
+                      QByteArray& target, const CopyOptions& options)
+{
+    RefuseTakenTargetOfLargeFile(st, target);
+    PendingCopy pending;
+    const Publish publish = OpenCopy(target, options.publish, pending);
+    const int copy = pending.fd.Get();
+    const qint64 copied = CopyData(source, copy, st, target, options.transfer, options.progress);
+    KeepSourceAttributes(source, copy, st, options);
+    if (options.durable && fdatasync(copy) != 0)
+        ThrowSystemError(errno, PathRole::Target);
+    CheckBeforePublishing(copy, sourcePath, noFollow, st, options.publishing);
+    PublishCopy(pending, publish, target);
     if (options.durable)
         SyncFolderOf(target);
     return copied;

@@ -1,5 +1,6 @@
 #include "split/engine.h"
 
+#include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/diskspace.h"
@@ -48,7 +49,7 @@ struct FileList {
 FileList TakeFileList(const QByteArray& source, SplitObserver* observer)
 {
     FileList list;
-    list.prefix = source.endsWith('/') ? source : source + '/';
+    list.prefix = bytepath::AsFolder(source);
     list.names = About(source, [&source] { return platform::ListFileNames(source); });
     if (observer)
         observer->Started(qint64(list.names.size()));
@@ -112,7 +113,7 @@ public:
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
-            folder_ = destination_ + '/' + folderName.toUtf8();
+            folder_ = bytepath::Joined(destination_, folderName.toUtf8());
         }
         folder = folder_;
         target.reserve(folder_.size() + 1 + name.size());
@@ -186,7 +187,7 @@ private:
         if (journal_) {
             std::vector<QByteArray> missing;
             for (QByteArray level = folder; !level.isEmpty() && !platform::DirectoryExists(level);
-                 level.truncate(std::max<qsizetype>(level.lastIndexOf('/'), 0)))
+                 level = bytepath::FolderOf(level).toByteArray())
                 missing.push_back(level);
             for (auto level = missing.rbegin(); level != missing.rend(); ++level)
                 About(source, [&] { journal_->MakingFolder(*level); });

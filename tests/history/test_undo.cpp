@@ -12,6 +12,8 @@
 #include "history/history_testing.h"
 #include "split/split_testing.h"
 
+#include <utility>
+
 namespace {
 
 using namespace historytest;
@@ -340,6 +342,8 @@ TEST_F(Undo, MakesTheSourceFolderRemovedSince)
     EXPECT_FALSE(Exists(destination));
 }
 
+// Relative paths given in the folder above the source, and in the root, where the working folder
+// already ends in a separator.
 TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
 {
     MakeFiles(4);
@@ -347,18 +351,23 @@ TEST_F(Undo, RunGivenRelativePathsIsUndoneFromAnotherFolder)
     const QByteArray parent = source.left(source.lastIndexOf('/'));
     ASSERT_EQ(parent, destination.left(destination.lastIndexOf('/')));
     char* home = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(parent.constData()), 0);
-    SplitWithJournal(
-        RequestOf(SplitType::ByAmount, source.mid(parent.size() + 1),
-                  destination.mid(parent.size() + 1), 2, Settings(PlacementMode::Move)),
-        nullptr);
-    ASSERT_EQ(chdir("/"), 0);
-    const UndoOutcome outcome = UndoLast();
-    ASSERT_EQ(chdir(home), 0);
+    for (const auto& [from, undoFrom] : {std::pair<QByteArray, QByteArray>{parent, "/"},
+                                         std::pair<QByteArray, QByteArray>{"/", parent}}) {
+        SCOPED_TRACE(from.constData());
+        const qsizetype cut = from == "/" ? 1 : from.size() + 1;
+        ASSERT_EQ(chdir(from.constData()), 0);
+        SplitWithJournal(RequestOf(SplitType::ByAmount, source.mid(cut), destination.mid(cut), 2,
+                                   Settings(PlacementMode::Move)),
+                         nullptr);
+        EXPECT_EQ(FindRun({}).run.request.destination, destination);
+        ASSERT_EQ(chdir(undoFrom.constData()), 0);
+        const UndoOutcome outcome = UndoLast();
+        ASSERT_EQ(chdir(home), 0);
+        EXPECT_EQ(outcome.movedBack, 4);
+        EXPECT_EQ(Snapshot(source), before);
+        EXPECT_FALSE(Exists(destination));
+    }
     free(home);
-    EXPECT_EQ(outcome.movedBack, 4);
-    EXPECT_EQ(Snapshot(source), before);
-    EXPECT_FALSE(Exists(destination));
 }
 
 TEST_F(Undo, SecondUndoDoesNothing)

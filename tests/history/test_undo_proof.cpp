@@ -8,7 +8,7 @@
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/files.h"
-#include "platform/files_linux_internal.h"
+#include "platform/safecopy_linux.h"
 
 #include "case_names.h"
 #include "history/history_testing.h"

@@ -2,8 +2,9 @@
 // move with every fallback forced in turn, special files. The faults that need a file system of
 // their own (full, read-only, another device) are in test_files_mounts.cpp.
 
+#include "platform/fileerrors_linux.h"
 #include "platform/files.h"
-#include "platform/files_linux_internal.h"
+#include "platform/safecopy_linux.h"
 
 #include "files_testing.h"
 

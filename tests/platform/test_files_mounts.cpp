@@ -4,7 +4,7 @@
 // unmounts it when it ends, also on failure.
 
 #include "platform/files.h"
-#include "platform/files_linux_internal.h"
+#include "platform/safecopy_linux.h"
 
 #include "files_testing.h"
 

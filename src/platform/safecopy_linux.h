@@ -1,9 +1,9 @@
 #pragma once
 
-// Internals of the Linux file backend (files_linux.cpp, fileerrors_linux.cpp, safecopy_linux.cpp),
-// shared by those files and reached by the tests, which force the fallbacks that this machine's
-// file systems would never take.
+// The safe copy and move on Linux (safecopy_linux.cpp), with the ways a test may force that this
+// machine's file systems would never take.
 
+#include "platform/fd_linux.h"
 #include "platform/files.h"
 
 #include <QByteArray>
@@ -14,91 +14,13 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::detail {
-
-// ---- Error texts (fileerrors_linux.cpp) ----
-
-// The failure conditions of a split that exist on Linux, plus the refusal of a source that is not
-// a regular file.
-enum class Condition {
-    FileExists,         // "The specified file already exists"
-    FileNotFound,       // "The specified file was not found"
-    PathNotFound,       // "The specified path was not found"
-    PathTooLong,        // "The specified path is too long"
-    InvalidCharacters,  // "Invalid characters in path"
-    NotRegularFile,     // "The specified file is not a regular file"
-};
-
-QString ConditionText(Condition condition);
-[[noreturn]] void Throw(Condition condition);
-
-// Which path of an operation an errno was met on; it decides what ENOENT means.
-enum class PathRole {
-    Source,  // ENOENT: "The specified file was not found"
-    Target,  // ENOENT: "The specified path was not found" (the target's folder is missing)
-};
-
-// The system's own text for `err` (strerror), with trailing blanks, line breaks and full stops
-// removed: "No space left on device", "Read-only file system", "Permission denied".
-QString SystemErrorText(int err);
-
-// Throws SystemErrorText(err) with `path` as the error's path.
-[[noreturn]] void ThrowSystemErrorAt(int err, const QByteArray& path);
-
-// Throws the text the user sees for `err` met on a path in `role`: EEXIST, ENOENT, ENOTDIR and
-// ENAMETOOLONG map to the conditions above, everything else gives SystemErrorText. ENOENT throws
-// MissingFile on a source, MissingFolder on a target.
-[[noreturn]] void ThrowSystemError(int err, PathRole role);
-
-// "The file "<name>" changed while it was being copied or moved, and was left in place", the
-// name being the last level of `path`.
-[[noreturn]] void ThrowChanged(const char* path);
-
-// ---- Paths (files_linux.cpp) ----
-
-// False when `path` holds a NUL byte, which no system call can take.
-bool IsSystemPath(const QByteArray& path);
-// `path` as a system call takes it; throws "Invalid characters in path" for a NUL byte.
-const char* SystemPath(const QByteArray& path);
-
-// ---- Sources (safecopy_linux.cpp) ----
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return fd_; }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    // Closes and reports what close said (NFS reports delayed write errors there).
-    int Close()
-    {
-        const int result = close(fd_);
-        fd_ = -1;
-        return result;
-    }
-    void Set(int fd) { fd_ = fd; }
-
-private:
-    int fd_ = -1;
-};
 
 // Opens the source for reading without ever blocking (a FIFO opens at once with O_NONBLOCK) and
 // refuses what is not a regular file. With `noFollow`, a link is not opened: false is returned and
 // `st` holds the link's own lstat.
 bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st);
-
-// ---- Safe placement (safecopy_linux.cpp) ----
 
 // How a finished copy is published under the target's name without replacing anything there.
 enum class Publish {
@@ -155,8 +77,6 @@ enum class MoveWay {
 QString MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
                       const CopyProgress& progress = {}, const PublishListener& publishing = {},
                       LinkedCopies* linked = nullptr);
-
-// ---- Test seam ----
 
 // The points of a copy at which a test may change the source, to show that the change is caught:
 // the data is copied (and durable, for a move) but not yet published; and, for a move that is no
