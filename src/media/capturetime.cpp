@@ -8,6 +8,7 @@
 #include "media/matroska.h"
 #include "media/moviebox.h"
 #include "media/photodates.h"
+#include "media/riff.h"
 #include "media/source.h"
 #include "platform/readfile.h"
 
@@ -66,7 +67,9 @@ std::optional<CaptureTime> Read(Source& source)
         return time;
     if (auto time = ReadMovieCreation(source))
         return time;
-    return ReadMatroskaDate(source);
+    if (auto time = ReadMatroskaDate(source))
+        return time;
+    return ReadAviDate(source);
 }
 
 }  // namespace

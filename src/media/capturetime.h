@@ -2,9 +2,9 @@
 
 // The moment a picture or film was taken, read from the file's own metadata: EXIF and XMP in
 // pictures and raw photographs (through exiv2), the movie header of MP4, MOV and 3GP films, the
-// date of a Matroska film. Everything in the file is taken as hostile: what is read is bounded,
-// and whatever is damaged, missing or makes no sense reads as no capture time. Safe to call from
-// several threads at once.
+// date of a Matroska film, the IDIT chunk of an AVI film. Everything in the file is taken as
+// hostile: what is read is bounded, and whatever is damaged, missing or makes no sense reads as no
+// capture time. Safe to call from several threads at once.
 
 #include "platform/localclock.h"
 
@@ -36,7 +36,8 @@ struct CaptureTime {
 // The capture time of the file at `path` (bytes, as the system names it), from the first of these
 // that holds a valid date: EXIF DateTimeOriginal (with SubSecTimeOriginal), EXIF DateTimeDigitized
 // (with SubSecTimeDigitized), XMP exif:DateTimeOriginal, photoshop:DateCreated, xmp:CreateDate,
-// the movie (or else a track) header's creation time, Matroska's DateUTC. A zero, blank or
+// the movie (or else a track) header's creation time, Matroska's DateUTC, AVI's IDIT (the
+// camera's clock, as taken). A zero, blank or
 // impossible date counts as none.
 // None for a file without one, and for what is no regular file: a link (never followed), a FIFO
 // (never waited for), a socket or device. A file that is gone throws platform::MissingFile, one

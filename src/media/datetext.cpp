@@ -2,7 +2,9 @@
 
 #include "media/datetext.h"
 
+#include <cctype>
 #include <chrono>
+#include <string>
 
 namespace media::detail {
 namespace {
@@ -104,6 +106,38 @@ std::optional<CaptureTime> ParseXmpDate(std::string_view text)
         }
     }
     if (!Valid(time))
+        return std::nullopt;
+    return time;
+}
+
+std::optional<CaptureTime> ParseAviDate(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0'))
+        text.remove_suffix(1);
+    if (auto time = ParseExifDate(text, {}))
+        return time;
+    // "Www Mmm dd hh:mm:ss yyyy", the day perhaps padded with a blank.
+    text = Trimmed(text);
+    if (text.size() != 24 || text[3] != ' ' || text[7] != ' ' || text[10] != ' ' || text[19] != ' ')
+        return std::nullopt;
+    static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::string month(text.substr(4, 3));
+    for (size_t i = 0; i < month.size(); ++i)
+        month[i] = char(i == 0 ? std::toupper(uchar(month[i])) : std::tolower(uchar(month[i])));
+    const size_t index = kMonths.find(month);
+    if (index == std::string_view::npos || index % 3 != 0)
+        return std::nullopt;
+    std::string day(text.substr(8, 2));
+    if (day[0] == ' ')
+        day[0] = '0';
+    CaptureTime time;
+    time.year = Number(text, 20, 4);
+    time.month = int(index / 3) + 1;
+    time.day = Number(day, 0, 2);
+    time.hour = Number(text, 11, 2);
+    time.minute = Number(text, 14, 2);
+    time.second = Number(text, 17, 2);
+    if (text[13] != ':' || text[16] != ':' || !Valid(time))
         return std::nullopt;
     return time;
 }

@@ -19,6 +19,10 @@ std::optional<CaptureTime> ParseExifDate(std::string_view text, std::string_view
 // as it is (the clock as taken).
 std::optional<CaptureTime> ParseXmpDate(std::string_view text);
 
+// An AVI date as cameras write it: the C library's "Mon Mar 09 16:52:51 2008" (day of the week
+// and month in English), or the EXIF form; a line break or NULs may follow.
+std::optional<CaptureTime> ParseAviDate(std::string_view text);
+
 // The UTC instant `seconds` and `milliseconds` (0 to 999) after 1970-01-01 00:00 UTC.
 std::optional<CaptureTime> UtcTime(qint64 seconds, int milliseconds);
 

@@ -317,4 +317,24 @@ QByteArray Matroska(const char* docType, qint64 nanoseconds)
                                             Element(0x1F43B675, QByteArray(64, 'f')));
 }
 
+QByteArray Chunk(const char* id, const QByteArray& payload)
+{
+    QByteArray chunk(id, 4);
+    Le32(chunk, quint32(payload.size()));
+    chunk.append(payload);
+    if (payload.size() % 2 != 0)
+        chunk.append('\0');
+    return chunk;
+}
+
+QByteArray Avi(const QByteArray& date)
+{
+    const QByteArray header = Chunk("avih", QByteArray(56, '\0')) +
+                              Chunk("LIST", "strl" + Chunk("strh", QByteArray(56, '\0'))) +
+                              Chunk("IDIT", date);
+    const QByteArray body =
+        Chunk("LIST", "hdrl" + header) + Chunk("LIST", "movi" + Chunk("00dc", QByteArray(33, 'x')));
+    return Chunk("RIFF", "AVI " + body);
+}
+
 }  // namespace mediatest

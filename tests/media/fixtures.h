@@ -63,4 +63,9 @@ QByteArray Element(quint32 id, const QByteArray& payload);
 // A Matroska (or WebM) film whose Info holds DateUTC `nanoseconds` since 2001-01-01 UTC.
 QByteArray Matroska(const char* docType, qint64 nanoseconds);
 
+// A RIFF chunk, padded to an even length.
+QByteArray Chunk(const char* id, const QByteArray& payload);
+// An AVI film whose header list holds IDIT `date` (text as the camera wrote it).
+QByteArray Avi(const QByteArray& date);
+
 }  // namespace mediatest

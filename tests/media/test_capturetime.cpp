@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                    At(kUtc, 2020, 6, 7, 8, 9, 10, 123)},
         FamilyCase{"MatroskaBefore2001", [] { return Matroska("matroska", -1000000LL); },
                    At(kUtc, 2000, 12, 31, 23, 59, 59, 999)},
+        FamilyCase{"Avi", [] { return Avi(QByteArray("SUN JUN 07 08:09:10 2020\n\0", 26)); },
+                   At(kAsTaken, 2020, 6, 7, 8, 9, 10)},
+        FamilyCase{"AviWithExifDate", [] { return Avi("2019:12:31 23:59:58"); }, kTaken},
         FamilyCase{"MatroskaZeroDate", [] { return Matroska("matroska", 0); }, std::nullopt}),
     ByLabel());
 
@@ -257,6 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
                         const QByteArray mkv = Matroska("matroska", kMatroskaTime);
                         return mkv.left(mkv.indexOf("\x44\x61") + 6);
                     },
+                    std::nullopt},
+        HostileCase{"AviChunkLargerThanFile",
+                    [] {
+                        QByteArray avi = Avi("2019:12:31 23:59:58");
+                        const int list = avi.indexOf("LIST");
+                        avi[list + 7] = char(0x7F);
+                        return avi;
+                    },
+                    std::nullopt},
+        HostileCase{"AviDateOfHugeLength", [] { return Avi(QByteArray(100000, '7')); },
                     std::nullopt},
         HostileCase{"TiffMagicAlone", [] { return QByteArray("II*\0", 4); }, std::nullopt},
         HostileCase{"JpegMarkersAlone", [] { return QByteArray("\xFF\xD8\xFF", 3); },

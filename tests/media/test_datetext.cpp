@@ -22,7 +22,7 @@ struct TextCase {
     const char* label;
     const char* text;
     const char* subSeconds;
-    bool exif;  // else XMP
+    enum { Exif, Xmp, Avi } form;
     std::optional<CaptureTime> expected;
 };
 
@@ -38,37 +38,58 @@ class DateTexts : public testing::TestWithParam<TextCase> {};
 TEST_P(DateTexts, ParseOrRefuse)
 {
     const TextCase& c = GetParam();
-    EXPECT_EQ(c.exif ? ParseExifDate(c.text, c.subSeconds) : ParseXmpDate(c.text), c.expected);
+    switch (c.form) {
+    case TextCase::Exif:
+        EXPECT_EQ(ParseExifDate(c.text, c.subSeconds), c.expected);
+        break;
+    case TextCase::Xmp:
+        EXPECT_EQ(ParseXmpDate(c.text), c.expected);
+        break;
+    case TextCase::Avi:
+        EXPECT_EQ(ParseAviDate(c.text), c.expected);
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, DateTexts,
     testing::Values(
-        TextCase{"Exif", "2024:02:29 23:59:59", "", true, Taken(2024, 2, 29, 23, 59, 59)},
-        TextCase{"ExifWithDashes", "2024-02-29 23:59:59", "", true, Taken(2024, 2, 29, 23, 59, 59)},
-        TextCase{"ExifPaddedWithNulAndBlanks", "2024:02:29 23:59:59 ", "7  ", true,
-                 Taken(2024, 2, 29, 23, 59, 59, 700)},
-        TextCase{"ExifLongSubSeconds", "2024:02:29 23:59:59", "123456", true,
-                 Taken(2024, 2, 29, 23, 59, 59, 123)},
-        TextCase{"ExifSubSecondsNotDigits", "2024:02:29 23:59:59", "ab", true,
+        TextCase{"Exif", "2024:02:29 23:59:59", "", TextCase::Exif, Taken(2024, 2, 29, 23, 59, 59)},
+        TextCase{"ExifWithDashes", "2024-02-29 23:59:59", "", TextCase::Exif,
                  Taken(2024, 2, 29, 23, 59, 59)},
-        TextCase{"ExifZero", "0000:00:00 00:00:00", "", true, std::nullopt},
-        TextCase{"ExifBlank", "                   ", "", true, std::nullopt},
-        TextCase{"ExifNoLeapDay", "2023:02:29 00:00:00", "", true, std::nullopt},
-        TextCase{"ExifHour24", "2023:01:01 24:00:00", "", true, std::nullopt},
-        TextCase{"ExifSecond60", "2023:01:01 00:00:60", "", true, std::nullopt},
-        TextCase{"ExifBefore1900", "1899:12:31 00:00:00", "", true, std::nullopt},
-        TextCase{"ExifMixedSeparators", "2023:01-01 00:00:00", "", true, std::nullopt},
-        TextCase{"ExifSigned", "2023:+1:01 00:00:00", "", true, std::nullopt},
-        TextCase{"ExifShort", "2023:01:01", "", true, std::nullopt},
-        TextCase{"XmpDateOnly", "2023-05-06", "", false, Taken(2023, 5, 6, 0, 0, 0)},
-        TextCase{"XmpMinutes", "2023-05-06T07:08", "", false, Taken(2023, 5, 6, 7, 8, 0)},
-        TextCase{"XmpZoneIgnored", "2023-05-06T07:08:09Z", "", false, Taken(2023, 5, 6, 7, 8, 9)},
-        TextCase{"XmpFraction", "2023-05-06T07:08:09.5-04:00", "", false,
+        TextCase{"ExifPaddedWithNulAndBlanks", "2024:02:29 23:59:59 ", "7  ", TextCase::Exif,
+                 Taken(2024, 2, 29, 23, 59, 59, 700)},
+        TextCase{"ExifLongSubSeconds", "2024:02:29 23:59:59", "123456", TextCase::Exif,
+                 Taken(2024, 2, 29, 23, 59, 59, 123)},
+        TextCase{"ExifSubSecondsNotDigits", "2024:02:29 23:59:59", "ab", TextCase::Exif,
+                 Taken(2024, 2, 29, 23, 59, 59)},
+        TextCase{"ExifZero", "0000:00:00 00:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifBlank", "                   ", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifNoLeapDay", "2023:02:29 00:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifHour24", "2023:01:01 24:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifSecond60", "2023:01:01 00:00:60", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifBefore1900", "1899:12:31 00:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifMixedSeparators", "2023:01-01 00:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifSigned", "2023:+1:01 00:00:00", "", TextCase::Exif, std::nullopt},
+        TextCase{"ExifShort", "2023:01:01", "", TextCase::Exif, std::nullopt},
+        TextCase{"XmpDateOnly", "2023-05-06", "", TextCase::Xmp, Taken(2023, 5, 6, 0, 0, 0)},
+        TextCase{"XmpMinutes", "2023-05-06T07:08", "", TextCase::Xmp, Taken(2023, 5, 6, 7, 8, 0)},
+        TextCase{"XmpZoneIgnored", "2023-05-06T07:08:09Z", "", TextCase::Xmp,
+                 Taken(2023, 5, 6, 7, 8, 9)},
+        TextCase{"XmpFraction", "2023-05-06T07:08:09.5-04:00", "", TextCase::Xmp,
                  Taken(2023, 5, 6, 7, 8, 9, 500)},
-        TextCase{"XmpYearOnly", "2023", "", false, std::nullopt},
-        TextCase{"XmpBadTime", "2023-05-06T7:08", "", false, std::nullopt},
-        TextCase{"XmpZero", "0000-00-00T00:00:00", "", false, std::nullopt}),
+        TextCase{"XmpYearOnly", "2023", "", TextCase::Xmp, std::nullopt},
+        TextCase{"XmpBadTime", "2023-05-06T7:08", "", TextCase::Xmp, std::nullopt},
+        TextCase{"AviClock", "Sun Mar 09 16:52:51 2008\n", "", TextCase::Avi,
+                 Taken(2008, 3, 9, 16, 52, 51)},
+        TextCase{"AviClockPaddedDay", "MON MAR  3 06:07:08 2008", "", TextCase::Avi,
+                 Taken(2008, 3, 3, 6, 7, 8)},
+        TextCase{"AviExif", "2008:03:03 06:07:08", "", TextCase::Avi, Taken(2008, 3, 3, 6, 7, 8)},
+        TextCase{"AviUnknownMonth", "Mon Foo 03 06:07:08 2008", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviMonthAcrossNames", "Mon anF 03 06:07:08 2008", "", TextCase::Avi,
+                 std::nullopt},
+        TextCase{"AviNoLeapDay", "Mon Feb 29 06:07:08 2007", "", TextCase::Avi, std::nullopt},
+        TextCase{"XmpZero", "0000-00-00T00:00:00", "", TextCase::Xmp, std::nullopt}),
     ByLabel());
 
 TEST(UtcTimes, RangeAndRounding)
