@@ -18,6 +18,7 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,76 +206,94 @@ QByteArray HugeAtom(quint32 size32, quint64 size64)
     return film + huge + MovieHeader("mvhd", 0, kFilmTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, Hostile,
-    testing::Values(
-        HostileCase{"Empty", [] { return QByteArray(); }, std::nullopt},
-        HostileCase{"NotAPicture", [] { return QByteArray("just some text\n"); }, std::nullopt},
-        HostileCase{"TruncatedJpegInsideExif",
-                    [] {
-                        const QByteArray jpeg = Jpeg({kDate});
-                        return jpeg.left(jpeg.indexOf("Exif") + 20);
-                    },
-                    std::nullopt},
-        HostileCase{"TruncatedJpegAfterExif",
-                    [] {
-                        const QByteArray jpeg = Jpeg({kDate});
-                        return jpeg.left(jpeg.size() - 40);
-                    },
-                    kTaken},
-        HostileCase{"LoopingTiffDirectories", LoopingTiff, kTaken},
-        HostileCase{"TruncatedTiff", [] { return TiffWithDate(kDate).left(40); }, std::nullopt},
-        HostileCase{"MovieBoxLargerThanFile", [] { return HugeAtom(1, 0x7FFFFFFFFFFFFFFFULL); },
-                    std::nullopt},
-        HostileCase{"MovieBoxOf64BitMaximum", [] { return HugeAtom(1, ~0ULL); }, std::nullopt},
-        HostileCase{"MovieBoxOfSizeZeroRunsToEnd", [] { return HugeAtom(0, 0); },
-                    std::nullopt},  // the 8 bytes of "size64" are then its first child's header
-        HostileCase{"MovieBoxOfSizeBelowHeader", [] { return HugeAtom(3, 0); }, std::nullopt},
-        HostileCase{"FilmDateOutOfRange", [] { return Film("mp42", ~0ULL, 0, 1); }, std::nullopt},
-        HostileCase{"TruncatedFilm",
-                    [] {
-                        const QByteArray film = Film("mp42", kFilmTime, 0);
-                        return film.left(film.indexOf("mvhd") + 8);
-                    },
-                    std::nullopt},
-        HostileCase{"TinyBoxes",
-                    [] {
-                        QByteArray film = Box("ftyp", QByteArray("mp42\0\0\0\0", 8));
-                        for (int i = 0; i < 5000; ++i)
-                            film.append(Box("free", {}));
-                        return film + Box("moov", MovieHeader("mvhd", 0, kFilmTime));
-                    },
-                    std::nullopt},
-        HostileCase{"MatroskaOfHugeSizes",
-                    [] {
-                        QByteArray mkv = Matroska("matroska", kMatroskaTime);
-                        // The Segment's size: all bytes 0xFE, beyond any file.
-                        const int segment = mkv.indexOf("\x18\x53\x80\x67");
-                        for (int i = 1; i < 8; ++i)
-                            mkv[segment + 4 + i] = char(0xFE);
-                        return mkv;
-                    },
-                    std::nullopt},
-        HostileCase{"TruncatedMatroska",
-                    [] {
-                        const QByteArray mkv = Matroska("matroska", kMatroskaTime);
-                        return mkv.left(mkv.indexOf("\x44\x61") + 6);
-                    },
-                    std::nullopt},
-        HostileCase{"AviChunkLargerThanFile",
-                    [] {
-                        QByteArray avi = Avi("2019:12:31 23:59:58");
-                        const int list = avi.indexOf("LIST");
-                        avi[list + 7] = char(0x7F);
-                        return avi;
-                    },
-                    std::nullopt},
-        HostileCase{"AviDateOfHugeLength", [] { return Avi(QByteArray(100000, '7')); },
-                    std::nullopt},
-        HostileCase{"TiffMagicAlone", [] { return QByteArray("II*\0", 4); }, std::nullopt},
-        HostileCase{"JpegMarkersAlone", [] { return QByteArray("\xFF\xD8\xFF", 3); },
-                    std::nullopt}),
-    ByLabel());
+const HostileCase kHostileCases[] = {
+    HostileCase{"Empty", [] { return QByteArray(); }, std::nullopt},
+    HostileCase{"NotAPicture", [] { return QByteArray("just some text\n"); }, std::nullopt},
+    HostileCase{"TruncatedJpegInsideExif",
+                [] {
+                    const QByteArray jpeg = Jpeg({kDate});
+                    return jpeg.left(jpeg.indexOf("Exif") + 20);
+                },
+                std::nullopt},
+    HostileCase{"TruncatedJpegAfterExif",
+                [] {
+                    const QByteArray jpeg = Jpeg({kDate});
+                    return jpeg.left(jpeg.size() - 40);
+                },
+                kTaken},
+    HostileCase{"LoopingTiffDirectories", LoopingTiff, kTaken},
+    HostileCase{"TruncatedTiff", [] { return TiffWithDate(kDate).left(40); }, std::nullopt},
+    HostileCase{"MovieBoxLargerThanFile", [] { return HugeAtom(1, 0x7FFFFFFFFFFFFFFFULL); },
+                std::nullopt},
+    HostileCase{"MovieBoxOf64BitMaximum", [] { return HugeAtom(1, ~0ULL); }, std::nullopt},
+    HostileCase{"MovieBoxOfSizeZeroRunsToEnd", [] { return HugeAtom(0, 0); },
+                std::nullopt},  // the 8 bytes of "size64" are then its first child's header
+    HostileCase{"MovieBoxOfSizeBelowHeader", [] { return HugeAtom(3, 0); }, std::nullopt},
+    HostileCase{"FilmDateOutOfRange", [] { return Film("mp42", ~0ULL, 0, 1); }, std::nullopt},
+    HostileCase{"TruncatedFilm",
+                [] {
+                    const QByteArray film = Film("mp42", kFilmTime, 0);
+                    return film.left(film.indexOf("mvhd") + 8);
+                },
+                std::nullopt},
+    HostileCase{"TinyBoxes",
+                [] {
+                    QByteArray film = Box("ftyp", QByteArray("mp42\0\0\0\0", 8));
+                    for (int i = 0; i < 5000; ++i)
+                        film.append(Box("free", {}));
+                    return film + Box("moov", MovieHeader("mvhd", 0, kFilmTime));
+                },
+                std::nullopt},
+    HostileCase{"MatroskaOfHugeSizes",
+                [] {
+                    QByteArray mkv = Matroska("matroska", kMatroskaTime);
+                    // The Segment's size: all bytes 0xFE, beyond any file.
+                    const int segment = mkv.indexOf("\x18\x53\x80\x67");
+                    for (int i = 1; i < 8; ++i)
+                        mkv[segment + 4 + i] = char(0xFE);
+                    return mkv;
+                },
+                std::nullopt},
+    HostileCase{"TruncatedMatroska",
+                [] {
+                    const QByteArray mkv = Matroska("matroska", kMatroskaTime);
+                    return mkv.left(mkv.indexOf("\x44\x61") + 6);
+                },
+                std::nullopt},
+    HostileCase{"AviChunkLargerThanFile",
+                [] {
+                    QByteArray avi = Avi("2019:12:31 23:59:58");
+                    const int list = avi.indexOf("LIST");
+                    avi[list + 7] = char(0x7F);
+                    return avi;
+                },
+                std::nullopt},
+    HostileCase{"AviDateOfHugeLength", [] { return Avi(QByteArray(100000, '7')); }, std::nullopt},
+    HostileCase{"TiffMagicAlone", [] { return QByteArray("II*\0", 4); }, std::nullopt},
+    HostileCase{"JpegMarkersAlone", [] { return QByteArray("\xFF\xD8\xFF", 3); }, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, Hostile, testing::ValuesIn(kHostileCases), ByLabel());
+
+TEST(Messages, DamagedMetadataSaysNothingOnTheTerminal)
+{
+    // exiv2 warns on std::cerr about what it finds damaged; a split must not.
+    QTemporaryDir dir;
+    const QByteArray captured = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(captured.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(dup2(file, STDERR_FILENO), 0);
+    for (const HostileCase& c : kHostileCases)
+        Read(c.make());
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    QFile written(QFile::decodeName(captured));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray());
+}
 
 // ---- What is no regular file, and what cannot be opened ----
 
