@@ -10,6 +10,7 @@
 #include <exiv2/webpimage.hpp>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace media::detail {
@@ -22,6 +23,17 @@ constexpr qint64 kMetadataLimit = 4 * 1024 * 1024;
 constexpr long kMaxValueSize = 64;
 
 void Silent(int, const char*) {}
+
+// The XMP toolkit keeps one registry of namespaces for the process, which a packet that declares
+// a new one changes: readers on several threads take turns there.
+void LockXmp(void* mutex, bool lock)
+{
+    auto* xmp = static_cast<std::recursive_mutex*>(mutex);
+    if (lock)
+        xmp->lock();
+    else
+        xmp->unlock();
+}
 
 bool Readable(int type)
 {
@@ -70,7 +82,8 @@ void PrepareExiv2()
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::LogMsg::setHandler(Silent);
-    Exiv2::XmpParser::initialize();
+    static std::recursive_mutex xmp;
+    Exiv2::XmpParser::initialize(LockXmp, &xmp);
     Exiv2::enableBMFF(true);
 }
 

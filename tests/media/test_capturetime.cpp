@@ -365,7 +365,7 @@ TEST_F(Files, UnreadableFileStopsWithItsError)
 
 TEST_F(Files, ThreadsReadAtOnce)
 {
-    const QByteArray jpeg = Write("a.jpg", Jpeg({kDate, "5"}));
+    const QByteArray jpeg = Write("a.jpg", Jpeg({kDate, "5", "", "", "", "", kXmpCreate}));
     const QByteArray film = Write("b.mp4", Film("mp42", kFilmTime, 0));
     std::vector<std::future<bool>> readers;
     for (int t = 0; t < 4; ++t) {
