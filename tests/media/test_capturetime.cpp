@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -348,19 +349,36 @@ TEST_F(Files, VanishedFileStopsAsTheOtherTimesDo)
     }
 }
 
-TEST_F(Files, UnreadableFileStopsWithItsError)
+// What reading `path` throws, as "text|path"; empty when nothing is thrown.
+std::string Failure(const QByteArray& path)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores permission bits";
-    const QByteArray path = Write("locked.jpg", Jpeg({kDate}));
-    ASSERT_EQ(chmod(path.constData(), 0), 0);
     try {
         ReadCaptureTime(path);
-        FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Permission denied"));
-        EXPECT_EQ(e.path(), path);
+        return e.text().toStdString() + "|" + e.path().toStdString();
     }
+    return {};
+}
+
+TEST_F(Files, UnreadableFileStopsWithItsError)
+{
+    const QByteArray path = Write("locked.jpg", Jpeg({kDate}));
+    ASSERT_EQ(chmod(path.constData(), 0), 0);
+    const std::string expected = "Permission denied|" + path.toStdString();
+    if (geteuid() != 0) {
+        EXPECT_EQ(Failure(path), expected);
+        return;
+    }
+    // Root reads every file: a child that has become another user tries instead.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool asNobody = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(asNobody && Failure(path) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Files, ThreadsReadAtOnce)
