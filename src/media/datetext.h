@@ -1,0 +1,32 @@
+#pragma once
+
+// Dates as metadata writes them, checked: a zero, blank or impossible date is none.
+
+#include "media/capturetime.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <string_view>
+
+namespace media::detail {
+
+// An EXIF date, "YYYY:MM:DD HH:MM:SS" (a few writers put '-' between the parts of the date),
+// with its sub-second digits, "123" meaning .123 s (non-digits count as none).
+std::optional<CaptureTime> ParseExifDate(std::string_view text, std::string_view subSeconds);
+
+// An XMP date: "YYYY-MM-DD", optionally "THH:MM", ":SS", ".fraction" and a zone, which is left
+// as it is (the clock as taken).
+std::optional<CaptureTime> ParseXmpDate(std::string_view text);
+
+// An AVI date as cameras write it: the C library's "Mon Mar 09 16:52:51 2008" (day of the week
+// and month in English), or the EXIF form; a line break or NULs may follow.
+std::optional<CaptureTime> ParseAviDate(std::string_view text);
+
+// The UTC instant `seconds` and `milliseconds` (0 to 999) after 1970-01-01 00:00 UTC.
+std::optional<CaptureTime> UtcTime(qint64 seconds, int milliseconds);
+
+// Milliseconds from 1970-01-01 00:00 to `time`'s date and time of day, on the same clock.
+qint64 MillisecondsOf(const CaptureTime& time);
+
+}  // namespace media::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+// Reading parts of a file that another program may change at any time: the file is opened once,
+// never through a link and never blocking, and read with positioned reads into memory the caller
+// owns (never mapped, so a file cut short while it is read gives short reads, not a crash).
+
+#include "platform/files.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace platform {
+
+class ReadOnlyFile {
+public:
+    // Opens `path` for reading. False when it is no regular file (a link, even to a regular file;
+    // a FIFO, socket, device or folder). Throws MissingFile when nothing is at `path` any more,
+    // and Error with the system's text (and the path) for any other failure, a missing
+    // permission among them.
+    bool Open(const QByteArray& path);
+
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // The size when it was opened.
+    qint64 size() const { return size_; }
+
+    // Reads up to `length` bytes at `offset` into `data`; fewer only at the end of the file (which
+    // may have moved since it was opened). Returns the bytes read, or -1 with the errno in
+    // `err` when the system fails to read.
+    qint64 ReadAt(qint64 offset, char* data, qint64 length, int& err) const;
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
+}  // namespace platform
