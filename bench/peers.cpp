@@ -1,5 +1,6 @@
 #include "peers.h"
 
+#include <sched.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
@@ -322,8 +323,9 @@ std::string Quoted(const std::vector<std::string>& command)
 
 // Large files copied from one file system to another: plarion-cli's copy (quiet, and with the
 // progress line it shows on a terminal, which reports bytes as they are copied) against cp and
-// rsync, each also followed by a flush of the target's file system: plarion-cli makes every
-// copy durable before it gives it its name, cp and rsync leave that to the system.
+// rsync. None of them waits for the copy to reach the disk (plarion-cli does so only for a move
+// across file systems, before the source goes), so each is also shown followed by a flush of the
+// target's file system, which is what that wait costs.
 void LargeCopy(const Programs& p, const fs::path& source, const fs::path& dest,
                const std::string& direction, long long bytes, int runs, std::vector<CopyRow>& rows)
 {
@@ -390,6 +392,16 @@ void LargeCopies(const Programs& p, const fs::path& work, const PeerSizes& sizes
         printf("large copies: skipped, no tmpfs can be mounted and /dev/shm has no room\n");
         return;
     }
+    printf("large copies: the work folder and %s\n",
+           mounted ? "a tmpfs mounted for them" : tmpfs.c_str());
+    // rsync copies with two processes that work side by side; on the benchmark's one CPU they
+    // would take turns. cp and plarion-cli use one process either way.
+    cpu_set_t pinned, every;
+    sched_getaffinity(0, sizeof pinned, &pinned);
+    CPU_ZERO(&every);
+    for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(cpu, &every);
+    sched_setaffinity(0, sizeof every, &every);
     const auto make = [&](const fs::path& folder) {
         fs::create_directories(folder);
         for (int i = 0; i < sizes.largeFiles; ++i)
@@ -405,6 +417,7 @@ void LargeCopies(const Programs& p, const fs::path& work, const PeerSizes& sizes
     if (mounted)
         umount(tmpfs.c_str());
     fs::remove_all(tmpfs);
+    sched_setaffinity(0, sizeof pinned, &pinned);
 }
 
 }  // namespace
@@ -413,7 +426,8 @@ void MeasurePeers(const Programs& p, const fs::path& work, const PeerSizes& size
 {
     printf("\npeers (time zone %s for every program)...\n", getenv("TZ") ? getenv("TZ") : "local");
     std::vector<PeerRow> rows;
-    DateSplits(p, work, sizes.dateFiles, runs, rows);
+    if (sizes.dateFiles > 0)
+        DateSplits(p, work, sizes.dateFiles, runs, rows);
     for (const long files : sizes.planFiles)
         Plans(p, work, files, runs, rows);
     std::vector<CopyRow> copies;
