@@ -277,6 +277,7 @@ int main(int argc, char** argv)
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const int cpu = PinToOneCpu();
     const Programs p{self.parent_path() / "plarion-cli", self.parent_path() / "plarion-floor"};
+    UnmountLeftTmpfs(work);
     fs::remove_all(work);
     fs::create_directories(work);
     // The runs' journals go to the work folder: the user's own history of runs is kept to the

@@ -78,7 +78,7 @@ void RaceInto(std::vector<PeerRow>& rows, std::vector<Contender>& contenders,
     }
 }
 
-// Adds a peer to the race if it is installed, and says so if not.
+// Whether a peer is installed; says so where it is not.
 bool Available(const std::string& program, const std::string& run)
 {
     if (Installed(program))
@@ -96,7 +96,7 @@ void DateSplits(const Programs& p, const fs::path& work, long files, int runs,
     MakeCorpus(source, files, true);
     for (const std::string mode : {"move", "copy"}) {
         const auto reset = [&] {
-            if (mode == "move")
+            if (mode == "move" && fs::exists(dest))
                 MoveBack(dest, source);
             else
                 fs::remove_all(dest);
@@ -313,11 +313,16 @@ bool DropCaches()
     return fclose(f) == 0 && dropped;
 }
 
+// A command as one line for sh, each word in single quotes.
 std::string Quoted(const std::vector<std::string>& command)
 {
     std::string line;
-    for (const std::string& word : command)
-        line += (line.empty() ? "'" : " '") + word + "'";
+    for (const std::string& word : command) {
+        line += line.empty() ? "'" : " '";
+        for (const char c : word)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
     return line;
 }
 
@@ -421,6 +426,11 @@ void LargeCopies(const Programs& p, const fs::path& work, const PeerSizes& sizes
 }
 
 }  // namespace
+
+void UnmountLeftTmpfs(const fs::path& work)
+{
+    umount2((work / "tmpfs").c_str(), MNT_DETACH);
+}
 
 void MeasurePeers(const Programs& p, const fs::path& work, const PeerSizes& sizes, int runs)
 {

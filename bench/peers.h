@@ -16,6 +16,9 @@ struct PeerSizes {
     long largeMiB = 512;                              // each large file's
 };
 
+// Unmounts the tmpfs of large copies that a benchmark killed during them left in `work`.
+void UnmountLeftTmpfs(const fs::path& work);
+
 void MeasurePeers(const Programs& p, const fs::path& work, const PeerSizes& sizes, int runs);
 
 }  // namespace bench
