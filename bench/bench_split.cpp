@@ -3,26 +3,20 @@
 // type, at several folder sizes. Prints the medians and their ratio to the floor, also of each
 // real run without its journal, the start-up cost on an empty folder, and on request the system
 // calls per file of both. A small untimed check first makes sure that both place every
-// file in the same folder.
+// file in the same folder. With --peers, also the programs a user would otherwise use (peers.h).
 //
 // usage: plarion-bench [--work DIR] [--sizes N,N,...] [--dry-sizes N,N,...] [--million]
 //                      [--types size,amount,date] [--runs N] [--syscalls N] [--shell]
+//                      [--peers [--peer-date-files N] [--peer-plan-files N,N,...]
+//                               [--large-files N] [--large-mib N]]
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -30,95 +24,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-namespace fs = std::filesystem;
+#include "harness.h"
+#include "peers.h"
 
 namespace {
 
-constexpr long long kFileBytes = 4096;
-constexpr int kFilesPerFolder = 100;  // also files per day of the corpus' modification times
-
-[[noreturn]] void Fail(const std::string& what)
-{
-    fprintf(stderr, "plarion-bench: %s\n", what.c_str());
-    exit(1);
-}
-
-struct Outcome {
-    double seconds;
-    long maxRssKiB;
-    std::string output;  // stdout, where asked for
-};
-
-struct Spawned {
-    double seconds;
-    long maxRssKiB;
-    int status;
-};
-
-// Starts a command with stdout to `out` (unchanged where empty) and waits for it.
-Spawned Spawn(char* const* argv, const char* out)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-        Fail(std::string("cannot start ") + argv[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, status};
-}
-
-// The benchmark started as `plarion-bench --measure REPORT COMMAND...`: runs the command and
-// writes its time, peak memory and status to REPORT. A child that the benchmark started itself
-// would count the benchmark's own peak memory as its own (the system carries it over to the
-// child at exec); this fresh process has next to none.
-int Measure(char** argv)
-{
-    const Spawned s = Spawn(argv + 3, nullptr);
-    FILE* report = fopen(argv[2], "w");
-    if (!report)
-        return 1;
-    fprintf(report, "%.9f %ld %d\n", s.seconds, s.maxRssKiB, s.status);
-    return fclose(report) == 0 ? 0 : 1;
-}
-
-fs::path gSelf;         // this program
-fs::path gMeasurement;  // where --measure reports
-
-// Runs a command with stdout to /dev/null, or to `capture` where given, and measures its wall
-// time and peak memory. A command that fails ends the benchmark.
-Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {})
-{
-    std::vector<std::string> measured = {gSelf, "--measure", gMeasurement};
-    measured.insert(measured.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (const auto& a : measured)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const Spawned measurer = Spawn(argv.data(), capture.empty() ? "/dev/null" : capture.c_str());
-    Spawned s{};
-    FILE* report = fopen(gMeasurement.c_str(), "r");
-    if (measurer.status != 0 || !report ||
-        fscanf(report, "%lf %ld %d", &s.seconds, &s.maxRssKiB, &s.status) != 3)
-        Fail("cannot measure " + args[0]);
-    fclose(report);
-    if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0)
-        Fail("failed: " + args[0] + " " + (args.size() > 1 ? args[1] : std::string()));
-    Outcome outcome{s.seconds, s.maxRssKiB, {}};
-    if (!capture.empty()) {
-        std::ifstream in(capture, std::ios::binary);
-        outcome.output.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    return outcome;
-}
+using namespace bench;
 
 // Makes this program, and so every program it starts, run on the first CPU it may use, and
 // returns that CPU. Where CPUs differ (here, the one that takes the disk's interrupts ran a split
@@ -158,131 +69,6 @@ std::vector<std::string> WordList(const std::string& text)
     return words;
 }
 
-// Noon of 1 March 2026, local time: the first day of the corpus.
-time_t FirstDay()
-{
-    tm day{};
-    day.tm_year = 2026 - 1900;
-    day.tm_mon = 2;
-    day.tm_mday = 1;
-    day.tm_hour = 12;
-    day.tm_isdst = -1;
-    return mktime(&day);
-}
-
-// A file of `size` bytes modified at `modified`; with `data` false the bytes are a hole, which
-// is quicker to make and is all a dry run needs.
-void MakeFile(const fs::path& path, long long size, time_t modified, bool data)
-{
-    static const std::vector<char> block(1 << 16, 'p');
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        Fail("cannot make " + path.string());
-    if (data) {
-        for (long long left = size; left > 0;) {
-            const size_t n =
-                size_t(std::min<long long>(left, static_cast<long long>(block.size())));
-            if (write(fd, block.data(), n) != ssize_t(n))
-                Fail("cannot write " + path.string());
-            left -= n;
-        }
-    } else if (ftruncate(fd, size) != 0) {
-        Fail("cannot size " + path.string());
-    }
-    const timespec times[2] = {{modified, 0}, {modified, 0}};
-    futimens(fd, times);
-    close(fd);
-}
-
-std::string FileName(long i)
-{
-    char name[32];
-    snprintf(name, sizeof name, "file-%07ld.dat", i);
-    return name;
-}
-
-// `files` files of 4 KiB, a hundred modified on each day, in name order.
-void MakeCorpus(const fs::path& source, long files, bool data)
-{
-    fs::remove_all(source);
-    fs::create_directories(source);
-    const time_t first = FirstDay();
-    for (long i = 0; i < files; ++i)
-        MakeFile(source / FileName(i), kFileBytes, first + (i / kFilesPerFolder) * 86400, data);
-}
-
-// Puts every file of the destination's folders back into the source folder (untimed).
-void MoveBack(const fs::path& dest, const fs::path& source)
-{
-    // Listed first: a folder changed while it is read may or may not list what moved.
-    std::vector<fs::path> placed;
-    for (const auto& entry : fs::recursive_directory_iterator(dest)) {
-        if (entry.is_regular_file())
-            placed.push_back(entry.path());
-    }
-    for (const fs::path& path : placed)
-        fs::rename(path, source / path.filename());
-    fs::remove_all(dest);
-}
-
-// Every file under `root`, as its path below it, sorted.
-std::set<std::string> Tree(const fs::path& root)
-{
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            files.insert(fs::relative(entry.path(), root));
-    }
-    return files;
-}
-
-// The lines of a plan, without anything else plarion-cli may print with them.
-std::vector<std::string> PlanLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(" -> ") != std::string::npos)
-            lines.push_back(line);
-    }
-    return lines;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Programs {
-    std::string cli;
-    std::string floor;
-};
-
-// The limit each type is measured with: a hundred 4 KiB files a folder.
-std::string LimitOf(const std::string& type)
-{
-    return type == "size"     ? std::to_string(kFilesPerFolder * kFileBytes)
-           : type == "amount" ? std::to_string(kFilesPerFolder)
-                              : "0";
-}
-
-// plarion-cli's command for a split of `type` in `mode` (copy, move or plan).
-std::vector<std::string> CliCommand(const Programs& p, const std::string& type,
-                                    const std::string& mode, const fs::path& source,
-                                    const fs::path& dest, const std::string& limit)
-{
-    std::vector<std::string> command = {p.cli, "split", "--by", type, "--quiet"};
-    if (type != "date")
-        command.insert(command.end(), {"--limit", limit});
-    if (mode == "plan")
-        command.push_back("--dry-run");
-    else
-        command.insert(command.end(), {"--mode", mode});
-    command.insert(command.end(), {source, dest});
-    return command;
-}
-
 std::vector<std::string> FloorCommand(const Programs& p, const std::string& type,
                                       const std::string& mode, const fs::path& source,
                                       const fs::path& dest, const std::string& limit)
@@ -320,30 +106,6 @@ void CheckFloorMatches(const Programs& p, const fs::path& work)
     for (const fs::path& path : {source, a, b, work / "plan-plarion", work / "plan-floor"})
         fs::remove_all(path);
     printf("check: the floor places and plans every file as plarion-cli does\n");
-}
-
-struct Contender {
-    std::string name;
-    std::vector<std::string> command;
-    std::vector<double> times;
-    long maxRssKiB = 0;
-};
-
-// Runs the contenders `runs` times each, each round starting with another one so that none
-// always follows the same one, and cleans up after each run with `reset`.
-template <typename Reset>
-void Race(std::vector<Contender>& contenders, int runs, Reset reset)
-{
-    for (int run = 0; run < runs; ++run) {
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            Contender& c = contenders[(i + size_t(run)) % contenders.size()];
-            sync();
-            const Outcome o = Run(c.command);
-            c.times.push_back(o.seconds);
-            c.maxRssKiB = std::max(c.maxRssKiB, o.maxRssKiB);
-            reset();
-        }
-    }
 }
 
 struct Row {
@@ -472,7 +234,8 @@ int main(int argc, char** argv)
     std::vector<std::string> types = {"size", "amount", "date"};
     int runs = 5;
     long syscallFiles = 0;
-    bool million = false, shell = false, drySizesGiven = false;
+    bool million = false, shell = false, drySizesGiven = false, peers = false;
+    PeerSizes peerSizes;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -492,6 +255,16 @@ int main(int argc, char** argv)
             runs = std::max(1, atoi(argv[++i]));
         else if (opt == "--syscalls" && hasValue)
             syscallFiles = atol(argv[++i]);
+        else if (opt == "--peers")
+            peers = true;
+        else if (opt == "--peer-date-files" && hasValue)
+            peerSizes.dateFiles = atol(argv[++i]);
+        else if (opt == "--peer-plan-files" && hasValue)
+            peerSizes.planFiles = NumberList(argv[++i]);
+        else if (opt == "--large-files" && hasValue)
+            peerSizes.largeFiles = atoi(argv[++i]);
+        else if (opt == "--large-mib" && hasValue)
+            peerSizes.largeMiB = atol(argv[++i]);
         else
             Fail("unknown option " + opt +
                  " (see the head of bench/bench_split.cpp or docs/performance.md)");
@@ -501,15 +274,16 @@ int main(int argc, char** argv)
     if (million)
         drySizes.push_back(1000000);
 
-    gSelf = fs::read_symlink("/proc/self/exe");
+    const fs::path self = fs::read_symlink("/proc/self/exe");
     const int cpu = PinToOneCpu();
-    const Programs p{gSelf.parent_path() / "plarion-cli", gSelf.parent_path() / "plarion-floor"};
+    const Programs p{self.parent_path() / "plarion-cli", self.parent_path() / "plarion-floor"};
+    UnmountLeftTmpfs(work);
     fs::remove_all(work);
     fs::create_directories(work);
     // The runs' journals go to the work folder: the user's own history of runs is kept to the
     // last runs, which the benchmark's hundreds of runs would push out.
     setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
-    gMeasurement = work / "measurement";
+    SetMeasurer(self, work / "measurement");
     const fs::path source = work / "source", dest = work / "dest";
     printf(
         "work folder %s; files of 4 KiB, %d to a folder (by size: %lld bytes; by date: %d "
@@ -583,7 +357,7 @@ int main(int argc, char** argv)
         PrintRow(r);
 
     if (syscallFiles > 0) {
-        if (Run({"sh", "-c", "command -v strace || true"}, work / "strace").output.empty()) {
+        if (!Installed("strace")) {
             printf("\nsystem calls: skipped, strace is not installed\n");
         } else {
             MakeCorpus(source, syscallFiles, true);
@@ -608,6 +382,8 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (peers)
+        MeasurePeers(p, work, peerSizes, runs);
     fs::remove_all(work);
     return 0;
 }

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev
+  libimage-exiftool-perl fpart genisoimage rsync
   libcurl4-openssl-dev
   libexiv2-dev
   python3 openssl

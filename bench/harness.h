@@ -1,0 +1,76 @@
+// What the benchmark's parts share: starting a program and measuring its wall time and peak
+// memory, the corpus of small files, the trees and plans they leave, and the race of contenders.
+#pragma once
+
+#include <time.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+constexpr long long kFileBytes = 4096;
+constexpr int kFilesPerFolder = 100;  // also files per day of the corpus' modification times
+
+[[noreturn]] void Fail(const std::string& what);
+
+struct Outcome {
+    double seconds;
+    long maxRssKiB;
+    std::string output;  // stdout, where asked for
+};
+
+// The benchmark started as `plarion-bench --measure REPORT COMMAND...`.
+int Measure(char** argv);
+
+// Where the benchmark is, and where its measuring copy reports; set once at start.
+void SetMeasurer(const fs::path& self, const fs::path& report);
+
+// Runs a command as Run does and tells whether it succeeded, without ending the benchmark.
+bool Attempt(const std::vector<std::string>& args, Outcome& outcome, const fs::path& capture = {});
+
+// Runs a command with stdout to /dev/null, or to `capture` where given, and measures its wall
+// time and peak memory. A command that fails ends the benchmark.
+Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {});
+
+// Whether a program of that name is on the PATH.
+bool Installed(const std::string& program);
+
+time_t FirstDay();
+void MakeFile(const fs::path& path, long long size, time_t modified, bool data);
+std::string FileName(long i);
+void MakeCorpus(const fs::path& source, long files, bool data);
+void MoveBack(const fs::path& dest, const fs::path& source);
+std::set<std::string> Tree(const fs::path& root);
+std::vector<std::string> PlanLines(const std::string& output);
+double Median(std::vector<double> v);
+
+struct Programs {
+    std::string cli;
+    std::string floor;
+};
+
+std::string LimitOf(const std::string& type);
+
+// plarion-cli's command for a split of `type` in `mode` (copy, move or plan).
+std::vector<std::string> CliCommand(const Programs& p, const std::string& type,
+                                    const std::string& mode, const fs::path& source,
+                                    const fs::path& dest, const std::string& limit);
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> command;
+    std::vector<double> times;
+    long maxRssKiB = 0;
+};
+
+// Runs the contenders `runs` times each, each round starting with another one so that none
+// always follows the same one, and cleans up after each run with `reset`.
+void Race(std::vector<Contender>& contenders, int runs, const std::function<void()>& reset);
+
+}  // namespace bench
