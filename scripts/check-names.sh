@@ -15,8 +15,8 @@ alternatives=$(IFS='|'; echo "${folders[*]%/}")
 # Headers are checked where they lie in the given folders, as part of the files that include them.
 output=$(run-clang-tidy -p "$build" -quiet -j "$(nproc)" \
     -header-filter="^$PWD/($alternatives)/.*\\.h\$" "^$PWD/($alternatives)/" 2>/dev/null || true)
-# A header is reported once for every file that includes it.
-findings=$(grep -E ': (warning|error): ' <<<"$output" | sort -u || true)
+# clang-tidy colours its findings; a header is reported once for every file that includes it.
+findings=$(sed 's/\x1b\[[0-9;]*m//g' <<<"$output" | grep -E ': (warning|error): ' | sort -u || true)
 if [[ -n "$findings" ]]; then
     echo "$findings"
     echo "check-names: $(wc -l <<<"$findings") names break the rules of .clang-tidy" >&2
