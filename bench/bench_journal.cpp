@@ -141,8 +141,12 @@ int main(int argc, char* argv[])
     const fs::path dest = work / "dest";
     MakeFiles(source, files);
 
-    SplitRequest settings;
-    settings.mode = PlacementMode::Move;
+    SplitRequest request;
+    request.type = SplitType::ByAmount;
+    request.source = QByteArray(source.c_str());
+    request.destination = QByteArray(dest.c_str());
+    request.limit = 100;
+    request.mode = PlacementMode::Move;
     std::vector<double> plain;
     std::vector<double> journalled;
     std::vector<double> plainDurable;
@@ -154,9 +158,7 @@ int main(int argc, char* argv[])
         FlushingJournal journal(work / "journal");
         const auto start = std::chrono::steady_clock::now();
         try {
-            SplitFolder(RequestOf(SplitType::ByAmount, QByteArray(source.c_str()),
-                                  QByteArray(dest.c_str()), 100, settings),
-                        nullptr, withJournal ? &journal : nullptr);
+            SplitFolder(request, nullptr, withJournal ? &journal : nullptr);
         } catch (const Error& e) {
             fprintf(stderr, "%s\n", qPrintable(e.text()));
             return 1;

@@ -54,9 +54,13 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     clock.start();
     auto plan = std::make_unique<PlanRecorder>();
-    SplitRequest settings;
-    settings.dryRun = true;
-    SplitFolder(RequestOf(SplitType::ByAmount, source, destination, 1000, settings), plan.get());
+    SplitRequest request;
+    request.type = SplitType::ByAmount;
+    request.source = source;
+    request.destination = destination;
+    request.limit = 1000;
+    request.dryRun = true;
+    SplitFolder(request, plan.get());
     const qint64 dryRun = clock.restart();
     const qint64 lines = plan->Count();
 

@@ -233,18 +233,18 @@ struct Choice {
     qint64 modifiedNs = -1;
 };
 
-// One run: the file list, the look-up of every file before a run that writes bytes (or a dry
-// run, for its summary) with the check that they fit, and the placements in batches, each
-// recorded in the journal before any of it is made.
-class Run {
+// A split's pass over its source: the file list, the look-up of every file before a run that
+// writes bytes (or a dry run, for its summary) with the check that they fit, and the placements
+// in batches, each recorded in the journal before any of it is made.
+class SplitPass {
 public:
     // Decides the sub-folder of file `index` of the list, at `path`; false to pass over it.
     using Decide = std::function<bool(qsizetype index, const QByteArray& path, Choice& choice)>;
 
     // `skipsVanished`: the strategy passes over a file that is gone (it looks files up). `time`:
     // the file time its look-ups read.
-    Run(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
-        bool skipsVanished, platform::FileTime time = platform::FileTime::None)
+    SplitPass(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+              bool skipsVanished, platform::FileTime time = platform::FileTime::None)
         : request_(request),
           time_(time),
           links_(request.mode == PlacementMode::Copy ? platform::Links::Follow
@@ -456,12 +456,12 @@ platform::FileTime TimeOf(DateKind kind)
 void SplitBySize(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
     const qint64 limit = request.limit;
-    Run run(request, observer, journal, true);
+    SplitPass pass(request, observer, journal, true);
     FolderCounter counter;
     qint64 total = 0;
-    run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
+    pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
-        if (!run.LookUp(index, path, facts))
+        if (!pass.LookUp(index, path, facts))
             return false;  // vanished since the listing
         // Overflow-safe form of "total + size > limit"; sizes are never negative.
         if (total > limit || facts.size > limit - total) {
@@ -477,10 +477,10 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
 void SplitByAmount(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
     const qint64 limit = request.limit;
-    Run run(request, observer, journal, false);
+    SplitPass pass(request, observer, journal, false);
     FolderCounter counter;
     qint64 count = 0;
-    run.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
+    pass.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
         if (count >= limit) {
             counter.Advance();
             count = 0;
@@ -493,12 +493,12 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
 
 void SplitByDate(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
-    Run run(request, observer, journal, true, TimeOf(request.dateKind));
+    SplitPass pass(request, observer, journal, true, TimeOf(request.dateKind));
     DateFolders folders(request.dateFormat, CurrentRegionalSettings());
     const platform::LocalClock clock;
-    run.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
+    pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
-        if (!run.LookUp(index, path, facts))
+        if (!pass.LookUp(index, path, facts))
             return false;  // vanished since the listing
         choice = {folders.For(clock.Read(facts.time)), facts.size, facts.modifiedNs};
         return true;
