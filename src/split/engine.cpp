@@ -113,7 +113,7 @@ public:
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
-            folder_ = bytepath::Joined(destination_, folderName.toUtf8());
+            folder_ = destination_ + '/' + folderName.toUtf8();
         }
         folder = folder_;
         target.reserve(folder_.size() + 1 + name.size());
