@@ -2,7 +2,7 @@
 
 #include "platform/readfile.h"
 
-#include "platform/files_linux_internal.h"
+#include "platform/fileerrors_linux.h"
 
 #include <cerrno>
 
