@@ -10,6 +10,7 @@
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
 #include "desktop/windowdrag.h"
+#include "desktop/windowplace.h"
 #include "lang/language.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
@@ -70,7 +70,7 @@ TAboutBox::TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* pa
     WhiteOnBlack(this);
     CreateControls();
     FormCreate();
-    move(screen()->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     // Created now, so that the window's moves between screens can be followed.
     winId();
     connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged);

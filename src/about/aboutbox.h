@@ -43,19 +43,19 @@ public:
     void SetupCanvas();
     void tmTimerTimer();
 
-    QFrame* Panel1;
-    QLabel* Image2;
-    QFrame* Bevel1;
-    QLabel* Image1;
-    QLabel* Label2;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QLabel* Label5;
-    QMenu* PopupMenu1;
-    QAction* Credits1;
-    QAction* Howtouninstall1;
-    QAction* LicensePrivacyPolicy1;
-    QTimer* tmTimer;
+    QFrame* Panel1;                  // the panel inside the rain's margin
+    QLabel* Image2;                  // the maker's logo
+    QFrame* Bevel1;                  // the frame around the icon
+    QLabel* Image1;                  // the application's icon
+    QLabel* Label2;                  // product and version
+    QPushButton* BitBtn1;            // OK
+    QPushButton* BitBtn2;            // Info, which opens PopupMenu1
+    QLabel* Label5;                  // the link to the maker's site
+    QMenu* PopupMenu1;               // Info's menu
+    QAction* Credits1;               // the acknowledgements
+    QAction* Howtouninstall1;        // how to uninstall
+    QAction* LicensePrivacyPolicy1;  // the licence
+    QTimer* tmTimer;                 // one step of the rain per tick
 
     // The surface the rain draws on, of the window's size; the window shows it.
     QImage outCanvas;

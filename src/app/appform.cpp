@@ -7,8 +7,7 @@
 #include "app/panelfit.h"
 #include "app/previewform.h"
 #include "app/spinedit.h"
-#include "app/splitrun.h"
-#include "app/startup.h"
+#include "app/splitworker.h"
 #include "app/statusline.h"
 #include "app/translateform.h"
 #include "core/error.h"
@@ -20,11 +19,13 @@
 #include "desktop/inputblocker.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
+#include "desktop/windowplace.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
+#include "startup/startup.h"
 
 #include <qdrawutil.h>
 #include <QApplication>
@@ -39,7 +40,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -148,9 +148,7 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(DesignFont(FontPixels));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    PaintInButtonFace(this);
 
     CreateMenu();
     auto* client = new QWidget(this);
@@ -161,20 +159,35 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
     StatusBar1 = AtPlace(new StatusLine(client), "StatusBar1", 0, 300, ClientWidth, 19);
     StatusBar1->setSizeGripEnabled(false);
     client->ensurePolished();
-    client->setFixedSize(ClientWidth + FitPanelToFont(*this), ClientHeight);
+    const PanelRows rows{
+        .labels = {Label1, Label2, Label8, Label3},
+        .fields = {Edit1, Edit2, RadioButton6},
+        .pickers = {Button3, Button4},
+        .secondChoice = RadioButton7,
+        .limitLabels = {Label4, Label6},
+        .limitFields = {SpinEdit1, SpinEdit2},
+        .unit = Label5,
+        .presets = {Button7, Button8, Button9, Button10},
+        .dateKinds = {RadioButton1, RadioButton2, RadioButton3},
+        .dateGroups = {GroupBox1, GroupBox2},
+        .pages = PageControl1,
+        .fullWidth = {PageControl1, Button5, StatusBar1},
+        .client = client,
+    };
+    client->setFixedSize(ClientWidth + FitPanelToFont(rows), ClientHeight);
 
     adjustSize();
-    move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen(this);
     CreateUpdateCheck();
 
-    run_ = new SplitRun(this);
-    connect(run_, &SplitRun::Progress, this, &TAppForm::RunProgressed);
-    connect(run_, &SplitRun::Finished, this, &TAppForm::RunFinished);
-    undo_ = new UndoRunner(this);
-    connect(undo_, &UndoRunner::Progress, this, [this](const UndoProgress& progress) {
+    run_ = new SplitWorker(this);
+    connect(run_, &SplitWorker::Progress, this, &TAppForm::RunProgressed);
+    connect(run_, &SplitWorker::Finished, this, &TAppForm::RunFinished);
+    undo_ = new UndoWorker(this);
+    connect(undo_, &UndoWorker::Progress, this, [this](const UndoProgress& progress) {
         StatusBar1->showMessage(UndoProgressText(progress));
     });
-    connect(undo_, &UndoRunner::Finished, this, &TAppForm::UndoFinished);
+    connect(undo_, &UndoWorker::Finished, this, &TAppForm::UndoFinished);
     UpdateUndoItem();
 }
 
@@ -368,7 +381,9 @@ void TAppForm::About1Click()
 void TAppForm::Language1Click()
 {
     // Kept, hidden, until the main window goes.
-    auto* dialog = new TTranslateForm(*this, desktop_);
+    auto* dialog = new TTranslateForm(
+        desktop_, [this](const QString& fileName) { SetLanguageFile(fileName); }, RestartProgram,
+        this);
     dialog->exec();
 }
 
@@ -573,13 +588,10 @@ void TAppForm::UndoLastSplit1Click()
         UpdateUndoItem();
         return;
     }
-    if (CustomMessageDialog(this,
-                            Translate(QStringLiteral("Undo the last split?")) +
-                                QStringLiteral("\r\r") + RunLines(entry),
-                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                            Translate(QStringLiteral("Confirmation")),
-                            {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))}) !=
-        QMessageBox::Yes)
+    if (!desktop_.Ask(this, Translate(QStringLiteral("Confirmation")),
+                      Translate(QStringLiteral("Undo the last split?")) + QStringLiteral("\r\r") +
+                          RunLines(entry),
+                      Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))))
         return;
     undoing_ = entry.id;
     BeginBusy();

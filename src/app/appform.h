@@ -2,8 +2,8 @@
 
 // The main window: the split panel in its client area, the status bar and the main menu.
 
-#include "app/splitrun.h"
-#include "app/undorun.h"
+#include "app/splitworker.h"
+#include "app/undoworker.h"
 
 #include <QMainWindow>
 
@@ -76,55 +76,55 @@ public:
     // Stores the choice the item's check mark shows; the action has flipped the mark already.
     void UpdateNotifications1Click();
 
-    QMenu* File1;
-    QAction* Preview1;
-    QAction* UndoLastSplit1;
-    QAction* N1;
-    QAction* Exit1;
-    QMenu* Help1;
-    QAction* Help2;
-    QAction* N3;
-    QAction* UpdateNotifications1;
-    QAction* UpdateNotificationsBar;
-    QAction* Language1;
-    QAction* SendFeedback1;
-    QAction* About1;
+    QMenu* File1;                     // File
+    QAction* Preview1;                // File > Preview...
+    QAction* UndoLastSplit1;          // File > Undo Last Split
+    QAction* N1;                      // the rule above Exit
+    QAction* Exit1;                   // File > Exit
+    QMenu* Help1;                     // Help
+    QAction* Help2;                   // Help > Online Help (F1)
+    QAction* N3;                      // the rule below Online Help
+    QAction* UpdateNotifications1;    // Help > Update Notifications, checkable
+    QAction* UpdateNotificationsBar;  // the rule below Update Notifications
+    QAction* Language1;               // Help > Language...
+    QAction* SendFeedback1;           // Help > Send Feedback...
+    QAction* About1;                  // Help > About...
 
-    QStatusBar* StatusBar1;
-    QTimer* TimerChecker;
+    QStatusBar* StatusBar1;  // progress and outcome of a run
+    QTimer* TimerChecker;    // polls the update check
     // The update notice, made at most once, when the check finds an update due.
     TNewVer* NewVer = nullptr;
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button3;
-    QLabel* Label2;
-    QLineEdit* Edit2;
-    QPushButton* Button4;
-    QLabel* Label8;
-    QRadioButton* RadioButton6;
-    QRadioButton* RadioButton7;
-    QLabel* Label3;
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QLabel* Label4;
-    SpinEdit* SpinEdit1;
-    QLabel* Label5;
-    QPushButton* Button7;
-    QPushButton* Button8;
-    QPushButton* Button9;
-    QPushButton* Button10;
-    QWidget* TabSheet2;
-    QLabel* Label6;
-    SpinEdit* SpinEdit2;
-    QWidget* TabSheet3;
-    QGroupBox* GroupBox1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QRadioButton* RadioButton3;
-    QGroupBox* GroupBox2;
-    QLineEdit* Edit3;
-    QPushButton* Button5;
+    QLabel* Label1;              // "Source Folder:"
+    QLineEdit* Edit1;            // the source folder
+    QPushButton* Button3;        // the source's Select...
+    QLabel* Label2;              // "Destination Location:"
+    QLineEdit* Edit2;            // the destination folder
+    QPushButton* Button4;        // the destination's Select...
+    QLabel* Label8;              // "Mode:"
+    QRadioButton* RadioButton6;  // Copy
+    QRadioButton* RadioButton7;  // Move
+    QLabel* Label3;              // "Split Type:"
+    QTabWidget* PageControl1;    // the split types' pages
+    QWidget* TabSheet1;          // By Size
+    QLabel* Label4;              // "Folder Size Limit:"
+    SpinEdit* SpinEdit1;         // the size limit in bytes
+    QLabel* Label5;              // "(bytes)"
+    QPushButton* Button7;        // the 1 MB preset
+    QPushButton* Button8;        // the 10 MB preset
+    QPushButton* Button9;        // the 100 MB preset
+    QPushButton* Button10;       // the 1 GB preset
+    QWidget* TabSheet2;          // By Amount
+    QLabel* Label6;              // "How Many Files:"
+    SpinEdit* SpinEdit2;         // files per folder
+    QWidget* TabSheet3;          // By Date
+    QGroupBox* GroupBox1;        // Date: which of the file's dates
+    QRadioButton* RadioButton1;  // Created
+    QRadioButton* RadioButton2;  // Modified
+    QRadioButton* RadioButton3;  // Accessed
+    QGroupBox* GroupBox2;        // Format
+    QLineEdit* Edit3;            // the date folders' format
+    QPushButton* Button5;        // SPLIT FOLDER
 
     // True from SPLIT FOLDER's start of a run (or an undo's) until its end.
     bool IsSplitting() const;
@@ -171,8 +171,8 @@ private:
     SplitRequest Settings;
     // The folder last chosen in either picker; both start from it.
     QString LastFolder;
-    SplitRun* run_;
-    UndoRunner* undo_;
+    SplitWorker* run_;
+    UndoWorker* undo_;
     QByteArray undoing_;  // the id of the run being undone
     // Present while a run lasts.
     std::unique_ptr<InputBlocker> inputBlocker_;

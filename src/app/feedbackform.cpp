@@ -8,6 +8,8 @@
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
+#include "desktop/windowplace.h"
+#include "desktop/worker.h"
 #include "lang/language.h"
 #include "online/feedback.h"
 #include "online/webhost.h"
@@ -22,10 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
-
-#include <thread>
 
 namespace {
 
@@ -152,8 +151,9 @@ TFeedbackForm::TFeedbackForm(Desktop& desktop, QWidget* parent) : QDialog(parent
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(11));
+    poster_ = new Worker(this);
     CreateControls();
-    move(screen()->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormCreate();
 }
 
@@ -302,13 +302,17 @@ bool TFeedbackForm::Deliver(const QStringList& lines)
     bool delivered = false;
     {
         const InputBlocker blocker(this);
+        // The dialog's own loop goes on meanwhile: Send's handler returns once the post has ended,
+        // after any box shown meanwhile has closed.
         QEventLoop loop;
-        std::thread worker([&, host = ServerHost()] {
-            delivered = PostFeedback(lines, host, TimeoutMs);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        connect(poster_, &Worker::Finished, &loop, [&](const QVariant& outcome) {
+            delivered = outcome.toBool();
+            loop.quit();
+        });
+        poster_->Start([lines, host = ServerHost()] {
+            return QVariant(PostFeedback(lines, host, TimeoutMs));
         });
         loop.exec();
-        worker.join();
     }
     QApplication::restoreOverrideCursor();
     sending_ = false;

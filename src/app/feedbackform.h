@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+class Worker;
 
 class TFeedbackForm : public QDialog {
     Q_OBJECT
@@ -27,29 +28,34 @@ public:
     // Composes, checks and sends; a delivered feedback closes the dialog.
     void BitBtn1Click();
 
-    QWidget* Panel3;
-    MoodPanel* Panel4;
-    QLabel* Image1;
-    MoodPanel* Panel5;
-    QLabel* Image2;
-    QLabel* Label1;
-    QLabel* Label2;
-    QPlainTextEdit* Memo1;
-    QWidget* Panel1;
-    QLabel* Label3;
-    QLineEdit* Edit1;
-    QWidget* Panel2;
-    QPushButton* BitBtn1;
+    QWidget* Panel3;        // the moods' row
+    MoodPanel* Panel4;      // "I like it!"
+    QLabel* Image1;         // its picture
+    MoodPanel* Panel5;      // "I dislike it!"
+    QLabel* Image2;         // its picture
+    QLabel* Label1;         // the request for feedback
+    QLabel* Label2;         // "What did you like or dislike?"
+    QPlainTextEdit* Memo1;  // the feedback's text
+    QWidget* Panel1;        // the address row
+    QLabel* Label3;         // "Include my e-mail:"
+    QLineEdit* Edit1;       // the e-mail address
+    QWidget* Panel2;        // the Send row
+    QPushButton* BitBtn1;   // Send
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
-    // Posts on a worker thread while the dialog stays painted and takes no input.
+    // Posts on the worker while the dialog stays painted and takes no input; returns once the
+    // post has ended, whether the feedback was delivered.
+    //
+    // The post's thread touches its own copies of `lines` and the server's host, and the network;
+    // it is done when the worker's Finished arrives, which this waits for.
     bool Deliver(const QStringList& lines);
 
     Desktop& desktop_;
+    Worker* poster_;
     bool sending_ = false;
     // The dialog was asked to close during a post: it closes once the post's outcome is shown.
     bool closeRequested_ = false;

@@ -5,6 +5,7 @@
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
 #include "desktop/windowdrag.h"
+#include "desktop/windowplace.h"
 #include "lang/language.h"
 #include "online/webhost.h"
 
@@ -53,9 +54,7 @@ TNewVer::TNewVer(Desktop& desktop, const QString& product, const QString& versio
     resize(ClientWidth, ClientHeight);
     setFont(DesignFont(11));
     setCursor(Qt::ArrowCursor);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    PaintInButtonFace(this);
 
     Panel1 = AtPlace(new QFrame(this), "Panel1", 0, 0, ClientWidth, ClientHeight);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

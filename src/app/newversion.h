@@ -36,16 +36,16 @@ public:
     // Seconds until the notice hides itself; counts on after an early close, to no effect.
     qint64 NoticeTicksLeft = 11;
 
-    QFrame* Panel1;
-    QLabel* Image1;
-    QWidget* Panel2;
-    QLabel* Label1;
-    QLabel* Label2;
-    QWidget* Panel3;
-    QPushButton* Button1;
-    QTimer* TimerStart;
-    QTimer* TimerClose;
-    QTimer* TimerLink;
+    QFrame* Panel1;        // the raised frame of the whole notice
+    QLabel* Image1;        // the application's icon
+    QWidget* Panel2;       // the texts, where presses do not drag
+    QLabel* Label1;        // the title: a new version of the product
+    QLabel* Label2;        // the version, a link to its download page
+    QWidget* Panel3;       // the close button's column
+    QPushButton* Button1;  // closes the notice
+    QTimer* TimerStart;    // shows the notice
+    QTimer* TimerClose;    // counts the seconds until it hides itself
+    QTimer* TimerLink;     // the link's hover colour
 
 protected:
     void changeEvent(QEvent* event) override;

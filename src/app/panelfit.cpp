@@ -1,18 +1,11 @@
 #include "app/panelfit.h"
 
-#include "app/appform.h"
-#include "app/spinedit.h"
+#include "desktop/textfit.h"
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QStatusBar>
-#include <QTabWidget>
+#include <QWidget>
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -24,12 +17,18 @@ constexpr int ButtonGap = 6;
 // The room the design keeps at the client area's right edge and inside a group's frame.
 constexpr int Margin = 8;
 
-int RightOf(std::initializer_list<const QWidget*> widgets)
+template <class Widget>
+int RightOf(const QList<Widget*>& widgets)
 {
     int right = 0;
     for (const QWidget* widget : widgets)
         right = std::max(right, widget->x() + widget->sizeHint().width());
     return right;
+}
+
+int RightOf(const QWidget* widget)
+{
+    return RightOf(QList<const QWidget*>{widget});
 }
 
 void MoveRight(QWidget* widget, int dx)
@@ -45,46 +44,47 @@ void PlaceAfter(QWidget* widget, int designX, int beforeRight, int gap)
 
 }  // namespace
 
-int FitPanelToFont(TAppForm& f)
+int FitPanelToFont(const PanelRows& rows)
 {
     // The folder rows and the mode: the fields after the widest label.
-    const int fieldShift =
-        std::max(0, RightOf({f.Label1, f.Label2, f.Label8, f.Label3}) + Gap - f.Edit1->x());
-    for (QWidget* widget : {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.Edit2),
-                            static_cast<QWidget*>(f.Button3), static_cast<QWidget*>(f.Button4),
-                            static_cast<QWidget*>(f.RadioButton6)})
+    const int fieldShift = std::max(0, RightOf(rows.labels) + Gap - rows.fields.front()->x());
+    for (QWidget* widget : rows.fields)
         MoveRight(widget, fieldShift);
-    WidenToText(f.Button3);
-    WidenToText(f.Button4);
-    PlaceAfter(f.RadioButton7, f.RadioButton7->x() + fieldShift, RightOf({f.RadioButton6}), Gap);
+    int rowsRight = 0;
+    for (QPushButton* picker : rows.pickers) {
+        MoveRight(picker, fieldShift);
+        WidenToText(picker);
+        rowsRight = std::max(rowsRight, picker->x() + picker->width());
+    }
+    PlaceAfter(rows.secondChoice, rows.secondChoice->x() + fieldShift, RightOf(rows.fields.back()),
+               Gap);
 
     // "By Size" and "By Amount": the number fields after the wider label, then what follows.
-    const int spinShift = std::max(0, RightOf({f.Label4, f.Label6}) + Gap - f.SpinEdit1->x());
-    for (QWidget* widget : {static_cast<QWidget*>(f.SpinEdit1), static_cast<QWidget*>(f.SpinEdit2),
-                            static_cast<QWidget*>(f.Label5)})
+    const int spinShift =
+        std::max(0, RightOf(rows.limitLabels) + Gap - rows.limitFields.front()->x());
+    for (QWidget* widget : rows.limitFields)
         MoveRight(widget, spinShift);
-    int right = f.SpinEdit1->x() - ButtonGap;
-    for (QPushButton* preset : {f.Button7, f.Button8, f.Button9, f.Button10}) {
+    MoveRight(rows.unit, spinShift);
+    int right = rows.limitFields.front()->x() - ButtonGap;
+    for (QPushButton* preset : rows.presets) {
         WidenToText(preset);
         PlaceAfter(preset, preset->x() + spinShift, right, ButtonGap);
         right = preset->x() + preset->width();
     }
 
-    // "By Date": the three date kinds side by side, the groups as wide as their contents.
-    PlaceAfter(f.RadioButton2, f.RadioButton2->x(), RightOf({f.RadioButton1}), Gap);
-    PlaceAfter(f.RadioButton3, f.RadioButton3->x(), RightOf({f.RadioButton2}), Gap);
-    const int groupWidth = std::max(f.GroupBox1->width(), RightOf({f.RadioButton3}) + Margin);
-    f.GroupBox1->resize(groupWidth, f.GroupBox1->height());
-    f.GroupBox2->resize(groupWidth, f.GroupBox2->height());
+    // "By Date": the date kinds side by side, the groups as wide as their contents.
+    for (qsizetype i = 1; i < rows.dateKinds.size(); ++i)
+        PlaceAfter(rows.dateKinds[i], rows.dateKinds[i]->x(), RightOf(rows.dateKinds[i - 1]), Gap);
+    QWidget* const firstGroup = rows.dateGroups.front();
+    const int groupWidth = std::max(firstGroup->width(), RightOf(rows.dateKinds.back()) + Margin);
+    for (QWidget* group : rows.dateGroups)
+        group->resize(groupWidth, group->height());
 
     // The client area grows by what the widest row needs.
-    const int pageRight = std::max({RightOf({f.Label5}), right, f.GroupBox1->x() + groupWidth});
-    const int pageGrowth = std::max(0, pageRight + Margin - f.PageControl1->width());
-    const int rowsRight =
-        std::max(f.Button3->x() + f.Button3->width(), f.Button4->x() + f.Button4->width());
-    const int growth = std::max({0, rowsRight + Margin - f.centralWidget()->width(), pageGrowth});
-    for (QWidget* widget : {static_cast<QWidget*>(f.PageControl1), static_cast<QWidget*>(f.Button5),
-                            static_cast<QWidget*>(f.StatusBar1)})
+    const int pageRight = std::max({RightOf(rows.unit), right, firstGroup->x() + groupWidth});
+    const int pageGrowth = std::max(0, pageRight + Margin - rows.pages->width());
+    const int growth = std::max({0, rowsRight + Margin - rows.client->width(), pageGrowth});
+    for (QWidget* widget : rows.fullWidth)
         widget->resize(widget->width() + growth, widget->height());
     return growth;
 }

@@ -1,12 +1,12 @@
 #include "app/translateform.h"
 
-#include "app/appform.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/linklabel.h"
 #include "desktop/textfit.h"
+#include "desktop/windowplace.h"
 #include "lang/language.h"
 #include "platform/process.h"
 
@@ -19,12 +19,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -163,40 +163,12 @@ private:
 
 }  // namespace
 
-QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& message,
-                                                QMessageBox::Icon type,
-                                                QMessageBox::StandardButtons buttons,
-                                                const QString& caption,
-                                                const QStringList& buttonCaptions)
-{
-    static constexpr QMessageBox::StandardButton Order[] = {
-        QMessageBox::Yes,      QMessageBox::No,    QMessageBox::Ok,     QMessageBox::Cancel,
-        QMessageBox::Abort,    QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::NoToAll,
-        QMessageBox::YesToAll, QMessageBox::Help,  QMessageBox::Close};
-    QMessageBox box(type, caption, message, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    qsizetype made = 0;
-    for (const QMessageBox::StandardButton kind : Order) {
-        if (!buttons.testFlag(kind))
-            continue;
-        QPushButton* button = box.addButton(kind);
-        if (made < buttonCaptions.size())
-            button->setText(buttonCaptions[made]);
-        ++made;
-    }
-    for (const QMessageBox::StandardButton kind :
-         {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry}) {
-        if (buttons.testFlag(kind)) {
-            box.setDefaultButton(kind);
-            break;
-        }
-    }
-    box.exec();
-    return box.standardButton(box.clickedButton());
-}
-
-TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
-    : QDialog(&appForm), appForm_(appForm), desktop_(desktop)
+TTranslateForm::TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage,
+                               const QString& restartProgram, QWidget* parent)
+    : QDialog(parent),
+      desktop_(desktop),
+      keepLanguage_(std::move(keepLanguage)),
+      restartProgram_(restartProgram)
 {
     setObjectName(QStringLiteral("TranslateForm"));
     // Fixed size; a title bar with the close box only.
@@ -204,9 +176,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(FontPixels));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    PaintInButtonFace(this);
 
     Label1 = new QLabel(this);
     Label1->move(8, 8);
@@ -229,7 +199,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette face = RichEdit1->palette();
-    face.setColor(QPalette::Base, colours.color(QPalette::Window));
+    face.setColor(QPalette::Base, palette().color(QPalette::Window));
     RichEdit1->setPalette(face);
 
     Panel2 = new QFrame(this);
@@ -237,7 +207,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
     Panel2->setFrameShape(QFrame::HLine);
     Panel2->setFrameShadow(QFrame::Plain);
     QPalette line = Panel2->palette();
-    line.setColor(QPalette::WindowText, colours.color(QPalette::Mid));
+    line.setColor(QPalette::WindowText, palette().color(QPalette::Mid));
     Panel2->setPalette(line);
 
     Panel1 = new QWidget(this);
@@ -274,7 +244,7 @@ TTranslateForm::TTranslateForm(TAppForm& appForm, Desktop& desktop)
     connect(BitBtn1, &QPushButton::clicked, this, &TTranslateForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TTranslateForm::BitBtn2Click);
     FormCreate();
-    move(screen()->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TTranslateForm::FormCreate()
@@ -377,17 +347,15 @@ void TTranslateForm::BitBtn1Click()
         accept();
         return;
     }
-    if (CustomMessageDialog(this, Translate(QStringLiteral("Restart Application?")),
-                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                            Translate(QStringLiteral("Confirmation")),
-                            {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))}) !=
-        QMessageBox::Yes)
+    if (!desktop_.Ask(this, Translate(QStringLiteral("Confirmation")),
+                      Translate(QStringLiteral("Restart Application?")),
+                      Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))))
         return;
     // Either failure leaves the program running, the dialog open; a choice already kept then
     // takes effect at the next start.
     try {
-        appForm_.SetLanguageFile(chosen + LanguageFileSuffix);
-        platform::StartAfterPause(appForm_.RestartProgram);
+        keepLanguage_(chosen + LanguageFileSuffix);
+        platform::StartAfterPause(restartProgram_);
     } catch (const Error& e) {
         ShowStandardError(desktop_, this, e.text());
         return;

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <QIcon>
 #include <QList>
-#include <QMessageBox>
+
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -16,25 +17,19 @@ class QPlainTextEdit;
 class QPushButton;
 
 class Desktop;
-class TAppForm;
-
-// A standard message box of the kind `type` with the push buttons `buttons`, made in the order
-// Yes, No, OK, Cancel, Abort, Retry, Ignore, No to All, Yes to All, Help, Close; the n-th made
-// takes the n-th of `buttonCaptions` while there is one. OK is the default button where there is
-// one, else Yes, else Retry. Returns the button pressed (NoButton when the box is just closed).
-QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& message,
-                                                QMessageBox::Icon type,
-                                                QMessageBox::StandardButtons buttons,
-                                                const QString& caption,
-                                                const QStringList& buttonCaptions);
 
 class TTranslateForm : public QDialog {
     Q_OBJECT
 
 public:
-    // The main window hears of the choice; the desktop opens the translation page and shows
-    // errors.
-    TTranslateForm(TAppForm& appForm, Desktop& desktop);
+    // Hands over the chosen language file, to be kept for the next start; throws Error when it
+    // cannot be kept.
+    using KeepLanguage = std::function<void(const QString& fileName)>;
+
+    // The desktop asks for the restart, opens the translation page and shows errors; a confirmed
+    // choice goes to `keepLanguage`, and then `restartProgram` starts in place of this program.
+    TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage, const QString& restartProgram,
+                   QWidget* parent);
 
     // Captions, the language list with the current language selected, and its translators.
     void FormCreate();
@@ -48,15 +43,15 @@ public:
     // Opens the translation page.
     void Label3Click();
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QComboBox* ComboBox1;
-    QPlainTextEdit* RichEdit1;
-    QFrame* Panel2;
-    QWidget* Panel1;
-    QLabel* Label3;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    QLabel* Label1;             // "User Interface Language:"
+    QLabel* Label2;             // "Translated by:"
+    QComboBox* ComboBox1;       // the languages, each with its flag
+    QPlainTextEdit* RichEdit1;  // the selected language's translators
+    QFrame* Panel2;             // the rule above the buttons' row
+    QWidget* Panel1;            // the buttons' row
+    QLabel* Label3;             // "Contribute to Translation", a link
+    QPushButton* BitBtn1;       // OK
+    QPushButton* BitBtn2;       // Cancel
     // The flag pictures, 16 x 16, by their index in the flag table.
     QList<QIcon> VirtualImageList1;
 
@@ -64,6 +59,7 @@ private:
     // Makes room for texts longer or taller than the design's: another language, another font.
     void FitToText();
 
-    TAppForm& appForm_;
     Desktop& desktop_;
+    const KeepLanguage keepLanguage_;
+    const QString restartProgram_;
 };

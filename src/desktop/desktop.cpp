@@ -1,6 +1,7 @@
 #include "desktop/desktop.h"
 
 #include "core/error.h"
+#include "desktop/messagedialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,6 +28,14 @@ void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QStri
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
     box.exec();
+}
+
+bool QtDesktop::Ask(QWidget* parent, const QString& caption, const QString& text,
+                    const QString& yes, const QString& no)
+{
+    return CustomMessageDialog(parent, text, QMessageBox::Question,
+                               QMessageBox::Yes | QMessageBox::No, caption,
+                               {yes, no}) == QMessageBox::Yes;
 }
 
 QString QtDesktop::ChooseFolder(QWidget* parent, const QString& title, const QString& start)

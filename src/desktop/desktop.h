@@ -1,7 +1,8 @@
 #pragma once
 
-// What the windows ask of the desktop: message boxes, the folder chooser, the beep and opening web
-// pages and files. The program uses QtDesktop; tests put in their own to watch the calls.
+// What the windows ask of the desktop: message boxes, Yes/No questions, the folder chooser, the
+// beep and opening web pages and files. The program uses QtDesktop; tests put in their own to watch
+// the calls.
 
 #include <QString>
 
@@ -15,6 +16,10 @@ public:
     // A modal box with one OK button. Carriage returns in `text` break lines.
     virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
                              BoxIcon icon) = 0;
+    // A modal question box with the buttons `yes` and `no`, Yes the default. True when the user
+    // answered Yes; No and closing the box answer false.
+    virtual bool Ask(QWidget* parent, const QString& caption, const QString& text,
+                     const QString& yes, const QString& no) = 0;
     // The full path of the folder the user chose, or empty when the chooser was cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
     // The system's default sound.
@@ -34,6 +39,8 @@ class QtDesktop final : public Desktop {
 public:
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
                      BoxIcon icon) override;
+    bool Ask(QWidget* parent, const QString& caption, const QString& text, const QString& yes,
+             const QString& no) override;
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     void Beep() override;
     void OpenUrl(const QString& url) override;

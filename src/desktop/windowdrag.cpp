@@ -18,17 +18,17 @@ bool WindowDrag::eventFilter(QObject*, QEvent* event)
         if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton) {
             dragging_ = true;
             const QPoint at = mouse->globalPosition().toPoint();
-            dx = at.x();
-            dy = at.y();
+            dx_ = at.x();
+            dy_ = at.y();
         }
         return true;
     }
     case QEvent::MouseMove:
         if (dragging_) {
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            window_->move(window_->pos() + at - QPoint(dx, dy));
-            dx = at.x();
-            dy = at.y();
+            window_->move(window_->pos() + at - QPoint(dx_, dy_));
+            dx_ = at.x();
+            dy_ = at.y();
         }
         return true;
     case QEvent::MouseButtonRelease:

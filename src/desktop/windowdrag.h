@@ -22,6 +22,6 @@ private:
     QWidget* window_;
     bool dragging_ = false;
     // The pointer's screen position at the previous drag event.
-    int dx = 0;
-    int dy = 0;
+    int dx_ = 0;
+    int dy_ = 0;
 };

@@ -5,13 +5,13 @@
 #include "app/panelfit.h"
 #include "app/previewform.h"
 #include "app/spinedit.h"
-#include "app/splitrun.h"
+#include "app/splitworker.h"
 #include "app/statusline.h"
 #include "core/identity.h"
+#include "desktop/modalanswer.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
-#include "modalanswer.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -906,26 +906,31 @@ private slots:
 
         // Answered No: nothing happens.
         {
-            BoxAnswer answer(QMessageBox::No);
+            desktop->events.clear();
+            desktop->answers = {false};
             form->UndoLastSplit1->trigger();
-            QVERIFY(answer.seen);
-            QCOMPARE(answer.caption, QStringLiteral("Confirmation"));
-            QVERIFY2(answer.text.startsWith(QStringLiteral("Undo the last split?\r\r")),
-                     qPrintable(answer.text));
+            QCOMPARE(desktop->events, QStringList{QStringLiteral("ask")});
+            const TestDesktop::Question& asked = desktop->questions.back();
+            QCOMPARE(asked.caption, QStringLiteral("Confirmation"));
+            QCOMPARE(asked.yes, QStringLiteral("Yes"));
+            QCOMPARE(asked.no, QStringLiteral("No"));
+            QVERIFY2(asked.text.startsWith(QStringLiteral("Undo the last split?\r\r")),
+                     qPrintable(asked.text));
             // The arrow stays on one line with the paths' ends beside it.
-            QVERIFY2(answer.text.endsWith(QStringLiteral(", move by size\r") + source +
-                                          QStringLiteral("\u00A0->\u00A0") + destination +
-                                          QStringLiteral("\r3 files")),
-                     qPrintable(answer.text));
+            QVERIFY2(asked.text.endsWith(QStringLiteral(", move by size\r") + source +
+                                         QStringLiteral("\u00A0->\u00A0") + destination +
+                                         QStringLiteral("\r3 files")),
+                     qPrintable(asked.text));
             QVERIFY(!form->IsSplitting());
             QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
         }
 
         desktop->events.clear();
         QSignalSpy ended(form.get(), &TAppForm::UndoEnded);
-        BoxAnswer answer(QMessageBox::Yes);
+        desktop->answers = {true};
         form->UndoLastSplit1->trigger();
-        QVERIFY(answer.seen);
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("ask")});
+        desktop->events.clear();
         QVERIFY(form->IsSplitting());
         QVERIFY(!form->UndoLastSplit1->isEnabled());
         QVERIFY(ended.wait(20000));
@@ -1145,10 +1150,11 @@ private slots:
         QCOMPARE(form->StatusBar1->currentMessage(),
                  QStringLiteral("Fertig: 3 von 3 Dateien abgelegt."));
 
-        BoxAnswer confirm(QMessageBox::Yes);
+        desktop->answers = {true};
         QSignalSpy undone(form.get(), &TAppForm::UndoEnded);
         form->UndoLastSplit1->trigger();
         QVERIFY(undone.wait(20000));
+        const TestDesktop::Question& confirm = desktop->questions.back();
         QCOMPARE(confirm.caption, QStringLiteral("Bestätigung"));
         QVERIFY2(
             confirm.text.startsWith(QStringLiteral("Letzte Aufteilung rückgängig machen?\r\r")),
@@ -1156,7 +1162,7 @@ private slots:
         QVERIFY2(confirm.text.contains(QStringLiteral(", kopieren nach Größe\r")) &&
                      confirm.text.endsWith(QStringLiteral("\r3 Dateien")),
                  qPrintable(confirm.text));
-        QCOMPARE(confirm.buttons[QMessageBox::Yes], QStringLiteral("Ja"));
+        QCOMPARE(confirm.yes, QStringLiteral("Ja"));
         const TestDesktop::Message& result = desktop->messages.back();
         QCOMPARE(result.caption, QStringLiteral("Plarion"));
         QVERIFY2(result.text.endsWith(QStringLiteral(

@@ -1,14 +1,15 @@
 // The language dialog driven as a user would, on the offscreen platform: its languages come from a
 // temporary "Languages" folder, the chosen one is kept in a temporary data folder, and a restart
-// starts a stand-in program in place of this one.
+// starts a stand-in program in place of this one. The recording desktop answers its question.
 
 #include "app/appform.h"
 #include "app/translateform.h"
 #include "core/identity.h"
+#include "desktop/modalanswer.h"
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
-#include "modalanswer.h"
 #include "recorder.h"
+#include "startup/startup.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -79,8 +80,9 @@ class TestTranslateForm : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> temp;
     std::unique_ptr<TestDesktop> desktop;
-    std::unique_ptr<TAppForm> form;
+    std::unique_ptr<QWidget> parent;  // the window the dialog opens over
     std::unique_ptr<TTranslateForm> dialog;
+    QString restartProgram;
 
     QString Languages() const { return temp->filePath(u"program/Languages"_s); }
     QString SettingsIni() const { return DataFolder() + u"settings.ini"_s; }
@@ -97,7 +99,8 @@ private:
     void Open(const QString& name = {})
     {
         LoadLanguageFrom(temp->filePath(u"program/"_s), 0, name);
-        dialog = std::make_unique<TTranslateForm>(*form, *desktop);
+        dialog = std::make_unique<TTranslateForm>(*desktop, KeepChosenLanguage, restartProgram,
+                                                  parent.get());
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -123,21 +126,20 @@ private slots:
         temp = std::make_unique<QTemporaryDir>();
         QVERIFY(temp->isValid());
         desktop = std::make_unique<TestDesktop>();
-        form = std::make_unique<TAppForm>(*desktop);
-        QVERIFY(desktop->events.isEmpty());
+        parent = std::make_unique<QWidget>();
         Identity identity = CurrentIdentity();
         identity.dataFolder = temp->filePath(u"data/"_s);
         PublishIdentity(identity);
         QVERIFY(QDir().mkpath(DataFolder()));
-        form->RestartProgram = temp->filePath(u"a b 'c' \"d\" $HOME `touch injected`; x/plarion"_s);
-        QVERIFY(QDir().mkpath(QFileInfo(form->RestartProgram).path()));
-        QVERIFY(MakeRecorder(form->RestartProgram));
+        restartProgram = temp->filePath(u"a b 'c' \"d\" $HOME `touch injected`; x/plarion"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(restartProgram).path()));
+        QVERIFY(MakeRecorder(restartProgram));
     }
 
     void cleanup()
     {
         dialog.reset();
-        form.reset();
+        parent.reset();
         desktop.reset();
         temp.reset();
     }
@@ -174,7 +176,7 @@ private slots:
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(!(dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(dialog->windowFlags() & Qt::WindowMinimizeButtonHint));
-        QCOMPARE(dialog->parentWidget(), form.get());
+        QCOMPARE(dialog->parentWidget(), parent.get());
         QCOMPARE(dialog->windowTitle(), u"Language"_s);
         QCOMPARE(dialog->Label1->text(), u"User Interface Language:"_s);
         QCOMPARE(dialog->Label2->text(), u"Translated by:"_s);
@@ -213,16 +215,13 @@ private slots:
         QCOMPARE(dialog->BitBtn2->text(), u"Abbrechen"_s);
 
         Choose(u"English"_s);
-        BoxAnswer answer(QMessageBox::No);
         dialog->BitBtn1->click();
-        QVERIFY(answer.seen);
-        QCOMPARE(answer.caption, u"Bestätigung"_s);
-        QCOMPARE(answer.text, u"Neu starten?"_s);
-        QCOMPARE(answer.icon, QMessageBox::Question);
-        const std::map<QMessageBox::StandardButton, QString> buttons = {
-            {QMessageBox::Yes, u"Ja"_s}, {QMessageBox::No, u"Nein"_s}};
-        QCOMPARE(answer.buttons, buttons);
-        QCOMPARE(answer.defaultButton, QMessageBox::Yes);
+        QCOMPARE(desktop->events, QStringList{u"ask"_s});
+        const TestDesktop::Question& asked = desktop->questions[0];
+        QCOMPARE(asked.caption, u"Bestätigung"_s);
+        QCOMPARE(asked.text, u"Neu starten?"_s);
+        QCOMPARE(asked.yes, u"Ja"_s);
+        QCOMPARE(asked.no, u"Nein"_s);
     }
 
     // Without language files there is nothing to choose: OK asks nothing.
@@ -232,9 +231,8 @@ private slots:
         QCOMPARE(Items(dialog->ComboBox1), QStringList{u"English"_s});
         QCOMPARE(dialog->ComboBox1->currentText(), u"English"_s);
         QCOMPARE(dialog->RichEdit1->toPlainText(), u"Kestrix"_s);
-        BoxAnswer answer(QMessageBox::No);
         dialog->BitBtn1->click();
-        QVERIFY(!answer.seen);
+        QVERIFY(desktop->questions.empty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
@@ -259,9 +257,8 @@ private slots:
         Choose(u"Albanian"_s);
         QCOMPARE(dialog->RichEdit1->toPlainText(), u"Arben"_s);
         Choose(u"German"_s);
-        BoxAnswer answer(QMessageBox::No);
         dialog->BitBtn1->click();
-        QVERIFY(!answer.seen);
+        QVERIFY(desktop->questions.empty());
         QVERIFY(!dialog->isVisible());
         QVERIFY(!QFile::exists(SettingsIni()));
     }
@@ -271,15 +268,16 @@ private slots:
         AddTwoLanguages();
         Open();
         Choose(u"German"_s);
-        BoxAnswer answer(QMessageBox::No);
+        desktop->answers = {false};
         dialog->BitBtn1->click();
-        QVERIFY(answer.seen);
-        QCOMPARE(answer.caption, u"Confirmation"_s);
-        QCOMPARE(answer.text, u"Restart Application?"_s);
+        QCOMPARE(desktop->events, QStringList{u"ask"_s});
+        QCOMPARE(desktop->questions[0].caption, u"Confirmation"_s);
+        QCOMPARE(desktop->questions[0].text, u"Restart Application?"_s);
+        QCOMPARE(desktop->questions[0].yes, u"Yes"_s);
+        QCOMPARE(desktop->questions[0].no, u"No"_s);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->ComboBox1->currentText(), u"German"_s);
         QVERIFY(!QFile::exists(SettingsIni()));
-        QVERIFY(desktop->events.isEmpty());
     }
 
     void translators_data()
@@ -372,16 +370,17 @@ private slots:
     // Each command makes a new dialog; the closed ones stay with the main window.
     void menuOpensANewDialogEachTime()
     {
-        QVERIFY(form->Language1->isVisible());
+        TAppForm form(*desktop);
+        QVERIFY(form.Language1->isVisible());
         for (int opened = 1; opened <= 2; ++opened) {
             bool shown = false;
             WhenModal<TTranslateForm> close([&](TTranslateForm* opening) {
                 shown = true;
                 opening->BitBtn2->click();
             });
-            form->Language1->trigger();
+            form.Language1->trigger();
             QVERIFY(shown);
-            QCOMPARE(form->findChildren<TTranslateForm*>().size(), opened);
+            QCOMPARE(form.findChildren<TTranslateForm*>().size(), opened);
         }
     }
 
@@ -396,7 +395,9 @@ private slots:
         settings.write("[Main]\r\nName=M\xC3\xBCller\r\n");
         settings.close();
 
-        BoxAnswer answer(QMessageBox::Yes);
+        TAppForm form(*desktop);
+        form.RestartProgram = restartProgram;
+        desktop->answers = {true};
         WhenModal<TTranslateForm> choose([](TTranslateForm* opened) {
             const int german = opened->ComboBox1->findText(u"German"_s);
             opened->ComboBox1->setCurrentIndex(german);
@@ -408,16 +409,15 @@ private slots:
         guard.start(10000);
         QElapsedTimer clock;
         clock.start();
-        QTimer::singleShot(0, form->Language1, &QAction::trigger);
+        QTimer::singleShot(0, form.Language1, &QAction::trigger);
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(answer.seen);
-        QVERIFY(desktop->events.isEmpty());
+        QCOMPARE(desktop->events, QStringList{u"ask"_s});
         QCOMPARE(FileBytes(SettingsIni()),
                  "[Main]\nName=M\xC3\xBCller\n[Language]\nFile=German.lang.txt\n"_ba);
 
-        const QString started = QFileInfo(form->RestartProgram).path() + u"/started"_s;
+        const QString started = QFileInfo(restartProgram).path() + u"/started"_s;
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
-        QTRY_COMPARE(FileBytes(started), QFile::encodeName(form->RestartProgram));
+        QTRY_COMPARE(FileBytes(started), QFile::encodeName(restartProgram));
         QVERIFY(clock.elapsed() >= 900);
     }
 
@@ -427,17 +427,16 @@ private slots:
     {
         AddTwoLanguages();
         Open();
-        QFile::setPermissions(form->RestartProgram, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(restartProgram, QFile::ReadOwner | QFile::WriteOwner);
         Choose(u"German"_s);
-        BoxAnswer answer(QMessageBox::Yes);
+        desktop->answers = {true};
         dialog->BitBtn1->click();
-        QVERIFY(answer.seen);
-        QCOMPARE(desktop->events, QStringList{u"message"_s});
+        QCOMPARE(desktop->events, (QStringList{u"ask"_s, u"message"_s}));
         QCOMPARE(desktop->messages[0].caption, u"Plarion"_s);
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
         QCOMPARE(desktop->messages[0].text,
                  u"The program \"%1\" cannot be started again: it is not an executable file."_s.arg(
-                     form->RestartProgram));
+                     restartProgram));
         QVERIFY(dialog->isVisible());
         QCOMPARE(FileBytes(SettingsIni()), "[Language]\nFile=German.lang.txt\n"_ba);
     }
@@ -454,36 +453,14 @@ private slots:
         identity.dataFolder = blocker.fileName() + u'/';  // a file is no folder
         PublishIdentity(identity);
         Choose(u"German"_s);
-        BoxAnswer answer(QMessageBox::Yes);
+        desktop->answers = {true};
         dialog->BitBtn1->click();
-        QVERIFY(answer.seen);
-        QCOMPARE(desktop->events, QStringList{u"message"_s});
+        QCOMPARE(desktop->events, (QStringList{u"ask"_s, u"message"_s}));
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
         QVERIFY2(desktop->messages[0].text.startsWith(
                      u"The file \"%1\" cannot be written: "_s.arg(SettingsIni())),
                  qPrintable(desktop->messages[0].text));
         QVERIFY(dialog->isVisible());
-    }
-
-    void customMessageDialogOrdersButtonsAndCaptions()
-    {
-        QMessageBox plain;
-        const QString cancel = plain.addButton(QMessageBox::Cancel)->text();
-        BoxAnswer answer(QMessageBox::Cancel);
-        const QMessageBox::StandardButton pressed =
-            CustomMessageDialog(form.get(), u"Message"_s, QMessageBox::Warning,
-                                QMessageBox::Cancel | QMessageBox::Ok | QMessageBox::Yes,
-                                u"Caption"_s, {u"first"_s, u"second"_s});
-        QCOMPARE(pressed, QMessageBox::Cancel);
-        QCOMPARE(answer.caption, u"Caption"_s);
-        QCOMPARE(answer.text, u"Message"_s);
-        QCOMPARE(answer.icon, QMessageBox::Warning);
-        const std::map<QMessageBox::StandardButton, QString> buttons = {
-            {QMessageBox::Yes, u"first"_s},
-            {QMessageBox::Ok, u"second"_s},
-            {QMessageBox::Cancel, cancel}};
-        QCOMPARE(answer.buttons, buttons);
-        QCOMPARE(answer.defaultButton, QMessageBox::Ok);
     }
 };
 

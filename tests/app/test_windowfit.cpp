@@ -6,10 +6,10 @@
 #include "app/appform.h"
 #include "app/feedbackform.h"
 #include "app/newversion.h"
-#include "app/panelfit.h"
 #include "app/previewform.h"
 #include "app/translateform.h"
 #include "desktop/testdesktop.h"
+#include "desktop/textfit.h"
 #include "lang/language.h"
 #include "localonline.h"
 
@@ -294,7 +294,8 @@ private slots:
         TAppForm form(desktop);
         std::unique_ptr<QWidget> shown;
         if (window == QStringLiteral("language"))
-            shown = std::make_unique<TTranslateForm>(form, desktop);
+            shown = std::make_unique<TTranslateForm>(
+                desktop, [](const QString&) {}, QString(), &form);
         else if (window == QStringLiteral("about"))
             shown = std::make_unique<TAboutBox>(desktop, ProgramFolder);
         else if (window == QStringLiteral("feedback"))

@@ -4,6 +4,7 @@
 
 #include "desktop/desktop.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,14 @@ struct TestDesktop final : Desktop {
     {
         events << QStringLiteral("message");
         messages.push_back({caption, text, icon});
+    }
+
+    bool Ask(QWidget*, const QString& caption, const QString& text, const QString& yes,
+             const QString& no) override
+    {
+        events << QStringLiteral("ask");
+        questions.push_back({caption, text, yes, no});
+        return !answers.isEmpty() && answers.takeFirst();
     }
 
     QString ChooseFolder(QWidget*, const QString& title, const QString& start) override
@@ -44,8 +53,17 @@ struct TestDesktop final : Desktop {
         files << path;
     }
 
-    QStringList events;  // "message", "folder", "beep", "url", "file"
+    struct Question {
+        QString caption;
+        QString text;
+        QString yes;
+        QString no;
+    };
+
+    QStringList events;  // "message", "ask", "folder", "beep", "url", "file"
     std::vector<Message> messages;
+    std::vector<Question> questions;
+    QList<bool> answers;  // the questions' answers in turn, true for Yes; none left means No
     QStringList chooserTitles;
     QStringList chooserStarts;
     QStringList chosenFolders;  // the chooser's answers in turn; none left means cancelled

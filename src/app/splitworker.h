@@ -1,15 +1,17 @@
 #pragma once
 
-// A split run on a worker thread. Its progress and its end come as queued signals to the thread
-// that started it, so the window stays painted and served while one large file is copied.
+// The window's split on a Worker (desktop/worker.h). Its progress and its end come as queued
+// signals to the thread that started it, so the window stays painted and served while one large
+// file is copied.
 
 #include "split/engine.h"
 #include "split/plantext.h"
 
+#include "desktop/worker.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <memory>
 
@@ -41,15 +43,18 @@ QString OutcomeText(const SplitProgress& progress, bool completed);
 // The status bar's line for a dry run under way: "Preview: 2 of 5 files planned".
 QString PreviewProgressText(const SplitProgress& progress);
 
-class SplitRun final : public QObject {
+class SplitWorker final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SplitRun(QObject* parent = nullptr);
-    ~SplitRun() override;  // waits for a run that is still going
+    explicit SplitWorker(QObject* parent = nullptr);
 
-    // Starts `job` on a new worker thread; one run at a time. A dry run is not recorded: it
-    // keeps its plan for TakePlan.
+    // Starts `job` on the worker's thread; one run at a time. A dry run is not recorded: it keeps
+    // its plan for TakePlan.
+    //
+    // The run's thread touches its own copy of `job`, the files, the journal, and the plan, which
+    // it fills; it reports only through the worker's queued signals, and is done when Finished
+    // arrives. Destroying this waits for it.
     void Start(const SplitJob& job);
     // The plan of the dry run that has just finished.
     std::unique_ptr<PlanRecorder> TakePlan() { return std::move(plan_); }
@@ -61,7 +66,8 @@ signals:
     void Finished(const SplitProgress& progress, bool completed, const QString& failure);
 
 private:
-    std::unique_ptr<QThread> worker_;
-    // Filled by the worker of a dry run; read only after its end.
+    // Filled by the thread of a dry run; read only after its end.
     std::unique_ptr<PlanRecorder> plan_;
+    // Last, so that it is destroyed first: it waits for the run, which fills plan_.
+    Worker worker_;
 };

@@ -1,4 +1,4 @@
-#include "app/undorun.h"
+#include "app/undoworker.h"
 
 #include "app/progresspace.h"
 #include "core/error.h"
@@ -10,7 +10,7 @@ namespace {
 // Collects the undo's steps on the worker and sends progress on at most every 100 ms.
 class Reporter final : public UndoObserver {
 public:
-    explicit Reporter(UndoRunner& runner) : runner_(runner) {}
+    explicit Reporter(Worker& worker) : worker_(worker) {}
 
     void Started(qint64 placements) override
     {
@@ -34,14 +34,21 @@ private:
     void Send()
     {
         progress_.current = ShownName(currentPath_);
-        emit runner_.Progress(progress_);
+        worker_.SendProgress(QVariant::fromValue(progress_));
         pace_.Sent();
     }
 
-    UndoRunner& runner_;
+    Worker& worker_;
     UndoProgress progress_;
     QByteArray currentPath_;
     ProgressPace pace_;
+};
+
+// How an undo ended, as the worker's Finished carries it.
+struct UndoEnd {
+    UndoOutcome outcome;
+    QStringList kept;
+    QString failure;
 };
 
 }  // namespace
@@ -56,32 +63,27 @@ QString UndoProgressText(const UndoProgress& progress)
     return text;
 }
 
-UndoRunner::UndoRunner(QObject* parent) : QObject(parent)
+UndoWorker::UndoWorker(QObject* parent) : QObject(parent)
 {
-    qRegisterMetaType<UndoProgress>();
-    qRegisterMetaType<UndoOutcome>();
+    connect(&worker_, &Worker::Progress, this,
+            [this](const QVariant& progress) { emit Progress(progress.value<UndoProgress>()); });
+    connect(&worker_, &Worker::Finished, this, [this](const QVariant& outcome) {
+        const auto end = outcome.value<UndoEnd>();
+        emit Finished(end.outcome, end.kept, end.failure);
+    });
 }
 
-UndoRunner::~UndoRunner()
+void UndoWorker::Start(const RunEntry& entry)
 {
-    if (worker_)
-        worker_->wait();
-}
-
-void UndoRunner::Start(const RunEntry& entry)
-{
-    if (worker_)
-        worker_->wait();
-    worker_.reset(QThread::create([this, entry] {
-        Reporter reporter(*this);
-        UndoOutcome outcome;
-        QString failure;
+    worker_.Start([this, entry] {
+        Reporter reporter(worker_);
+        UndoEnd end;
         try {
-            outcome = UndoRun(entry, false, &reporter);
+            end.outcome = UndoRun(entry, false, &reporter);
         } catch (const std::exception& e) {
-            failure = ExceptionText(e);
+            end.failure = ExceptionText(e);
         }
-        emit Finished(outcome, reporter.kept, failure);
-    }));
-    worker_->start();
+        end.kept = reporter.kept;
+        return QVariant::fromValue(end);
+    });
 }

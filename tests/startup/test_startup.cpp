@@ -1,21 +1,17 @@
-// Start-up: the identity read from the real program, the data folder, settings.ini, and a main
-// window made in a program without version information (this test program carries none).
+// Start-up's files: the identity read from the real program, the data folder, settings.ini and
+// the kept interface language.
 
-#include "app/appform.h"
-#include "app/startup.h"
 #include "core/error.h"
 #include "core/identity.h"
 #include "core/text.h"
-#include "desktop/testdesktop.h"
 #include "lang/language.h"
-#include "localonline.h"
 #include "platform/versioninfo.h"
+#include "startup/startup.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,27 +32,6 @@ private:
     }
 
 private slots:
-    // Runs first: the identity is still unset.
-    void windowWithoutVersionInformation()
-    {
-        TestDesktop desktop;
-        TAppForm form(desktop);
-        QVERIFY(desktop.events.isEmpty());  // making the window does none of the start-up work
-        form.FormCreate();
-        QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
-        const TestDesktop::Message& box = desktop.messages[0];
-        QCOMPARE(box.caption, QStringLiteral("Plarion"));
-        QCOMPARE(box.icon, BoxIcon::Error);
-        QVERIFY2(box.text.startsWith(QStringLiteral("System Error.  Code: ")),
-                 qPrintable(box.text));
-        QVERIFY(box.text.endsWith(u'.'));
-        // Shown empty: the system would show the program's name for a title of no characters.
-        QCOMPARE(form.windowTitle(), QStringLiteral(" "));
-        QCOMPARE(AppTitle(), QString());
-        QCOMPARE(DataFolder(), QString());
-        QVERIFY(form.Button5->isEnabled());
-    }
-
     void identityOfTheRealProgram()
     {
         ReadIdentity(QStringLiteral(PLARION_EXECUTABLE));
@@ -276,12 +251,8 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANGUAGE", "de");  // the user's language, for the start-up pick
-    QApplication application(argc, argv);
-    InitApplication();
-    const QTemporaryDir config;
-    KeepUpdateCheckLocal(config.path());
+    QCoreApplication application(argc, argv);
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }

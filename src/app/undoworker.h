@@ -1,17 +1,15 @@
 #pragma once
 
-// The undo of a recorded run on a worker thread, reporting like a split run: queued progress and
-// one end signal to the thread that started it.
+// The undo of a recorded run on a Worker (desktop/worker.h), reporting like the split: queued
+// progress and one end signal to the thread that started it.
 
+#include "desktop/worker.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-
-#include <memory>
 
 struct UndoProgress {
     qint64 placements = 0;  // recorded placements of the run
@@ -22,14 +20,17 @@ struct UndoProgress {
 // The status bar's line for an undo under way: "Undoing: 2 of 5 placements - name".
 QString UndoProgressText(const UndoProgress& progress);
 
-class UndoRunner final : public QObject {
+class UndoWorker final : public QObject {
     Q_OBJECT
 
 public:
-    explicit UndoRunner(QObject* parent = nullptr);
-    ~UndoRunner() override;  // waits for an undo that is still going
+    explicit UndoWorker(QObject* parent = nullptr);
 
-    // Starts undoing the run of `entry` on a new worker thread; one at a time.
+    // Starts undoing the run of `entry` on the worker's thread; one at a time.
+    //
+    // The undo's thread touches its own copy of `entry`, the files and the run's journal; it
+    // reports only through the worker's queued signals, and is done when Finished arrives.
+    // Destroying this waits for it.
     void Start(const RunEntry& entry);
 
 signals:
@@ -39,5 +40,5 @@ signals:
     void Finished(const UndoOutcome& outcome, const QStringList& kept, const QString& failure);
 
 private:
-    std::unique_ptr<QThread> worker_;
+    Worker worker_;
 };

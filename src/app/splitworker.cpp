@@ -1,4 +1,4 @@
-#include "app/splitrun.h"
+#include "app/splitworker.h"
 
 #include "app/progresspace.h"
 #include "core/error.h"
@@ -16,7 +16,7 @@ namespace {
 class Reporter final : public SplitObserver {
 public:
     // `plan`, where given, hears of every placement and of the summary too.
-    Reporter(SplitRun& run, SplitObserver* plan) : run_(run), plan_(plan) {}
+    Reporter(Worker& worker, SplitObserver* plan) : worker_(worker), plan_(plan) {}
 
     void Started(qint64 fileCount) override
     {
@@ -63,15 +63,22 @@ private:
     void Send()
     {
         progress_.current = ShownName(currentPath_);
-        emit run_.Progress(progress_);
+        worker_.SendProgress(QVariant::fromValue(progress_));
         pace_.Sent();
     }
 
-    SplitRun& run_;
+    Worker& worker_;
     SplitObserver* plan_;
     SplitProgress progress_;
     QByteArray currentPath_;
     ProgressPace pace_;
+};
+
+// How a run ended, as the worker's Finished carries it.
+struct SplitEnd {
+    SplitProgress progress;
+    bool completed = true;
+    QString failure;
 };
 
 }  // namespace
@@ -123,26 +130,25 @@ QString PreviewProgressText(const SplitProgress& progress)
         .arg(progress.files);
 }
 
-SplitRun::SplitRun(QObject* parent) : QObject(parent)
+SplitWorker::SplitWorker(QObject* parent) : QObject(parent)
 {
-    qRegisterMetaType<SplitProgress>();
+    connect(&worker_, &Worker::Progress, this,
+            [this](const QVariant& progress) { emit Progress(progress.value<SplitProgress>()); });
+    connect(&worker_, &Worker::Finished, this, [this](const QVariant& outcome) {
+        const auto end = outcome.value<SplitEnd>();
+        emit Finished(end.progress, end.completed, end.failure);
+    });
 }
 
-SplitRun::~SplitRun()
+void SplitWorker::Start(const SplitJob& job)
 {
-    if (worker_)
-        worker_->wait();
-}
-
-void SplitRun::Start(const SplitJob& job)
-{
-    if (worker_)
-        worker_->wait();  // the last run has sent its end; its thread is finishing
     plan_ = job.request.dryRun ? std::make_unique<PlanRecorder>() : nullptr;
-    worker_.reset(QThread::create([this, job, plan = plan_.get()] {
-        Reporter reporter(*this, plan);
-        bool completed = true;
-        QString failure;
+    // Said at once: the first count comes when the folder is listed, which takes a second or more
+    // for a million files.
+    emit Progress(SplitProgress{});
+    worker_.Start([this, job, plan = plan_.get()] {
+        Reporter reporter(worker_, plan);
+        SplitEnd end;
         try {
             SplitRequest request = job.request;
             if (request.type != SplitType::ByDate)
@@ -153,17 +159,14 @@ void SplitRun::Start(const SplitJob& job)
             else
                 SplitWithJournal(request, &reporter);
         } catch (const std::exception& e) {
-            completed = false;
-            failure = ExceptionText(e);
+            end.completed = false;
+            end.failure = ExceptionText(e);
             // A preview names the file at which the run would stop, as the command line does.
             if (const auto* error = dynamic_cast<const Error*>(&e);
                 job.request.dryRun && error != nullptr && !error->path().isEmpty())
-                failure = TerminalText(error->path()) + QStringLiteral(": ") + failure;
+                end.failure = TerminalText(error->path()) + QStringLiteral(": ") + end.failure;
         }
-        emit Finished(reporter.Final(), completed, failure);
-    }));
-    // Said at once: the first count comes when the folder is listed, which takes a second or more
-    // for a million files.
-    emit Progress(SplitProgress{});
-    worker_->start();
+        end.progress = reporter.Final();
+        return QVariant::fromValue(end);
+    });
 }
