@@ -166,7 +166,7 @@ QList<QWidget*> Controls(QWidget* window)
         // Inside a compound widget of Qt (a list box, a tab bar) nothing is ours.
         bool inner = false;
         for (QWidget* up = widget->parentWidget(); up != window; up = up->parentWidget())
-            inner = inner || up->objectName().isEmpty() && !qobject_cast<QTabWidget*>(up);
+            inner = inner || (up->objectName().isEmpty() && !qobject_cast<QTabWidget*>(up));
         if (!inner)
             controls << widget;
     }
