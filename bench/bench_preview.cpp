@@ -66,7 +66,8 @@ int main(int argc, char* argv[])
 
     TPreviewForm preview(std::move(plan), QString(), nullptr);
     preview.show();
-    QTest::qWaitForWindowExposed(&preview);
+    if (!QTest::qWaitForWindowExposed(&preview))
+        qFatal("the preview window was never shown");
     preview.repaint();
     const qint64 open = clock.restart();
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything (a warning fails the build), checks the layout and that no two source files
+# need each other, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh -DPLARION_WERROR=ON
 bash scripts/check-format.sh
+python3 scripts/check-includes.py
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -6,6 +6,7 @@
 // hostile: what is read is bounded, and whatever is damaged, missing or makes no sense reads as no
 // capture time. Safe to call from several threads at once.
 
+#include "media/capturedate.h"
 #include "platform/localclock.h"
 
 #include <QByteArray>
@@ -16,29 +17,11 @@
 
 namespace media {
 
-struct CaptureTime {
-    enum class Clock {
-        AsTaken,  // the camera's clock where it was taken (EXIF, XMP): used as it stands
-        Utc,      // an instant in UTC (films): shown on the run's local clock
-    };
-    Clock clock = Clock::AsTaken;
-    int year = 0;
-    int month = 0;  // 1 to 12
-    int day = 0;    // 1 to 31
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-
-    bool operator==(const CaptureTime&) const = default;
-};
-
 // The capture time of the file at `path` (bytes, as the system names it), from the first of these
 // that holds a valid date: EXIF DateTimeOriginal (with SubSecTimeOriginal), EXIF DateTimeDigitized
 // (with SubSecTimeDigitized), XMP exif:DateTimeOriginal, photoshop:DateCreated, xmp:CreateDate,
 // the movie (or else a track) header's creation time, Matroska's DateUTC, AVI's IDIT (the
-// camera's clock, as taken). A zero, blank or
-// impossible date counts as none.
+// camera's clock, as taken). A zero, blank or impossible date counts as none.
 // None for a file without one, and for what is no regular file: a link (never followed), a FIFO
 // (never waited for), a socket or device. A file that is gone throws platform::MissingFile, one
 // that cannot be opened or read (no permission, an I/O error) throws Error with the system's

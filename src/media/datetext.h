@@ -2,7 +2,7 @@
 
 // Dates as metadata writes them, checked: a zero, blank or impossible date is none.
 
-#include "media/capturetime.h"
+#include "media/capturedate.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 
 // The date of a Matroska (and WebM) film: DateUTC in the segment's Info.
 
-#include "media/capturetime.h"
+#include "media/capturedate.h"
 #include "media/source.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // The creation time in the header of an ISO base media film (MP4, MOV, 3GP): the movie header's,
 // else the first track header's that holds one.
 
-#include "media/capturetime.h"
+#include "media/capturedate.h"
 #include "media/source.h"
 
 #include <optional>

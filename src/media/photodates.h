@@ -2,7 +2,7 @@
 
 // The capture time in a picture's EXIF or XMP, read with exiv2.
 
-#include "media/capturetime.h"
+#include "media/capturedate.h"
 #include "media/source.h"
 
 #include <optional>

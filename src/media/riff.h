@@ -2,7 +2,7 @@
 
 // The date of an AVI film: its IDIT chunk, the camera's clock when it was filmed.
 
-#include "media/capturetime.h"
+#include "media/capturedate.h"
 #include "media/source.h"
 
 #include <optional>
