@@ -33,6 +33,37 @@ private:
     int fd_;
 };
 
+// Runs `work` in a child that tells each step it takes down the pipe it is given, and kills it
+// once it has told `steps` of them (or has ended).
+void RunAndKillAfter(int steps, const std::function<void(int fd)>& work)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        try {
+            work(fds[1]);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char buffer[256];
+    for (int seen = 0; seen < steps;) {
+        const ssize_t n = read(fds[0], buffer, size_t(std::min(256, steps - seen)));
+        if (n <= 0)
+            break;  // the work ended first
+        seen += int(n);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+}
+
 struct KillCase {
     std::string label;
     PlacementMode mode;
@@ -57,35 +88,13 @@ protected:
     // Starts the run in a child and kills it once it has placed `placements` files (at once for 0).
     void RunAndKill(int placements)
     {
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            Signaller signaller(fds[1]);
+        RunAndKillAfter(placements, [&](int fd) {
+            Signaller signaller(fd);
             SplitRequest settings;
             settings.mode = GetParam().mode;
-            try {
-                SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 150, settings),
-                                 &signaller);
-            } catch (...) {
-                _exit(3);
-            }
-            _exit(0);
-        }
-        close(fds[1]);
-        char buffer[256];
-        for (int seen = 0; seen < placements;) {
-            const ssize_t n = read(fds[0], buffer, size_t(std::min(256, placements - seen)));
-            if (n <= 0)
-                break;  // the run ended first
-            seen += int(n);
-        }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(fds[0]);
+            SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 150, settings),
+                             &signaller);
+        });
     }
 };
 
@@ -142,37 +151,6 @@ public:
 private:
     int fd_;
 };
-
-// Runs `work` in a child that tells each step it takes down the pipe it is given, and kills it
-// once it has told `steps` of them (or has ended).
-void RunAndKillAfter(int steps, const std::function<void(int fd)>& work)
-{
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        try {
-            work(fds[1]);
-        } catch (...) {
-            _exit(3);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    char buffer[256];
-    for (int seen = 0; seen < steps;) {
-        const ssize_t n = read(fds[0], buffer, size_t(std::min(256, steps - seen)));
-        if (n <= 0)
-            break;
-        seen += int(n);
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(fds[0]);
-}
 
 // Moves to another file system, where each file is copied, published and only then removed from
 // the source; and their undos, which copy each file back. Killed anywhere, the undo (run again
