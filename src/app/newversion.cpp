@@ -218,9 +218,17 @@ void TNewVer::Reveal(double share)
 
 QString NoticeAddress(const QString& downloadUrl)
 {
-    const QUrl url(downloadUrl);
-    if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
-        !url.host().isEmpty())
+    QUrl url(downloadUrl);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("https://") + ServerHost();
+    if (url.scheme() == u"https")
         return downloadUrl;
-    return QStringLiteral("https://") + ServerHost();
+    if (url.scheme() != u"http")
+        return QStringLiteral("https://") + ServerHost();
+    // A download fetched in the clear could be swapped on the way; the same address over https
+    // cannot.
+    url.setScheme(QStringLiteral("https"));
+    if (url.port() == 80)
+        url.setPort(-1);
+    return url.toString();
 }

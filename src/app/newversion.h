@@ -68,7 +68,8 @@ private:
     QRect full_;  // the window's place when the animation began
 };
 
-// The address the notice's link opens: `downloadUrl` when it is an absolute http or https address,
-// else the maker's home page over https. The download address comes from the network: a file, a
-// local path or another scheme is never opened.
+// The address the notice's link opens: `downloadUrl` when it is an absolute https address, the same
+// address over https when it is an http one, else the maker's home page over https. The download
+// address comes from the network: a file, a local path or another scheme is never opened, and
+// nothing is fetched in the clear.
 QString NoticeAddress(const QString& downloadUrl);

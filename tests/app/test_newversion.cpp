@@ -150,26 +150,32 @@ private slots:
 
     void noticeAddress_data()
     {
+        const QString home = QStringLiteral("https://") + ServerHost();
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("https") << Download << true;
-        QTest::newRow("http") << QStringLiteral("http://example.org/get") << true;
-        QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://example.org/") << true;
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << false;
-        QTest::newRow("local path") << QStringLiteral("/usr/bin/xterm") << false;
-        QTest::newRow("relative") << QStringLiteral("download/plarion") << false;
-        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
-        QTest::newRow("custom scheme") << QStringLiteral("steam://run/1") << false;
-        QTest::newRow("http without host") << QStringLiteral("http:/etc/passwd") << false;
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("https") << Download << Download;
+        QTest::newRow("scheme in capitals")
+            << QStringLiteral("HTTPS://example.org/") << QStringLiteral("HTTPS://example.org/");
+        QTest::newRow("http, taken over https") << QStringLiteral("http://example.org/get?v=2#x")
+                                                << QStringLiteral("https://example.org/get?v=2#x");
+        QTest::newRow("http on port 80") << QStringLiteral("http://example.org:80/get")
+                                         << QStringLiteral("https://example.org/get");
+        QTest::newRow("http on another port") << QStringLiteral("http://example.org:8080/get")
+                                              << QStringLiteral("https://example.org:8080/get");
+        QTest::newRow("empty") << QString() << home;
+        QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << home;
+        QTest::newRow("local path") << QStringLiteral("/usr/bin/xterm") << home;
+        QTest::newRow("relative") << QStringLiteral("download/plarion") << home;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << home;
+        QTest::newRow("custom scheme") << QStringLiteral("steam://run/1") << home;
+        QTest::newRow("http without host") << QStringLiteral("http:/etc/passwd") << home;
     }
 
     void noticeAddress()
     {
         QFETCH(QString, address);
-        QFETCH(bool, opened);
-        QCOMPARE(NoticeAddress(address),
-                 opened ? address : QStringLiteral("https://") + ServerHost());
+        QFETCH(QString, opened);
+        QCOMPARE(NoticeAddress(address), opened);
     }
 
     void dragsByItsSurfaces_data()
