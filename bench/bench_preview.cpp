@@ -73,8 +73,8 @@ int main(int argc, char* argv[])
 
     // Page by page through the first thousand pages, then jumps to the end and back.
     QScrollBar* bar = preview.List1->verticalScrollBar();
-    constexpr int Pages = 1000;
-    for (int page = 0; page < Pages; ++page) {
+    constexpr int kPages = 1000;
+    for (int page = 0; page < kPages; ++page) {
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         preview.List1->viewport()->repaint();
     }
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     std::printf("%lld lines\n", static_cast<long long>(lines));
     std::printf("dry run with its plan kept   %8lld ms\n", static_cast<long long>(dryRun));
     std::printf("preview window open, painted %8lld ms\n", static_cast<long long>(open));
-    std::printf("one page down, painted       %8.2f ms\n", double(paging) / Pages);
+    std::printf("one page down, painted       %8.2f ms\n", double(paging) / kPages);
     std::printf("jump end to end, painted     %8.2f ms\n", double(jumping) / 100);
     return 0;
 }

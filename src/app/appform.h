@@ -184,7 +184,7 @@ private:
     bool closeRequested_ = false;
     bool CheckerStarted = false;
     // Shared with the check's worker, which may outlive the window.
-    std::shared_ptr<CheckState> Check;
+    std::shared_ptr<CheckState> check_;
     // How the check's worker reaches this window, closed when the window goes.
     std::shared_ptr<ImportantGate> importantGate_;
 };

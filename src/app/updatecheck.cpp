@@ -42,7 +42,7 @@ private:
 
 void TAppForm::CreateUpdateCheck()
 {
-    Check = std::make_shared<CheckState>();
+    check_ = std::make_shared<CheckState>();
     importantGate_ = std::make_shared<ImportantGate>();
     importantGate_->form = this;
     TimerChecker = new QTimer(this);
@@ -86,20 +86,20 @@ void TAppForm::TimerCheckerTimer()
 {
     if (!CheckerStarted) {
         CheckerStarted = true;
-        TChecker::Start(Check, UpdateCheckSetup());
+        TChecker::Start(check_, UpdateCheckSetup());
         return;
     }
-    if (!Check->CheckDone.load(std::memory_order_acquire))
+    if (!check_->CheckDone.load(std::memory_order_acquire))
         return;
     TimerChecker->stop();
-    if (Check->CheckConfirmed) {
+    if (check_->CheckConfirmed) {
         UpdateNotifications1->setEnabled(true);
-        if (Check->ShowUpdateSetting == 0)
+        if (check_->ShowUpdateSetting == 0)
             UpdateNotifications1->setChecked(false);
     }
-    if (Check->UpdateAvailable)
+    if (check_->UpdateAvailable)
         NewVer =
-            new TNewVer(desktop_, AppProduct(), Check->ServerVersion, Check->DownloadURL, this);
+            new TNewVer(desktop_, AppProduct(), check_->ServerVersion, check_->DownloadURL, this);
 }
 
 void TAppForm::UpdateNotifications1Click()
@@ -107,9 +107,9 @@ void TAppForm::UpdateNotifications1Click()
     const bool on = UpdateNotifications1->isChecked();
     try {
         if (on)
-            ShowUpdateOn(*Check);
+            ShowUpdateOn(*check_);
         else
-            ShowUpdateOff(*Check);
+            ShowUpdateOff(*check_);
     } catch (const std::exception& e) {
         UpdateNotifications1->setChecked(!on);  // the mark keeps showing what is stored
         ShowStandardError(desktop_, this, ExceptionText(e));

@@ -8,14 +8,14 @@ QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& 
                                                 const QString& caption,
                                                 const QStringList& buttonCaptions)
 {
-    static constexpr QMessageBox::StandardButton Order[] = {
+    static constexpr QMessageBox::StandardButton kOrder[] = {
         QMessageBox::Yes,      QMessageBox::No,    QMessageBox::Ok,     QMessageBox::Cancel,
         QMessageBox::Abort,    QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::NoToAll,
         QMessageBox::YesToAll, QMessageBox::Help,  QMessageBox::Close};
     QMessageBox box(type, caption, message, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     qsizetype made = 0;
-    for (const QMessageBox::StandardButton kind : Order) {
+    for (const QMessageBox::StandardButton kind : kOrder) {
         if (!buttons.testFlag(kind))
             continue;
         QPushButton* button = box.addButton(kind);

@@ -872,8 +872,8 @@ private slots:
     void interfaceIsServedWhileTheFolderIsListed()
     {
         PrepareFolders();
-        constexpr int Files = 10000;
-        for (int i = 0; i < Files; ++i)
+        constexpr int kFiles = 10000;
+        for (int i = 0; i < kFiles; ++i)
             QVERIFY(QFile(source + QStringLiteral("/many-%1").arg(i)).open(QIODevice::WriteOnly));
         form->RadioButton7->click();  // moves, which are quick
         int ticks = 0;
@@ -891,7 +891,8 @@ private slots:
         ticker.start(0);
         QVERIFY(ended.wait(20000));
         QVERIFY2(ticksBeforeCount > 0, "the interface waited for the listing");
-        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), Files + 3);
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(),
+                 kFiles + 3);
     }
 
     // Undo Last Split: offered once a run has placed something, confirmed in a box naming the run,
@@ -1081,7 +1082,7 @@ private slots:
     {
         auto plan = std::make_unique<PlanRecorder>();
         plan->Placed("/a/big.iso", "/b/1/big.iso", qint64(3) << 30);
-        RunSummary summary;
+        PlanSummary summary;
         summary.files = 1;
         summary.bytes = qint64(3) << 30;
         summary.newFolders = 1;

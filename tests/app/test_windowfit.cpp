@@ -207,7 +207,7 @@ QStringList Problems(QWidget* window)
 // top and bottom lines; text that touches them makes the row look cut, at the list's top most.
 QStringList OpenListProblems(QComboBox* list)
 {
-    constexpr int TextLeft = 16 + 4;  // the text begins after the flag and a gap
+    constexpr int kTextLeft = 16 + 4;  // the text begins after the flag and a gap
     list->showPopup();
     QAbstractItemView* view = list->view();
     if (!QTest::qWaitForWindowExposed(view->window()))
@@ -227,7 +227,7 @@ QStringList OpenListProblems(QComboBox* list)
         for (const int y : {place.top(), place.bottom()}) {
             // The background as the line shows it past the text (a selected row's is shaded).
             const QRgb background = picture.pixel(place.right() - 2, y);
-            for (int x = place.left() + TextLeft; x < place.right() - 1; ++x) {
+            for (int x = place.left() + kTextLeft; x < place.right() - 1; ++x) {
                 if (picture.pixel(x, y) != background) {
                     problems << name + QStringLiteral(" touches the edge of its row");
                     break;
@@ -244,7 +244,7 @@ std::unique_ptr<PlanRecorder> SamplePlan()
 {
     auto plan = std::make_unique<PlanRecorder>();
     plan->Placed("/home/anna/Bilder/Übersicht.jpg", "/media/backup/1/Übersicht.jpg", 10);
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 1;
     summary.bytes = qint64(3) << 30;
     summary.newFolders = 1;

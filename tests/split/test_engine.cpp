@@ -397,7 +397,9 @@ TEST_F(SplitTest, FileVanishingAfterTheListingIsSkippedBySizeAndDateButStopsAmou
                              o);
              }},
         };
-        for (const auto& [label, run] : runs) {
+        for (const auto& labelled : runs) {
+            const auto& label = labelled.first;
+            const auto& run = labelled.second;
             for (const bool whilePlacing : {false, true}) {
                 if (whilePlacing && settings.dryRun)
                     continue;

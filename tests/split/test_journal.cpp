@@ -339,7 +339,9 @@ TEST_F(JournalTest, AFileThatVanishesAfterItWasPlanned)
         {SplitType::ByAmount, QStringLiteral("The specified file was not found @ ") +
                                   ShownPath(Source() + '/' + Name(3))}};
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
-        for (const auto& [type, error] : runs) {
+        for (const auto& expected : runs) {
+            const SplitType type = expected.first;
+            const QString& error = expected.second;
             SCOPED_TRACE(int(type) * 2 + int(mode));
             RemoveTree(Source());
             RemoveTree(Destination());
