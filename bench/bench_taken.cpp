@@ -22,9 +22,10 @@ using namespace bench;
 
 namespace {
 
-constexpr long kDays = 100;                          // the capture dates spread over this many days
-constexpr long long kFirstCapture = 1577836800;      // 2020-01-01 00:00 (UTC for films)
-constexpr unsigned long long k1904 = 2082844800ULL;  // seconds from 1904 (films' epoch) to 1970
+constexpr long kDays = 100;                      // the capture dates spread over this many days
+constexpr long long kFirstCapture = 1577836800;  // 2020-01-01 00:00 (UTC for films)
+constexpr unsigned long long kFilmEpoch =
+    2082844800ULL;  // seconds from 1904 (films' epoch) to 1970
 
 void Write(const fs::path& path, const QByteArray& bytes)
 {
@@ -67,7 +68,7 @@ void MakeFilms(const fs::path& source, long files)
 {
     fs::create_directories(source);
     for (long i = 0; i < files; ++i) {
-        const unsigned long long created = k1904 + (unsigned long long)CaptureOf(i, files);
+        const unsigned long long created = kFilmEpoch + (unsigned long long)CaptureOf(i, files);
         Write(source / (FileName(i) + ".mp4"), mediatest::Film("mp42", created, 0, 0, 4096));
     }
 }

@@ -29,8 +29,8 @@ using namespace filetest;
 using namespace mediatest;
 
 // Seconds from 1904-01-01 (films' epoch) and from 2001-01-01 (Matroska's) to 1970-01-01.
-constexpr quint64 k1904 = 2082844800ULL;
-constexpr qint64 k2001 = 978307200LL;
+constexpr quint64 kFilmEpoch = 2082844800ULL;
+constexpr qint64 kMatroskaEpoch = 978307200LL;
 
 // The modification time every fixture gets: 2001-02-03 04:05 UTC, which is 2001-02-03 on every
 // clock the tests set.
@@ -128,9 +128,10 @@ const FamilyCase kFamilies[] = {
     {"raw.cr2", [] { return Cr2("2015:05:06 07:08:09"); }, "2015-05-06"},
     {"raw.orf", [] { return Orf("2015:05:07 07:08:09"); }, "2015-05-07"},
     {"phone.heic", [] { return Heif("heic", "2014:08:09 10:11:12"); }, "2014-08-09"},
-    {"clip.mp4", [] { return Film("mp42", k1904 + 1591569000ULL, 0); }, "2020-06-08"},
-    {"clip.mov", [] { return Film("qt  ", 0, k1904 + 1591569000ULL); }, "2020-06-08"},
-    {"clip.mkv", [] { return Matroska("matroska", (1591569000LL - k2001) * 1000000000LL); },
+    {"clip.mp4", [] { return Film("mp42", kFilmEpoch + 1591569000ULL, 0); }, "2020-06-08"},
+    {"clip.mov", [] { return Film("qt  ", 0, kFilmEpoch + 1591569000ULL); }, "2020-06-08"},
+    {"clip.mkv",
+     [] { return Matroska("matroska", (1591569000LL - kMatroskaEpoch) * 1000000000LL); },
      "2020-06-08"},
     {"clip.avi", [] { return Avi("Mon Mar 09 16:52:51 2008\n"); }, "2008-03-09"},
     // The tags that win over the next: the original over the digitized time, EXIF over XMP.
@@ -155,7 +156,7 @@ const FamilyCase kFamilies[] = {
      "2001-02-03"},
     {"huge-box.mp4",
      [] {
-         QByteArray film = Film("mp42", k1904 + 1591569000ULL, 0);
+         QByteArray film = Film("mp42", kFilmEpoch + 1591569000ULL, 0);
          const qsizetype moov = film.indexOf("moov") - 4;
          film[moov] = char(0x7F);  // a movie box far larger than the file
          return film;
@@ -200,7 +201,7 @@ TEST_F(TakenSplit, FilmsTakeTheRunsClockAcrossDaylightSavingChanges)
     const ZoneClock berlin("Europe/Berlin");
     const auto film = [](const char* utc) {
         const QDateTime at = QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate);
-        return Film("mp42", k1904 + quint64(at.toSecsSinceEpoch()), 0);
+        return Film("mp42", kFilmEpoch + quint64(at.toSecsSinceEpoch()), 0);
     };
     const std::map<Path, Path> expected = {
         {"a.mp4", "2024-03-31 00.30"},  // 2024-03-30 23:30 UTC, winter time: the next day
