@@ -503,8 +503,8 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
 }
 
 // The capture times of a folder's files, read before the first placement: reading them is most
-// of a split by the date taken, and the files are read side by side on every core, while the
-// run decides and places in the listing's order.
+// of a split by the date taken, so the files are read side by side on every core; the run then
+// decides and places in the listing's order.
 class CaptureTimes {
 public:
     explicit CaptureTimes(const FileList& list)
