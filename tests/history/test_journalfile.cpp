@@ -3,7 +3,7 @@
 // crash leaves them.
 
 #include "history/journalfile.h"
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/files.h"
@@ -20,7 +20,7 @@ protected:
     // A journal of a stopped run with odd names everywhere; returns its path.
     Path WriteSample()
     {
-        RunJournal journal;
+        JournalWriter journal;
         const Path path = tmp.path() + "/sample.journal";
         EXPECT_TRUE(journal.Create(path, settings));
         journal.Planned(
@@ -100,7 +100,7 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
 // read back as each placed.
 TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
 {
-    RunJournal journal;
+    JournalWriter journal;
     const Path path = tmp.path() + "/moves.journal";
     ASSERT_TRUE(journal.Create(path, settings));
     std::vector<PlannedPlacement> batch;
@@ -212,7 +212,7 @@ TEST_P(DamagedJournals, AreRefused)
     const Path stored = RunsFolder() + "/20261217-000000-000-1.journal";
     ASSERT_NO_THROW(platform::CreateDirectory(RunsFolder()));
     WriteFile(stored, bytes);
-    const std::vector<RunEntry> runs = ListRuns();
+    const std::vector<HistoryEntry> runs = ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0].damage.startsWith(c.error));
     EXPECT_FALSE(CanUndo(runs[0]));
@@ -268,7 +268,7 @@ TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
     settings.source = source;
     settings.destination = destination;
     {
-        const auto journal = StartRunJournal(settings);
+        const auto journal = StartJournalWriter(settings);
         journal->Planned({PlannedPlacement{source + "/a", destination + "/1/a", -1, -1},
                           PlannedPlacement{source + "/b", destination + "/2/b", -1, -1}});
         // The run made folder 2 and the second copy, and was killed before it could say it was
@@ -299,7 +299,7 @@ TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
     settings.source = source;
     settings.destination = destination;
     {
-        const auto journal = StartRunJournal(settings);
+        const auto journal = StartJournalWriter(settings);
         std::vector<PlannedPlacement> batch;
         for (const char* name : {"a", "b", "c"}) {
             const struct stat st = StatOf(source + '/' + name);

@@ -74,14 +74,14 @@ std::map<Path, Path> PlacedUnder(const Path& root)
 
 // What a dry run told at its end.
 struct SummaryKeeper final : SplitObserver {
-    void Summary(const RunSummary& s) override { summary = s; }
+    void Summary(const PlanSummary& s) override { summary = s; }
     void Started(qint64) override
     {
         if (onStarted)
             onStarted();
     }
     void Placed(const QByteArray&, const QByteArray&, qint64) override { ++placed; }
-    std::optional<RunSummary> summary;
+    std::optional<PlanSummary> summary;
     std::function<void()> onStarted;
     int placed = 0;
 };
@@ -223,7 +223,7 @@ TEST_F(TakenSplit, FilmsTakeTheRunsClockAcrossDaylightSavingChanges)
 
 TEST_F(TakenSplit, TheDryRunSummarySaysHowManyFilesHadNoCaptureDate)
 {
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 1204;
     summary.bytes = 1;
     summary.newFolders = 1;
