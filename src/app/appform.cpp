@@ -168,7 +168,7 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
         .limitFields = {SpinEdit1, SpinEdit2},
         .unit = Label5,
         .presets = {Button7, Button8, Button9, Button10},
-        .dateKinds = {RadioButton1, RadioButton2, RadioButton3},
+        .dateKinds = {RadioButton1, RadioButton2, RadioButton3, RadioButton4},
         .dateGroups = {GroupBox1, GroupBox2},
         .pages = PageControl1,
         .fullWidth = {PageControl1, Button5, StatusBar1},
@@ -287,9 +287,10 @@ void TAppForm::CreatePanel(QWidget* client)
     GroupBox1 =
         AtPlace(new GroupBox(QStringLiteral("Date"), TabSheet3), "GroupBox1", 3, 3, 300, 46);
     RadioButton1 = NewRadioButton(GroupBox1, "RadioButton1", 8, 18, QStringLiteral("Created"));
-    RadioButton2 = NewRadioButton(GroupBox1, "RadioButton2", 103, 18, QStringLiteral("Modified"));
+    RadioButton2 = NewRadioButton(GroupBox1, "RadioButton2", 79, 18, QStringLiteral("Modified"));
     RadioButton2->setChecked(true);
-    RadioButton3 = NewRadioButton(GroupBox1, "RadioButton3", 198, 18, QStringLiteral("Accessed"));
+    RadioButton3 = NewRadioButton(GroupBox1, "RadioButton3", 153, 18, QStringLiteral("Accessed"));
+    RadioButton4 = NewRadioButton(GroupBox1, "RadioButton4", 230, 18, QStringLiteral("Taken"));
     GroupBox2 =
         AtPlace(new GroupBox(QStringLiteral("Format"), TabSheet3), "GroupBox2", 3, 55, 300, 46);
     Edit3 = AtPlace(new QLineEdit(Settings.dateFormat, GroupBox2), "Edit3", 8, 17, 121, 21);
@@ -307,7 +308,7 @@ void TAppForm::CreatePanel(QWidget* client)
     // checked button. Left to themselves the buttons would form one group with every radio button
     // below their parent, the date kinds on the hidden page included.
     for (const auto& buttons : {std::initializer_list<QRadioButton*>{RadioButton6, RadioButton7},
-                                {RadioButton1, RadioButton2, RadioButton3}}) {
+                                {RadioButton1, RadioButton2, RadioButton3, RadioButton4}}) {
         auto* group = new QButtonGroup(this);
         for (QRadioButton* button : buttons)
             group->addButton(button);
@@ -327,7 +328,7 @@ void TAppForm::CreatePanel(QWidget* client)
     QWidget* const order[] = {Edit1,        Button3,      Edit2,     Button4,      RadioButton6,
                               RadioButton7, PageControl1, SpinEdit1, Button7,      Button8,
                               Button9,      Button10,     SpinEdit2, RadioButton1, RadioButton2,
-                              RadioButton3, Edit3,        Button5};
+                              RadioButton3, RadioButton4, Edit3,     Button5};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -633,7 +634,8 @@ SplitJob TAppForm::CurrentJob() const
     job.request.destination = QFile::encodeName(Edit2->text());
     job.request.dateKind = RadioButton1->isChecked()   ? DateKind::Created
                            : RadioButton2->isChecked() ? DateKind::Modified
-                                                       : DateKind::Accessed;
+                           : RadioButton3->isChecked() ? DateKind::Accessed
+                                                       : DateKind::Taken;
     switch (PageControl1->currentIndex()) {
     case 0:
         job.request.type = SplitType::BySize;

@@ -122,6 +122,7 @@ public:
     QRadioButton* RadioButton1;  // Created
     QRadioButton* RadioButton2;  // Modified
     QRadioButton* RadioButton3;  // Accessed
+    QRadioButton* RadioButton4;  // Taken: the capture time in the file's own metadata
     QGroupBox* GroupBox2;        // Format
     QLineEdit* Edit3;            // the date folders' format
     QPushButton* Button5;        // SPLIT FOLDER

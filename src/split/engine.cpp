@@ -3,9 +3,11 @@
 #include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "media/capturetime.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
 #include "platform/journalfiles.h"
+#include "platform/localclock.h"
 #include "split/datefolders.h"
 #include "split/regional.h"
 #include "split/space.h"
@@ -13,12 +15,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +85,7 @@ constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 struct PlacementAim {
     QByteArray folder;
     const platform::FileFacts* seen = nullptr;
+    bool withoutCaptureDate = false;  // a split by the date taken used the modification time
 };
 
 // Places one file in a sub-folder of the destination, as the settings say; in a dry run, checks
@@ -130,7 +135,7 @@ public:
         try {
             if (check_) {
                 About(source, [&] { check_->Check(source, folder, placement.target, aim.seen); });
-                Count(folder, bytes);
+                Count(folder, bytes, aim.withoutCaptureDate);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
                 // (the first file of a folder, or one removed during the run) is made, then the
@@ -200,9 +205,10 @@ private:
         });
     }
 
-    void Count(const QByteArray& folder, qint64 bytes)
+    void Count(const QByteArray& folder, qint64 bytes, bool withoutCaptureDate)
     {
         ++summary.files;
+        summary.withoutCaptureDate += withoutCaptureDate ? 1 : 0;
         summary.bytes += qMax<qint64>(bytes, 0);
         if (!countedFolders_.contains(folder)) {
             countedFolders_.insert(folder);
@@ -231,6 +237,7 @@ struct Choice {
     QString folderName;
     qint64 size = -1;
     qint64 modifiedNs = -1;
+    bool withoutCaptureDate = false;
 };
 
 // A split's pass over its source: the file list, the look-up of every file before a run that
@@ -277,6 +284,8 @@ public:
         if (!request.dryRun && disk_ && needed_ > disk_->freeBytes)
             throw Error(NoRoomText(request.mode, needed_, disk_->freeBytes));
     }
+
+    const FileList& List() const { return list_; }
 
     // Looks file `index` up, or takes what the look-up before the run found; false when the file
     // is gone.
@@ -417,6 +426,7 @@ private:
         placement.device = own.device;
         placement.inode = own.inode;
         PlacementAim& aim = aims.emplace_back();
+        aim.withoutCaptureDate = choice.withoutCaptureDate;
         if (request_.dryRun && !facts_.empty() && facts_[size_t(index)])
             aim.seen = &*facts_[size_t(index)];
         placer_.Aim(choice.folderName, name, aim.folder, placement.target);
@@ -446,6 +456,7 @@ platform::FileTime TimeOf(DateKind kind)
     case DateKind::Created:
         return platform::FileTime::Created;
     case DateKind::Modified:
+    case DateKind::Taken:  // where a file has no capture time
         break;
     case DateKind::Accessed:
         return platform::FileTime::Accessed;
@@ -491,16 +502,73 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
     });
 }
 
+// The capture times of a folder's files, read before the first placement: reading them is most
+// of a split by the date taken, so the files are read side by side on every core; the run then
+// decides and places in the listing's order.
+class CaptureTimes {
+public:
+    explicit CaptureTimes(const FileList& list)
+        : times_(list.names.size()), failures_(list.names.size())
+    {
+        std::atomic<size_t> next = 0;
+        const auto read = [&] {
+            for (size_t i = next++; i < times_.size(); i = next++) {
+                try {
+                    times_[i] = media::ReadCaptureTime(list.PathOf(list.names[i]));
+                } catch (...) {
+                    failures_[i] = std::current_exception();
+                }
+            }
+        };
+        const size_t threads =
+            std::min<size_t>(std::max(1U, std::thread::hardware_concurrency()), times_.size());
+        std::vector<std::jthread> pool;
+        for (size_t t = 1; t < threads; ++t)
+            pool.emplace_back(read);
+        read();
+    }
+
+    // The capture time of file `index`; none where it has none. Throws what its reading met: a
+    // file gone (platform::MissingFile), or one that could not be read.
+    const std::optional<media::CaptureTime>& Of(qsizetype index) const
+    {
+        if (failures_[size_t(index)])
+            std::rethrow_exception(failures_[size_t(index)]);
+        return times_[size_t(index)];
+    }
+
+private:
+    std::vector<std::optional<media::CaptureTime>> times_;
+    std::vector<std::exception_ptr> failures_;
+};
+
 void SplitByDate(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
 {
     SplitPass pass(request, observer, journal, true, TimeOf(request.dateKind));
     DateFolders folders(request.dateFormat, CurrentRegionalSettings());
     const platform::LocalClock clock;
+    std::optional<CaptureTimes> taken;
+    if (request.dateKind == DateKind::Taken)
+        taken.emplace(pass.List());
     pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
         if (!pass.LookUp(index, path, facts))
             return false;  // vanished since the listing
-        choice = {folders.For(clock.Read(facts.time)), facts.size, facts.modifiedNs};
+        qint64 time = 0;
+        bool withoutCaptureDate = false;
+        if (taken) {
+            std::optional<media::CaptureTime> capture;
+            try {
+                capture = taken->Of(index);
+            } catch (const platform::MissingFile&) {
+                return false;  // vanished while its capture time was read
+            }
+            withoutCaptureDate = !capture;
+            time = capture ? media::OnLocalClock(*capture, clock) : clock.Read(facts.time);
+        } else {
+            time = clock.Read(facts.time);
+        }
+        choice = {folders.For(time), facts.size, facts.modifiedNs, withoutCaptureDate};
         return true;
     });
 }

@@ -24,6 +24,9 @@ struct PlanSummary {
     qint64 freeBytes = -1;       // on the destination's disk; -1 where that cannot be told
     // What the run would write there (whole blocks): 0 for a move within one file system.
     qint64 neededBytes = 0;
+    // Of the files, those a split by the date taken found no capture date in: their modification
+    // time stood in for it.
+    qint64 withoutCaptureDate = 0;
 
     bool Fits() const { return freeBytes < 0 || neededBytes <= freeBytes; }
 };

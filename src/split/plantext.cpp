@@ -3,6 +3,8 @@
 #include "core/text.h"
 #include "split/space.h"
 
+#include <QLocale>
+
 namespace {
 
 QString Word(Words words, const QString& english)
@@ -22,12 +24,22 @@ QString SummaryText(const PlanSummary& summary, Words words)
             ? Word(words, QStringLiteral("the free space on the destination is not known"))
             : Word(words, QStringLiteral("%1 free on the destination"))
                   .arg(ShortByteAmount(summary.freeBytes));
-    return Word(words, QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6"))
-        .arg(count(summary.files, QStringLiteral("1 file"), QStringLiteral("%1 files")),
-             ByteAmountText(summary.bytes),
-             count(summary.newFolders + summary.existingFolders, QStringLiteral("1 folder"),
-                   QStringLiteral("%1 folders")),
-             QString::number(summary.newFolders), QString::number(summary.existingFolders), free);
+    QString text =
+        Word(words, QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6"))
+            .arg(count(summary.files, QStringLiteral("1 file"), QStringLiteral("%1 files")),
+                 ByteAmountText(summary.bytes),
+                 count(summary.newFolders + summary.existingFolders, QStringLiteral("1 folder"),
+                       QStringLiteral("%1 folders")),
+                 QString::number(summary.newFolders), QString::number(summary.existingFolders),
+                 free);
+    if (summary.withoutCaptureDate > 0) {
+        const QLocale figures(QLocale::English);
+        text += u'\n' + Word(words, QStringLiteral("%1 of %2 files have no capture date; their "
+                                                   "modification time was used"))
+                            .arg(figures.toString(summary.withoutCaptureDate),
+                                 figures.toString(summary.files));
+    }
+    return text;
 }
 
 QString PlanLine(const QByteArray& source, const QByteArray& target)

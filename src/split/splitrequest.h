@@ -8,7 +8,8 @@
 
 enum class SplitType { BySize, ByAmount, ByDate };
 enum class PlacementMode { Copy, Move };
-enum class DateKind { Created, Modified, Accessed };
+// Taken: the capture time in a picture's or film's own metadata, else its modification time.
+enum class DateKind { Created, Modified, Accessed, Taken };
 
 inline constexpr char kDefaultDateFormat[] = "yyyy-mm-dd";
 

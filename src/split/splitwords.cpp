@@ -23,6 +23,7 @@ constexpr Named<DateKind> kKinds[] = {
     {DateKind::Created, "created"},
     {DateKind::Modified, "modified"},
     {DateKind::Accessed, "accessed"},
+    {DateKind::Taken, "taken"},
 };
 
 template <typename T, size_t N>

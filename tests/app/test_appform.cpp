@@ -12,6 +12,7 @@
 #include "desktop/testdesktop.h"
 #include "lang/language.h"
 #include "localonline.h"
+#include "media/fixtures.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -244,8 +245,9 @@ private slots:
         QTest::newRow("SpinEdit2") << QRect(89, 9, 218, 22);
         QTest::newRow("GroupBox1") << QRect(3, 3, 300, 46);
         QTest::newRow("RadioButton1") << QRect(8, 18, 0, 0);
-        QTest::newRow("RadioButton2") << QRect(103, 18, 0, 0);
-        QTest::newRow("RadioButton3") << QRect(198, 18, 0, 0);
+        QTest::newRow("RadioButton2") << QRect(79, 18, 0, 0);
+        QTest::newRow("RadioButton3") << QRect(153, 18, 0, 0);
+        QTest::newRow("RadioButton4") << QRect(230, 18, 0, 0);
         QTest::newRow("GroupBox2") << QRect(3, 55, 300, 46);
         QTest::newRow("Edit3") << QRect(8, 17, 121, 21);
         QTest::newRow("Button5") << QRect(8, 261, 458, 30);
@@ -288,6 +290,7 @@ private slots:
             {form->RadioButton1, QStringLiteral("Created")},
             {form->RadioButton2, QStringLiteral("Modified")},
             {form->RadioButton3, QStringLiteral("Accessed")},
+            {form->RadioButton4, QStringLiteral("Taken")},
             {form->GroupBox2, QStringLiteral("Format")},
             {form->Edit3, QStringLiteral("yyyy-mm-dd")},
             {form->Button5, QStringLiteral("SPLIT FOLDER")},
@@ -338,7 +341,7 @@ private slots:
             form->RadioButton6, form->RadioButton7, form->PageControl1, form->SpinEdit1,
             form->Button7,      form->Button8,      form->Button9,      form->Button10,
             form->SpinEdit2,    form->RadioButton1, form->RadioButton2, form->RadioButton3,
-            form->Edit3,        form->Button5};
+            form->RadioButton4, form->Edit3,        form->Button5};
         QList<QWidget*> chain;
         QWidget* widget = form->Edit1;
         do {
@@ -378,13 +381,15 @@ private slots:
             QVERIFY(form->RadioButton2->isChecked());
         }
         QVERIFY(!form->RadioButton6->isChecked());
-        QVERIFY(!form->RadioButton1->isChecked() && !form->RadioButton3->isChecked());
+        QVERIFY(!form->RadioButton1->isChecked() && !form->RadioButton3->isChecked() &&
+                !form->RadioButton4->isChecked());
 
         // On "By Date" the date kinds keep to theirs in turn, and the mode stays Move.
         form->PageControl1->setCurrentIndex(2);
         form->RadioButton2->setFocus();
         const std::pair<Qt::Key, QRadioButton*> dateSteps[] = {
-            {Qt::Key_Right, form->RadioButton3}, {Qt::Key_Down, form->RadioButton3},
+            {Qt::Key_Right, form->RadioButton3}, {Qt::Key_Right, form->RadioButton4},
+            {Qt::Key_Down, form->RadioButton4},  {Qt::Key_Left, form->RadioButton3},
             {Qt::Key_Left, form->RadioButton2},  {Qt::Key_Left, form->RadioButton1},
             {Qt::Key_Up, form->RadioButton1},    {Qt::Key_Right, form->RadioButton2}};
         for (const auto& [key, next] : dateSteps) {
@@ -400,6 +405,44 @@ private slots:
         QCOMPARE(SubFolders(destination),
                  QStringList({QStringLiteral("2020-01-01"), QStringLiteral("2020-01-02"),
                               QStringLiteral("2020-01-03")}));
+    }
+
+    // Taken, chosen with the keys as a person would, splits by the capture date inside each file;
+    // a file without one goes by its modification time.
+    void takenSplitsByTheCaptureDate()
+    {
+        ShowActive();
+        PrepareFolders();
+        const auto write = [&](const char* name, const QByteArray& bytes) {
+            QFile file(source + u'/' + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        };
+        write("photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
+        write("clip.mkv",
+              mediatest::Matroska("matroska", (1591531200LL - 978307200LL) *
+                                                  1000000000LL));  // 2020-06-07 12:00 UTC
+        for (const QString& name :
+             {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}) {
+            QFile file(source + u'/' + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2021, 2, 3), QTime(12, 0)),
+                                     QFileDevice::FileModificationTime));
+        }
+        form->PageControl1->setCurrentIndex(2);
+        form->RadioButton2->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), form->RadioButton4);
+        QVERIFY(form->RadioButton4->isChecked());
+
+        Split();
+        QCOMPARE(SubFolders(destination),
+                 QStringList({QStringLiteral("2019-12-31"), QStringLiteral("2020-06-07"),
+                              QStringLiteral("2021-02-03")}));
+        QVERIFY(QFile::exists(destination + QStringLiteral("/2019-12-31/photo.jpg")));
+        QVERIFY(QFile::exists(destination + QStringLiteral("/2020-06-07/clip.mkv")));
+        QCOMPARE(QDir(destination + QStringLiteral("/2021-02-03")).entryList(QDir::Files).size(),
+                 3);
     }
 
     // Tab and Shift+Tab walk every control of the shown page once, each choice at its checked
@@ -1283,7 +1326,7 @@ private slots:
                     QStringLiteral("^(Label|Edit|Button|RadioButton|SpinEdit|GroupBox)\\d+$"))))
                 controls << widget;
         }
-        QCOMPARE(controls.size(), 26);
+        QCOMPARE(controls.size(), 27);
         for (QWidget* control : std::as_const(controls)) {
             const QByteArray name = control->objectName().toLatin1();
             const QFontMetrics metrics = control->fontMetrics();

@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 
+#include "media/fixtures.h"
 #include "platform/files_testing.h"
 
 #include <QDir>
@@ -172,6 +173,32 @@ TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
             "3 files, 12 bytes in 2 folders (2 new, 0 existing); N free on the destination\n");
     EXPECT_FALSE(Exists(dest_));
     EXPECT_EQ(Entries(source_).size(), 3);
+}
+
+// --date taken: the plan's lines as by any kind, a last line of the files that had no capture
+// date, and the real run where the plan said.
+TEST_F(CliRun, SplitsByTheDateTaken)
+{
+    WriteFile(source_ + "/photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
+    SetTimes(source_ + "/a.txt", 981173100, 0, 981173100, 0);  // 2001-02-03 04:05 UTC
+    const std::vector<QByteArray> env = {"TZ=UTC"};
+    const std::vector<QByteArray> split = {"split",    "--by", "date",  "--date", "taken",
+                                           "--format", "yyyy", source_, dest_};
+    std::vector<QByteArray> dry = split;
+    dry.insert(dry.begin() + 1, "--dry-run");
+    const Result plan = RunCli(dry, env);
+    EXPECT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const QList<QByteArray> lines = plan.out.split('\n');
+    ASSERT_EQ(lines.size(), 7) << plan.out.toStdString();
+    EXPECT_EQ(lines[0], source_ + "/a.txt -> " + dest_ + "/2001/a.txt");
+    EXPECT_EQ(lines[2], source_ + "/photo.jpg -> " + dest_ + "/2019/photo.jpg");
+    EXPECT_EQ(lines[5], "3 of 4 files have no capture date; their modification time was used");
+    EXPECT_FALSE(Exists(dest_));
+
+    const Result run = RunCli(split, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(Exists(dest_ + "/2019/photo.jpg"));
+    EXPECT_TRUE(Exists(dest_ + "/2001/a.txt"));
 }
 
 TEST_F(CliRun, ErrorsGiveTheirTextAndStatus)

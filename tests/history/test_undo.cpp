@@ -10,6 +10,7 @@
 
 #include "case_names.h"
 #include "history/history_testing.h"
+#include "media/fixtures.h"
 #include "split/split_testing.h"
 
 #include <utility>
@@ -205,6 +206,39 @@ TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
     const Tree after = Snapshot(destination);
     EXPECT_EQ(Names(after), "/1/ /1/mine ");
     EXPECT_EQ(ReadFile(destination + "/1/mine"), "not the run's");
+}
+
+// A split by the date taken is journalled, listed and undone as the other kinds are; its journal
+// names the kind by its word.
+TEST_F(Undo, RunByTheDateTakenIsRecordedListedAndUndone)
+{
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        MakeFiles(3);
+        WriteFile(source + "/photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
+        WriteFile(source + "/clip.mp4", mediatest::Film("mp42", 2082844800ULL + 1591517350ULL, 0));
+        const Tree before = Snapshot(source);
+        SplitRequest settings = Settings(mode);
+        settings.dateKind = DateKind::Taken;
+        settings.dateFormat = QStringLiteral("yyyy");
+        SplitWithJournal(RequestOf(SplitType::ByDate, source, destination, 0, settings), nullptr);
+        EXPECT_TRUE(Exists(destination + "/2019/photo.jpg"));
+        EXPECT_TRUE(Exists(destination + "/2020/clip.mp4"));
+
+        const std::vector<HistoryEntry> runs = ListRuns();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().run.request.dateKind, DateKind::Taken);
+        EXPECT_EQ(runs.front().run.placed, 5);
+        const QByteArray journal = ReadFile(runs.front().path);
+        EXPECT_TRUE(journal.contains(" taken yyyy ")) << journal.left(200).toStdString();
+
+        const UndoOutcome outcome = UndoLast();
+        EXPECT_EQ(mode == PlacementMode::Move ? outcome.movedBack : outcome.copiesDeleted, 5);
+        EXPECT_EQ(Snapshot(source), before);
+        EXPECT_FALSE(Exists(destination));
+        RemoveTree(source);
+        ASSERT_TRUE(MakePath(source));
+    }
 }
 
 // A run that stopped on a file already at a target name: the file it stopped on is the same size

@@ -138,11 +138,12 @@ const QStringList kKeys{
     u"%1 folders"_s,
     u"%1 free on the destination"_s,
     u"the free space on the destination is not known"_s,
+    u"%1 of %2 files have no capture date; their modification time was used"_s,
 };
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 78);
+    EXPECT_EQ(kKeys.size(), 79);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 

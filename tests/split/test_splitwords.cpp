@@ -19,7 +19,8 @@ constexpr Case<PlacementMode> kModes[] = {{PlacementMode::Copy, "copy"},
                                           {PlacementMode::Move, "move"}};
 constexpr Case<DateKind> kKinds[] = {{DateKind::Created, "created"},
                                      {DateKind::Modified, "modified"},
-                                     {DateKind::Accessed, "accessed"}};
+                                     {DateKind::Accessed, "accessed"},
+                                     {DateKind::Taken, "taken"}};
 
 TEST(SplitWords, EachValueHasItsWordAndReadsBackFromIt)
 {
@@ -37,7 +38,7 @@ TEST(SplitWords, EachValueHasItsWordAndReadsBackFromIt)
     }
     EXPECT_EQ(SplitTypeWords(), QStringLiteral("size|amount|date"));
     EXPECT_EQ(PlacementModeWords(), QStringLiteral("copy|move"));
-    EXPECT_EQ(DateKindWords(), QStringLiteral("created|modified|accessed"));
+    EXPECT_EQ(DateKindWords(), QStringLiteral("created|modified|accessed|taken"));
 }
 
 TEST(SplitWords, OnlyTheExactWordNamesAValue)

@@ -1,0 +1,275 @@
+// Splits by the date a picture or film was taken, over folders of pictures and films made here:
+// each family in the folder of its capture date, films' UTC dates on the run's local clock, the
+// modification time for every file without a capture date, and vanished and unreadable files as
+// the other date kinds treat them.
+
+#include "core/error.h"
+#include "split/engine.h"
+#include "split/plantext.h"
+
+#include "case_names.h"
+#include "media/fixtures.h"
+#include "platform/files_testing.h"
+#include "split/split_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace filetest;
+using namespace mediatest;
+
+// Seconds from 1904-01-01 (films' epoch) and from 2001-01-01 (Matroska's) to 1970-01-01.
+constexpr quint64 kFilmEpoch = 2082844800ULL;
+constexpr qint64 kMatroskaEpoch = 978307200LL;
+
+// The modification time every fixture gets: 2001-02-03 04:05 UTC, which is 2001-02-03 on every
+// clock the tests set.
+constexpr time_t kModified = 981173100;
+
+// Runs the tests on the clock of `zone`, and puts the clock back after them.
+class ZoneClock {
+public:
+    explicit ZoneClock(const char* zone)
+    {
+        if (const char* was = std::getenv("TZ"))
+            was_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneClock()
+    {
+        if (was_)
+            setenv("TZ", was_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneClock(const ZoneClock&) = delete;
+    ZoneClock& operator=(const ZoneClock&) = delete;
+
+private:
+    std::optional<std::string> was_;
+};
+
+// Every file under `root` as "folder/name" (relative), sorted.
+std::map<Path, Path> PlacedUnder(const Path& root)
+{
+    std::map<Path, Path> placed;
+    for (const Path& folder : Entries(root)) {
+        for (const Path& name : Entries(root + '/' + folder))
+            placed[name] = folder;
+    }
+    return placed;
+}
+
+// What a dry run told at its end.
+struct SummaryKeeper final : SplitObserver {
+    void Summary(const PlanSummary& s) override { summary = s; }
+    void Started(qint64) override
+    {
+        if (onStarted)
+            onStarted();
+    }
+    void Placed(const QByteArray&, const QByteArray&, qint64) override { ++placed; }
+    std::optional<PlanSummary> summary;
+    std::function<void()> onStarted;
+    int placed = 0;
+};
+
+class TakenSplit : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(MakePath(source_)); }
+
+    void Put(const Path& name, const QByteArray& bytes)
+    {
+        WriteFile(source_ + '/' + name, bytes);
+        SetTimes(source_ + '/' + name, kModified, 0, kModified, 0);
+    }
+
+    SplitRequest Request(const char* format, bool dryRun = false,
+                         PlacementMode mode = PlacementMode::Copy) const
+    {
+        SplitRequest settings;
+        settings.dateKind = DateKind::Taken;
+        settings.dateFormat = QString::fromLatin1(format);
+        settings.dryRun = dryRun;
+        settings.mode = mode;
+        return RequestOf(SplitType::ByDate, source_, destination_, 0, settings);
+    }
+
+    TempDir dir_;
+    const Path source_ = dir_.path() + "/source";
+    const Path destination_ = dir_.path() + "/dest";
+};
+
+struct FamilyCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    const char* folder;  // on the clock of Europe/Berlin
+};
+
+// One file of each family; a film's UTC time of 2020-06-07 22:30 is 2020-06-08 on Berlin's clock
+// (summer time, UTC+2), which a conversion left out would miss by a day.
+const FamilyCase kFamilies[] = {
+    {"photo.jpg", [] { return Jpeg({"2019:12:31 23:59:58"}); }, "2019-12-31"},
+    {"xmp-only.png", [] { return Png({.xmpCreated = "2018-07-01T10:00:00+09:00"}); }, "2018-07-01"},
+    {"picture.webp", [] { return WebP({"2017:03:04 05:06:07"}); }, "2017-03-04"},
+    {"scan.tif", [] { return TiffWithDate("2016:01:02 03:04:05"); }, "2016-01-02"},
+    {"raw.cr2", [] { return Cr2("2015:05:06 07:08:09"); }, "2015-05-06"},
+    {"raw.orf", [] { return Orf("2015:05:07 07:08:09"); }, "2015-05-07"},
+    {"phone.heic", [] { return Heif("heic", "2014:08:09 10:11:12"); }, "2014-08-09"},
+    {"clip.mp4", [] { return Film("mp42", kFilmEpoch + 1591569000ULL, 0); }, "2020-06-08"},
+    {"clip.mov", [] { return Film("qt  ", 0, kFilmEpoch + 1591569000ULL); }, "2020-06-08"},
+    {"clip.mkv",
+     [] { return Matroska("matroska", (1591569000LL - kMatroskaEpoch) * 1000000000LL); },
+     "2020-06-08"},
+    {"clip.avi", [] { return Avi("Mon Mar 09 16:52:51 2008\n"); }, "2008-03-09"},
+    // The tags that win over the next: the original over the digitized time, EXIF over XMP.
+    {"both.jpg",
+     [] { return Jpeg({.original = "2013:01:01 00:00:00", .digitized = "2012:01:01 00:00:00"}); },
+     "2013-01-01"},
+    {"exif-over-xmp.jpg",
+     [] { return Jpeg({.digitized = "2012:02:02 00:00:00", .xmpOriginal = "2011-01-01"}); },
+     "2012-02-02"},
+    // A time zone of its own (OffsetTimeOriginal's kind) leaves an XMP clock time as it is.
+    {"zone.png", [] { return Png({.xmpOriginal = "2010-10-10T23:30:00-05:00"}); }, "2010-10-10"},
+    // Without a usable capture date: the modification time.
+    {"notes.txt", [] { return QByteArray("no pictures here\n"); }, "2001-02-03"},
+    {"empty.jpg", [] { return QByteArray(); }, "2001-02-03"},
+    {"zero.jpg", [] { return Jpeg({"0000:00:00 00:00:00"}); }, "2001-02-03"},
+    {"blank.jpg", [] { return Jpeg({"    :  :     :  :  "}); }, "2001-02-03"},
+    {"truncated.jpg",
+     [] {
+         const QByteArray jpeg = Jpeg({"2019:12:31 23:59:58"});
+         return jpeg.left(jpeg.indexOf("Exif") + 20);
+     },
+     "2001-02-03"},
+    {"huge-box.mp4",
+     [] {
+         QByteArray film = Film("mp42", kFilmEpoch + 1591569000ULL, 0);
+         const qsizetype moov = film.indexOf("moov") - 4;
+         film[moov] = char(0x7F);  // a movie box far larger than the file
+         return film;
+     },
+     "2001-02-03"},
+    {"magic-only.tif", [] { return QByteArray("II*\0", 4); }, "2001-02-03"},
+};
+constexpr int kWithoutCaptureDate = 7;
+
+TEST_F(TakenSplit, PutsEachFamilyInTheFolderOfItsCaptureDateAndTheRestByModification)
+{
+    const ZoneClock berlin("Europe/Berlin");
+    std::map<Path, Path> expected;
+    for (const FamilyCase& c : kFamilies) {
+        Put(c.name, c.make());
+        expected[c.name] = c.folder;
+    }
+
+    SummaryKeeper dry;
+    SplitFolder(Request("yyyy-mm-dd", true), &dry);
+    ASSERT_TRUE(dry.summary);
+    EXPECT_EQ(dry.summary->files, qint64(std::size(kFamilies)));
+    EXPECT_EQ(dry.summary->withoutCaptureDate, kWithoutCaptureDate);
+    EXPECT_FALSE(Exists(destination_));
+
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+        SplitFolder(Request("yyyy-mm-dd", false, mode));
+        EXPECT_EQ(PlacedUnder(destination_), expected);
+        RemoveTree(destination_);
+        if (mode == PlacementMode::Copy)
+            continue;
+        EXPECT_EQ(Entries(source_), QByteArrayList());
+    }
+}
+
+// A film's UTC time on Berlin's clock on the nights the clock changes (the last Sundays of March
+// and October 2024, at 01:00 UTC); a picture's time as taken stands even where that clock time
+// never was in Berlin.
+TEST_F(TakenSplit, FilmsTakeTheRunsClockAcrossDaylightSavingChanges)
+{
+    const ZoneClock berlin("Europe/Berlin");
+    const auto film = [](const char* utc) {
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate);
+        return Film("mp42", kFilmEpoch + quint64(at.toSecsSinceEpoch()), 0);
+    };
+    const std::map<Path, Path> expected = {
+        {"a.mp4", "2024-03-31 00.30"},  // 2024-03-30 23:30 UTC, winter time: the next day
+        {"b.mp4", "2024-03-31 01.30"},  // 00:30 UTC, still winter time
+        {"c.mp4", "2024-03-31 03.30"},  // 01:30 UTC, summer time
+        {"d.mp4", "2024-10-27 02.30"},  // 00:30 UTC, still summer time
+        {"e.mp4", "2024-10-27 02.30"},  // 01:30 UTC, winter time again: the same clock time
+        {"f.jpg", "2024-03-31 02.30"},  // as taken: the hour Berlin skipped
+    };
+    Put("a.mp4", film("2024-03-30T23:30:00Z"));
+    Put("b.mp4", film("2024-03-31T00:30:00Z"));
+    Put("c.mp4", film("2024-03-31T01:30:00Z"));
+    Put("d.mp4", film("2024-10-27T00:30:00Z"));
+    Put("e.mp4", film("2024-10-27T01:30:00Z"));
+    Put("f.jpg", Jpeg({"2024:03:31 02:30:00"}));
+    SplitFolder(Request("yyyy-mm-dd hh.nn"));
+    EXPECT_EQ(PlacedUnder(destination_), expected);
+}
+
+TEST_F(TakenSplit, TheDryRunSummarySaysHowManyFilesHadNoCaptureDate)
+{
+    PlanSummary summary;
+    summary.files = 1204;
+    summary.bytes = 1;
+    summary.newFolders = 1;
+    summary.freeBytes = 2048;
+    const QString first = QStringLiteral(
+        "1204 files, 1 byte in 1 folder (1 new, 0 existing); 2.0 KB free on the destination");
+    EXPECT_EQ(SummaryText(summary), first);
+    summary.withoutCaptureDate = 37;
+    EXPECT_EQ(SummaryText(summary),
+              first + QStringLiteral("\n37 of 1,204 files have no capture date; their "
+                                     "modification time was used"));
+}
+
+// A file gone after the listing is passed over, as by the other date kinds; one that cannot be
+// read stops the run at that file with the system's text, after the files before it.
+TEST_F(TakenSplit, AVanishedFileIsSkippedAndAnUnreadableOneStopsTheRun)
+{
+    const ZoneClock utc("UTC");
+    Put("a.jpg", Jpeg({"2019:01:01 10:00:00"}));
+    Put("b.jpg", Jpeg({"2019:01:02 10:00:00"}));
+    Put("c.jpg", Jpeg({"2019:01:03 10:00:00"}));
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry" : "real");
+        SummaryKeeper observer;
+        observer.onStarted = [&] { unlink((source_ + "/b.jpg").constData()); };
+        EXPECT_EQ(ErrorAndPathOf([&] { SplitFolder(Request("yyyy-mm-dd", dryRun), &observer); }),
+                  QString());
+        EXPECT_EQ(observer.placed, 2);
+        Put("b.jpg", Jpeg({"2019:01:02 10:00:00"}));
+    }
+    EXPECT_EQ(PlacedUnder(destination_),
+              (std::map<Path, Path>{{"a.jpg", "2019-01-01"}, {"c.jpg", "2019-01-03"}}));
+    RemoveTree(destination_);
+
+    // Root reads every file: the run goes as another user, for whom b cannot be opened.
+    ASSERT_EQ(chmod(dir_.path().constData(), 0777), 0);
+    ASSERT_EQ(chmod(source_.constData(), 0777), 0);
+    ASSERT_EQ(chmod((source_ + "/b.jpg").constData(), 0), 0);
+    const QString outcome = AsUnprivileged([&] {
+        SummaryKeeper observer;
+        const QString error =
+            ErrorAndPathOf([&] { SplitFolder(Request("yyyy-mm-dd"), &observer); });
+        return error + QStringLiteral(" | placed ") + QString::number(observer.placed);
+    });
+    EXPECT_EQ(outcome, QStringLiteral("Permission denied @ ") + ShownPath(source_ + "/b.jpg") +
+                           QStringLiteral(" | placed 1"));
+}
+
+}  // namespace
