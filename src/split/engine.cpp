@@ -16,6 +16,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <set>
@@ -67,13 +68,14 @@ private:
     QString text_ = QStringLiteral("1");
 };
 
-// Batches of a journalled run: the first small, so that a run starts at once; the next ones up to
-// kMostBatch, as many as can be decided within kMostPlanning (a slow disk closes a batch early,
-// so that placements begin soon). A flush of the journal also waits for the disk to take in the
-// placements made before it, which otherwise go out in the background: the fewer of them come
-// before a flush, the less a run waits.
+// Batches of a journalled run: the first small, so that a run starts at once; each next one
+// kBatchGrowth times the one before, up to kMostBatch, as many as can be decided within
+// kMostPlanning (a slow disk closes a batch early, so that placements begin soon). A batch goes to
+// disk while the one before is placed: growing, its flush has about as long as it takes; capped,
+// the decided placements are still in the processor's caches when they are made.
 constexpr qsizetype kFirstBatch = 16;
-constexpr qsizetype kMostBatch = 65536;
+constexpr qsizetype kBatchGrowth = 4;
+constexpr qsizetype kMostBatch = 4096;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
 // Where a decided placement goes, and what the look-up before the run found of its source (in a
@@ -290,51 +292,52 @@ public:
         return true;
     }
 
-    // Decides and places every file in list order, in batches.
+    // Decides and places every file in list order, in batches. With a journal the batches
+    // overlap: while one is placed, the next is already decided and its records go to disk on a
+    // second thread; its placements wait only for that flush.
     void PlaceAll(const Decide& decide)
     {
-        using Clock = std::chrono::steady_clock;
         const qsizetype count = qsizetype(list_.names.size());
-        std::vector<PlannedPlacement> batch;
-        std::vector<PlacementAim> aims;  // of each placement of the batch
+        Batch batch;
+        Batch ahead;
+        // Declared after the batches, so that on every way out it waits for the flush of `ahead`
+        // before the batch goes.
+        std::future<void> recording;
+        // A failure met while deciding ends the run once the placements decided before it are
+        // made, as where each file is decided just before it is placed.
+        std::exception_ptr failure;
         // Without a journal nothing needs deciding ahead: each file is decided just before it is
         // placed, which keeps no more than one placement's paths in memory.
         qsizetype batchSize = journal_ ? kFirstBatch : 1;
+        qsizetype next = 0;
         qint64 planned = 0;  // placements of the earlier batches
-        for (qsizetype next = 0; next < count;) {
-            batch.clear();
-            aims.clear();
-            // A failure met while deciding ends the run once the placements decided before it
-            // are made, as where each file is decided just before it is placed.
-            std::exception_ptr failure;
-            const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
-            batch.reserve(size_t(std::min(batchSize, count - next)));
-            aims.reserve(batch.capacity());
-            while (next < count && qsizetype(batch.size()) < batchSize) {
-                try {
-                    DecideOne(next, decide, batch, aims);
-                } catch (...) {
-                    failure = std::current_exception();
-                    next = count;
-                    break;
+        DecideBatch(decide, batchSize, next, batch, failure);
+        if (journal_ && !batch.placements.empty())
+            journal_->Planned(batch.placements);
+        while (!batch.placements.empty()) {
+            if (journal_) {
+                batchSize = std::min(batchSize * kBatchGrowth, kMostBatch);
+                DecideBatch(decide, batchSize, next, ahead, failure);
+                if (!ahead.placements.empty()) {
+                    recording = std::async(std::launch::async,
+                                           [this, &ahead] { journal_->Planned(ahead.placements); });
                 }
-                ++next;
-                if (journal_ && Clock::now() >= planningEnds)
-                    break;
             }
-            if (journal_ && !batch.empty())
-                journal_->Planned(batch);
-            for (size_t k = 0; k < batch.size(); ++k) {
+            for (size_t k = 0; k < batch.placements.size(); ++k) {
                 const qint64 index = planned + qint64(k);
-                if (placer_.Place(index, batch[k], aims[k]) && journal_)
+                if (placer_.Place(index, batch.placements[k], batch.aims[k]) && journal_)
                     journal_->Placed(index, 0, 0);
             }
-            planned += qint64(batch.size());
-            if (failure)
-                std::rethrow_exception(failure);
-            if (journal_)
-                batchSize = kMostBatch;
+            planned += qint64(batch.placements.size());
+            // A journal that cannot take the batch ahead ends the run before any of it is placed.
+            if (recording.valid())
+                recording.get();
+            else if (!journal_)
+                DecideBatch(decide, batchSize, next, ahead, failure);
+            std::swap(batch, ahead);
         }
+        if (failure)
+            std::rethrow_exception(failure);
         if (request_.dryRun && observer_) {
             RunSummary summary = placer_.summary;
             summary.freeBytes = disk_ ? disk_->freeBytes : -1;
@@ -388,6 +391,40 @@ private:
     {
         return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max()
                                                           : a + b;
+    }
+
+    // Placements decided together, and where each goes.
+    struct Batch {
+        std::vector<PlannedPlacement> placements;
+        std::vector<PlacementAim> aims;
+    };
+
+    // Decides the files from `next` on into `batch`, at most `size` of them and, with a journal,
+    // as many as can be decided within kMostPlanning; a failure ends the deciding for good.
+    void DecideBatch(const Decide& decide, qsizetype size, qsizetype& next, Batch& batch,
+                     std::exception_ptr& failure)
+    {
+        using Clock = std::chrono::steady_clock;
+        const qsizetype count = qsizetype(list_.names.size());
+        batch.placements.clear();
+        batch.aims.clear();
+        if (failure || next >= count)
+            return;
+        const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
+        batch.placements.reserve(size_t(std::min(size, count - next)));
+        batch.aims.reserve(batch.placements.capacity());
+        while (next < count && qsizetype(batch.placements.size()) < size) {
+            try {
+                DecideOne(next, decide, batch.placements, batch.aims);
+            } catch (...) {
+                failure = std::current_exception();
+                next = count;
+                return;
+            }
+            ++next;
+            if (journal_ && Clock::now() >= planningEnds)
+                return;
+        }
     }
 
     void DecideOne(qsizetype index, const Decide& decide, std::vector<PlannedPlacement>& batch,
