@@ -233,6 +233,7 @@ struct Choice {
     QString folderName;
     qint64 size = -1;
     qint64 modifiedNs = -1;
+    platform::FileIdentity identity;  // where it looked the file up; else 0 0
 };
 
 // A split's pass over its source: the file list, the look-up of every file before a run that
@@ -443,10 +444,18 @@ private:
         }
         // What a move places keeps the source's identity: by it an undo tells the file the run
         // moved from any other at the target.
-        platform::FileState own;
-        if (journal_ && request_.mode == PlacementMode::Move &&
-            !About(path, [&] { return platform::LookUpState(path, false, own); }))
-            own = {};
+        // A look-up made just now for the decision tells it already (a move's look-ups take a
+        // link as it is); one made before the run may be out of date by now.
+        platform::FileIdentity own;
+        if (journal_ && request_.mode == PlacementMode::Move) {
+            if (facts_.empty() && choice.identity.inode != 0) {
+                own = choice.identity;
+            } else {
+                platform::FileState state;
+                if (About(path, [&] { return platform::LookUpState(path, false, state); }))
+                    own = {state.device, state.inode};
+            }
+        }
         PlannedPlacement& placement = batch.emplace_back();
         placement.source = path;
         placement.size = choice.size;
@@ -505,7 +514,7 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
             counter.Advance();
             total = 0;
         }
-        choice = {counter.Text(), facts.size, facts.modifiedNs};
+        choice = {counter.Text(), facts.size, facts.modifiedNs, facts.identity};
         total += facts.size;
         return true;
     });
@@ -537,7 +546,8 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
         platform::FileFacts facts;
         if (!pass.LookUp(index, path, facts))
             return false;  // vanished since the listing
-        choice = {folders.For(clock.Read(facts.time)), facts.size, facts.modifiedNs};
+        choice = {folders.For(clock.Read(facts.time)), facts.size, facts.modifiedNs,
+                  facts.identity};
         return true;
     });
 }
