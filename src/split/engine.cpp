@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -313,16 +314,16 @@ public:
         qsizetype next = 0;
         qint64 planned = 0;  // placements of the earlier batches
         DecideBatch(decide, batchSize, next, batch, failure);
-        if (journal_ && !batch.placements.empty())
-            journal_->Planned(batch.placements);
+        if (journal_)
+            Record(batch);
+        if (batch.failure)
+            failure = batch.failure;
         while (!batch.placements.empty()) {
             if (journal_) {
                 batchSize = std::min(batchSize * kBatchGrowth, kMostBatch);
                 DecideBatch(decide, batchSize, next, ahead, failure);
-                if (!ahead.placements.empty()) {
-                    recording = std::async(std::launch::async,
-                                           [this, &ahead] { journal_->Planned(ahead.placements); });
-                }
+                if (!ahead.placements.empty())
+                    recording = std::async(std::launch::async, [this, &ahead] { Record(ahead); });
             }
             for (size_t k = 0; k < batch.placements.size(); ++k) {
                 const qint64 index = planned + qint64(k);
@@ -335,6 +336,10 @@ public:
                 recording.get();
             else if (!journal_)
                 DecideBatch(decide, batchSize, next, ahead, failure);
+            // Where a source's identity could not be looked up, the batch ahead ends before it,
+            // and so does the run: at an earlier file than any whose deciding failed.
+            if (ahead.failure)
+                failure = ahead.failure;
             std::swap(batch, ahead);
         }
         if (failure)
@@ -398,7 +403,37 @@ private:
     struct Batch {
         std::vector<PlannedPlacement> placements;
         std::vector<PlacementAim> aims;
+        std::exception_ptr failure;  // of the look-up that ended the batch early
     };
+
+    // Records `batch` in the journal, a move's placements with the source's identity: what it
+    // places keeps it, and by it an undo tells the file the run moved from any other at the
+    // target. Where the decision did not tell it, it is looked up here, on the journal's thread
+    // when ahead. A look-up that fails ends the batch before its file.
+    void Record(Batch& batch)
+    {
+        if (request_.mode == PlacementMode::Move) {
+            for (size_t k = 0; k < batch.placements.size(); ++k) {
+                PlannedPlacement& placement = batch.placements[k];
+                if (placement.inode != 0)
+                    continue;
+                try {
+                    platform::FileState state;
+                    if (About(placement.source, [&] {
+                            return platform::LookUpState(placement.source, false, state);
+                        }))
+                        std::tie(placement.device, placement.inode) = {state.device, state.inode};
+                } catch (...) {
+                    batch.failure = std::current_exception();
+                    batch.placements.resize(k);
+                    batch.aims.resize(k);
+                    break;
+                }
+            }
+        }
+        if (!batch.placements.empty())
+            journal_->Planned(batch.placements);
+    }
 
     // Decides the files from `next` on into `batch`, at most `size` of them and, with a journal,
     // as many as can be decided within kMostPlanning; a failure ends the deciding for good.
@@ -409,6 +444,7 @@ private:
         const qsizetype count = qsizetype(list_.names.size());
         batch.placements.clear();
         batch.aims.clear();
+        batch.failure = nullptr;
         if (failure || next >= count)
             return;
         const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
@@ -444,18 +480,11 @@ private:
         }
         // What a move places keeps the source's identity: by it an undo tells the file the run
         // moved from any other at the target.
-        // A look-up made just now for the decision tells it already (a move's look-ups take a
-        // link as it is); one made before the run may be out of date by now.
-        platform::FileIdentity own;
-        if (journal_ && request_.mode == PlacementMode::Move) {
-            if (facts_.empty() && choice.identity.inode != 0) {
-                own = choice.identity;
-            } else {
-                platform::FileState state;
-                if (About(path, [&] { return platform::LookUpState(path, false, state); }))
-                    own = {state.device, state.inode};
-            }
-        }
+        // A move's source identity: a look-up made just now for the decision tells it already
+        // (a move's look-ups take a link as it is); one made before the run may be out of date by
+        // now, and is made again when the batch is recorded.
+        const platform::FileIdentity own =
+            facts_.empty() ? choice.identity : platform::FileIdentity();
         PlannedPlacement& placement = batch.emplace_back();
         placement.source = path;
         placement.size = choice.size;
