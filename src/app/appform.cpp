@@ -515,7 +515,7 @@ void TAppForm::UpdateUndoItem()
 namespace {
 
 // Why the run of `entry` cannot be undone.
-QString NotUndoable(const RunEntry& entry)
+QString NotUndoable(const HistoryEntry& entry)
 {
     if (!entry.damage.isEmpty())
         return entry.damage;
@@ -528,7 +528,7 @@ QString NotUndoable(const RunEntry& entry)
 
 // The run of `entry` for the confirmation: when, how, from where to where and how many files,
 // with the arrow kept on one line with the paths' ends beside it.
-QString RunLines(const RunEntry& entry)
+QString RunLines(const HistoryEntry& entry)
 {
     const RecordedRequest& s = entry.run.request;
     static const char* const kinds[2][3] = {{"copy by size", "copy by amount", "copy by date"},
@@ -572,7 +572,7 @@ constexpr qsizetype ShownKept = 10;
 
 void TAppForm::UndoLastSplit1Click()
 {
-    RunEntry entry;
+    HistoryEntry entry;
     try {
         entry = FindRunToUndo();
     } catch (const Error& e) {

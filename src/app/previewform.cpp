@@ -59,7 +59,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     setFont(DesignFont(FontPixels));
     setSizeGripEnabled(true);
 
-    const std::optional<RunSummary> summary = plan->Heard();
+    const std::optional<PlanSummary> summary = plan->Heard();
     const qint64 planned = plan->Count();
     List1 = Named(new QListView(this), "List1");
     // Every row is one line of one font: the view need not measure a million of them.

@@ -44,7 +44,7 @@ public:
             Send();
     }
 
-    void Summary(const RunSummary& summary) override
+    void Summary(const PlanSummary& summary) override
     {
         if (plan_ != nullptr)
             plan_->Summary(summary);

@@ -73,7 +73,7 @@ UndoWorker::UndoWorker(QObject* parent) : QObject(parent)
     });
 }
 
-void UndoWorker::Start(const RunEntry& entry)
+void UndoWorker::Start(const HistoryEntry& entry)
 {
     worker_.Start([this, entry] {
         Reporter reporter(worker_);

@@ -31,7 +31,7 @@ public:
     // The undo's thread touches its own copy of `entry`, the files and the run's journal; it
     // reports only through the worker's queued signals, and is done when Finished arrives.
     // Destroying this waits for it.
-    void Start(const RunEntry& entry);
+    void Start(const HistoryEntry& entry);
 
 signals:
     void Progress(const UndoProgress& progress);

@@ -58,7 +58,7 @@ int RunSplit(const CliOptions& options)
         SplitWithJournal(request, &observer);
     }
     observer.Finish();
-    if (const std::optional<RunSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
+    if (const std::optional<PlanSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
         Complain(QStringLiteral("warning: ") +
                  WithFullStop(NoRoomText(request.mode, summary->neededBytes, summary->freeBytes)));
         return 1;
@@ -90,7 +90,8 @@ private:
 int RunUndo(const CliOptions& options)
 {
     // Without a run named: the newest that can be undone.
-    const RunEntry entry = options.undoRun.isEmpty() ? FindRunToUndo() : FindRun(options.undoRun);
+    const HistoryEntry entry =
+        options.undoRun.isEmpty() ? FindRunToUndo() : FindRun(options.undoRun);
     UndoReport report(options.undoDryRun);
     const UndoOutcome outcome = UndoRun(entry, options.undoDryRun, &report);
     PrintOut(UndoSummary(entry.id, outcome, options.undoDryRun) + u'\n');

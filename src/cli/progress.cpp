@@ -87,7 +87,7 @@ void CliObserver::Placed(const QByteArray& source, const QByteArray& target, qin
     }
 }
 
-void CliObserver::Summary(const RunSummary& summary)
+void CliObserver::Summary(const PlanSummary& summary)
 {
     summary_ = summary;
 }

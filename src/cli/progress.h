@@ -40,7 +40,7 @@ public:
 
     void Started(qint64 fileCount) override;
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
-    void Summary(const RunSummary& summary) override;
+    void Summary(const PlanSummary& summary) override;
     // A warning on stderr: "plarion-cli: warning: TARGET: TEXT".
     void NotKept(const QByteArray& target, const QString& text) override;
     // Clears the progress line, if one is shown, and writes out the plan and its summary line (on
@@ -48,7 +48,7 @@ public:
     // OutputError when standard output cannot take it.
     void Finish();
     // The dry run's summary, once it was heard.
-    const std::optional<RunSummary>& Heard() const { return summary_; }
+    const std::optional<PlanSummary>& Heard() const { return summary_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -66,7 +66,7 @@ private:
     Clock::time_point start_;
     Clock::time_point nextDraw_;
     bool drawn_ = false;
-    std::optional<RunSummary> summary_;
+    std::optional<PlanSummary> summary_;
     // The plan not yet written: to a file or a pipe it goes out in large writes.
     QByteArray planText_;
 };

@@ -10,7 +10,7 @@ namespace {
 // A run's name: its start to the millisecond and a process number of up to seven digits.
 constexpr int kRunWidth = 27;
 
-QString OutcomeWord(const RunEntry& entry)
+QString OutcomeWord(const HistoryEntry& entry)
 {
     if (!entry.damage.isEmpty())
         return QStringLiteral("damaged");
@@ -45,7 +45,7 @@ QString FilesField(const RecordedRun& run)
 
 }  // namespace
 
-QString HistoryTable(const std::vector<RunEntry>& runs)
+QString HistoryTable(const std::vector<HistoryEntry>& runs)
 {
     QString table = QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
                         .arg(QStringLiteral("RUN"), -kRunWidth)
@@ -56,7 +56,7 @@ QString HistoryTable(const std::vector<RunEntry>& runs)
                         .arg(QStringLiteral("OUTCOME"), -11)
                         .arg(QStringLiteral("UNDONE"), -6)
                         .arg(QStringLiteral("SOURCE -> DESTINATION"));
-    for (const RunEntry& entry : runs) {
+    for (const HistoryEntry& entry : runs) {
         const RecordedRequest& s = entry.run.request;
         if (!entry.damage.isEmpty()) {
             table += QStringLiteral("%1  %2\n")

@@ -11,7 +11,7 @@
 #include <vector>
 
 // The history as a table, newest run first; paths as TerminalText shows them.
-QString HistoryTable(const std::vector<RunEntry>& runs);
+QString HistoryTable(const std::vector<HistoryEntry>& runs);
 
 // One step of an undo as a line: "move back TARGET -> SOURCE", "delete copy TARGET",
 // "remove folder FOLDER", "keep TARGET: REASON".

@@ -22,7 +22,7 @@ void SplitWithJournal(const SplitRequest& request, SplitObserver* observer)
     } catch (const Error&) {
         // The run itself tells what is wrong with the source.
     }
-    const std::unique_ptr<RunJournal> journal = StartRunJournal(recorded);
+    const std::unique_ptr<JournalWriter> journal = StartJournalWriter(recorded);
     try {
         SplitFolder(recorded, observer, journal.get());
     } catch (const std::exception& e) {

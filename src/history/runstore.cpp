@@ -86,14 +86,14 @@ QByteArray RunsFolder()
     return state + "/plarion/runs";
 }
 
-std::unique_ptr<RunJournal> StartRunJournal(const RecordedRequest& request)
+std::unique_ptr<JournalWriter> StartJournalWriter(const RecordedRequest& request)
 {
     const QByteArray folder = RunsFolder();
     try {
         platform::MakeFolders(folder, 0700);
         CheckRunsFolder(folder);
         PruneRuns(kKeptRuns - 1);
-        auto journal = std::make_unique<RunJournal>();
+        auto journal = std::make_unique<JournalWriter>();
         // Two runs of one process within a millisecond: the second takes the next one.
         while (!journal->Create(bytepath::Joined(folder, NewRunId() + kSuffix), request))
             usleep(1000);
@@ -122,7 +122,7 @@ struct ReadBefore {
 // header yet. Journals only ever grow, and a long run's journal takes a while to read (15 MB for
 // 200,000 files), while the window asks each time its File menu opens: so what a journal read as
 // is kept while its size and times stay the same.
-bool ReadSummary(const QByteArray& path, RunEntry& entry)
+bool ReadSummary(const QByteArray& path, HistoryEntry& entry)
 {
     static QMutex mutex;
     static QHash<QByteArray, ReadBefore> known;
@@ -170,14 +170,14 @@ bool ReadSummary(const QByteArray& path, RunEntry& entry)
 }
 
 // The runs recorded, newest first, read until `enough` says so.
-std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enough)
+std::vector<HistoryEntry> ReadRuns(const std::function<bool(const HistoryEntry&)>& enough)
 {
     const QByteArray folder = RunsFolder();
     if (!platform::DirectoryExists(folder))
         return {};
-    std::vector<RunEntry> entries;
+    std::vector<HistoryEntry> entries;
     for (const QByteArray& name : JournalNames(folder)) {
-        RunEntry entry;
+        HistoryEntry entry;
         entry.id = name.chopped(qsizetype(sizeof kSuffix - 1));
         entry.path = bytepath::Joined(folder, name);
         entry.going = platform::IsLockedElsewhere(entry.path);
@@ -192,19 +192,19 @@ std::vector<RunEntry> ReadRuns(const std::function<bool(const RunEntry&)>& enoug
 
 }  // namespace
 
-std::vector<RunEntry> ListRuns()
+std::vector<HistoryEntry> ListRuns()
 {
-    return ReadRuns([](const RunEntry&) { return false; });
+    return ReadRuns([](const HistoryEntry&) { return false; });
 }
 
-RunEntry FindRun(const QByteArray& id)
+HistoryEntry FindRun(const QByteArray& id)
 {
     QByteArray wanted = id;
     if (wanted.endsWith(kSuffix))
         wanted.chop(qsizetype(sizeof kSuffix - 1));
     // Only the journals up to the one wanted are read.
-    std::vector<RunEntry> entries =
-        ReadRuns([&](const RunEntry& entry) { return wanted.isEmpty() || entry.id == wanted; });
+    std::vector<HistoryEntry> entries =
+        ReadRuns([&](const HistoryEntry& entry) { return wanted.isEmpty() || entry.id == wanted; });
     if (!entries.empty() && (wanted.isEmpty() || entries.back().id == wanted))
         return std::move(entries.back());
     if (wanted.isEmpty())
@@ -212,9 +212,9 @@ RunEntry FindRun(const QByteArray& id)
     throw Error(QStringLiteral("There is no recorded run %1").arg(ShownPath(id)));
 }
 
-RunEntry FindRunToUndo()
+HistoryEntry FindRunToUndo()
 {
-    std::vector<RunEntry> entries = ReadRuns(CanUndo);
+    std::vector<HistoryEntry> entries = ReadRuns(CanUndo);
     if (entries.empty())
         throw Error(QStringLiteral("No run has been recorded yet"));
     if (CanUndo(entries.back()))
@@ -233,7 +233,7 @@ void PruneRuns(int keep)
     }
 }
 
-bool CanUndo(const RunEntry& entry)
+bool CanUndo(const HistoryEntry& entry)
 {
     const RecordedRun& run = entry.run;
     if (!entry.damage.isEmpty() || entry.going || run.undone)

@@ -5,7 +5,7 @@
 // "20261217-071500-123-4711.journal". The newest kKeptRuns are kept.
 
 #include "history/journalfile.h"
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 
 #include <QByteArray>
 
@@ -19,10 +19,10 @@ QByteArray RunsFolder();
 
 // The journal of a new run of `request`, in a new file, its name made durable; the oldest runs
 // beyond the kept number are removed first. Throws Error when the journal cannot be made.
-std::unique_ptr<RunJournal> StartRunJournal(const RecordedRequest& request);
+std::unique_ptr<JournalWriter> StartJournalWriter(const RecordedRequest& request);
 
 // A recorded run as the history lists it.
-struct RunEntry {
+struct HistoryEntry {
     QByteArray id;       // the file's name without ".journal"
     QByteArray path;     // the journal file
     RecordedRun run;     // without the placements and folders
@@ -32,14 +32,14 @@ struct RunEntry {
 
 // The recorded runs, newest first; journals without a whole header (a run that ended before it
 // wrote anything) are left out.
-std::vector<RunEntry> ListRuns();
+std::vector<HistoryEntry> ListRuns();
 
 // The journal of run `id` ("" for the newest); throws Error when there is none.
-RunEntry FindRun(const QByteArray& id);
+HistoryEntry FindRun(const QByteArray& id);
 
 // The newest run that can be undone (see CanUndo); where there is none, the newest run. Throws
 // Error when no run is recorded.
-RunEntry FindRunToUndo();
+HistoryEntry FindRunToUndo();
 
 // Throws Error unless the journal at `path` can be trusted: a regular file of the running user
 // that no one else may write, in a folder of the running user that no one else may write (a
@@ -52,4 +52,4 @@ void PruneRuns(int keep);
 
 // True when the run can be undone: not undone yet, ended (or interrupted), and it placed, or may
 // have placed, something.
-bool CanUndo(const RunEntry& entry);
+bool CanUndo(const HistoryEntry& entry);

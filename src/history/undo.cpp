@@ -414,7 +414,7 @@ private:
 
 }  // namespace
 
-UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer)
+UndoOutcome UndoRun(const HistoryEntry& entry, bool dryRun, UndoObserver* observer)
 {
     if (!entry.damage.isEmpty()) {
         Error error(entry.damage);
@@ -458,7 +458,7 @@ QString StartedText(qint64 startNs)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString RunDescription(const RunEntry& entry)
+QString RunDescription(const HistoryEntry& entry)
 {
     const RecordedRequest& s = entry.run.request;
     const QString files =

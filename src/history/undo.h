@@ -49,13 +49,13 @@ struct UndoOutcome {
 // would do. A run already undone is left as it is: the outcome says so; one whose undo kept files
 // is tried again. Throws Error when the journal cannot be read or trusted, is being written, or
 // the undo's record cannot be written.
-UndoOutcome UndoRun(const RunEntry& entry, bool dryRun, UndoObserver* observer = nullptr);
+UndoOutcome UndoRun(const HistoryEntry& entry, bool dryRun, UndoObserver* observer = nullptr);
 
 // When a run started, in local time, as the history and the undo tell it: "2026-12-17 07:15:00".
 QString StartedText(qint64 startNs);
 
 // One line about the run for people: "2026-12-17 07:15:00, move by size, /a -> /b, 12 files".
-QString RunDescription(const RunEntry& entry);
+QString RunDescription(const HistoryEntry& entry);
 
 // The closing line of an undo: what was done, and how many files were kept.
 QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRun);

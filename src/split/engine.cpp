@@ -157,7 +157,7 @@ public:
     }
 
     // What a dry run counted.
-    RunSummary summary;
+    PlanSummary summary;
 
 private:
     qint64 Put(qint64 index, const PlannedPlacement& placement)
@@ -345,7 +345,7 @@ public:
         if (failure)
             std::rethrow_exception(failure);
         if (request_.dryRun && observer_) {
-            RunSummary summary = placer_.summary;
+            PlanSummary summary = placer_.summary;
             summary.freeBytes = disk_ ? disk_->freeBytes : -1;
             summary.neededBytes = needed_;
             observer_->Summary(summary);

@@ -16,7 +16,7 @@
 #include <vector>
 
 // What a dry run found it would do, told at its end.
-struct RunSummary {
+struct PlanSummary {
     qint64 files = 0;            // placements
     qint64 bytes = 0;            // the sizes of their files
     qint64 newFolders = 0;       // folders that would receive files and are not there yet
@@ -43,7 +43,7 @@ public:
     // system refused (extended attributes): `text` says what, as a sentence.
     virtual void NotKept(const QByteArray& target, const QString& text) {}
     // At the end of a dry run that foresaw no failure.
-    virtual void Summary(const RunSummary& summary) {}
+    virtual void Summary(const PlanSummary& summary) {}
 };
 
 // One placement as the run decided it, before it is made.

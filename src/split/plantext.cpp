@@ -12,7 +12,7 @@ QString Word(Words words, const QString& english)
 
 }  // namespace
 
-QString SummaryText(const RunSummary& summary, Words words)
+QString SummaryText(const PlanSummary& summary, Words words)
 {
     const auto count = [words](qint64 n, const QString& one, const QString& many) {
         return n == 1 ? Word(words, one) : Word(words, many).arg(n);
@@ -41,7 +41,7 @@ void PlanRecorder::Placed(const QByteArray& source, const QByteArray& target, qi
     paths_.append(source).append('\0').append(target);
 }
 
-void PlanRecorder::Summary(const RunSummary& summary)
+void PlanRecorder::Summary(const PlanSummary& summary)
 {
     summary_ = summary;
 }

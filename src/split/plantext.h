@@ -18,7 +18,7 @@ using Words = QString (*)(const QString& english);
 // The dry run's last line: "12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1
 // existing); 10.1 GB free on the destination". Each English piece passes through `words`, where
 // given.
-QString SummaryText(const RunSummary& summary, Words words = nullptr);
+QString SummaryText(const PlanSummary& summary, Words words = nullptr);
 
 // One line of the plan: both paths as TerminalText shows them, joined by " -> ".
 QString PlanLine(const QByteArray& source, const QByteArray& target);
@@ -29,17 +29,17 @@ QString PlanLine(const QByteArray& source, const QByteArray& target);
 class PlanRecorder final : public SplitObserver {
 public:
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override;
-    void Summary(const RunSummary& summary) override;
+    void Summary(const PlanSummary& summary) override;
 
     qint64 Count() const { return qint64(starts_.size()); }
     // Line `index` (0 to Count() - 1) as PlanLine gives it.
     QString Line(qint64 index) const;
     // Heard at the end of a dry run that foresaw no failure.
-    const std::optional<RunSummary>& Heard() const { return summary_; }
+    const std::optional<PlanSummary>& Heard() const { return summary_; }
 
 private:
     // Each placement as source, NUL, target; a name holds no NUL.
     QByteArray paths_;
     std::vector<qint64> starts_;
-    std::optional<RunSummary> summary_;
+    std::optional<PlanSummary> summary_;
 };

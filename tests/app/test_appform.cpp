@@ -1081,7 +1081,7 @@ private slots:
     {
         auto plan = std::make_unique<PlanRecorder>();
         plan->Placed("/a/big.iso", "/b/1/big.iso", qint64(3) << 30);
-        RunSummary summary;
+        PlanSummary summary;
         summary.files = 1;
         summary.bytes = qint64(3) << 30;
         summary.newFolders = 1;

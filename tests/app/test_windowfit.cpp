@@ -244,7 +244,7 @@ std::unique_ptr<PlanRecorder> SamplePlan()
 {
     auto plan = std::make_unique<PlanRecorder>();
     plan->Placed("/home/anna/Bilder/Übersicht.jpg", "/media/backup/1/Übersicht.jpg", 10);
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 1;
     summary.bytes = qint64(3) << 30;
     summary.newFolders = 1;

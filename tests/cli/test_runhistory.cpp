@@ -30,7 +30,7 @@ class HistoryRows : public testing::TestWithParam<RowCase> {};
 TEST_P(HistoryRows, SayWhatBecameOfTheRun)
 {
     const RowCase& c = GetParam();
-    RunEntry entry;
+    HistoryEntry entry;
     entry.id = "20261217-071500-123-4711";
     entry.going = c.going;
     entry.damage = c.damage;
@@ -119,7 +119,7 @@ TEST(HistoryCount, AnInterruptedRunShowsWhatItMayHavePlaced)
                           Case{RunOutcome::Unfinished, 16, 16, QStringLiteral("16")},
                           Case{RunOutcome::Stopped, 16, 1208, QStringLiteral("16")},
                           Case{RunOutcome::Done, 1208, 1208, QStringLiteral("1208")}}) {
-        RunEntry entry;
+        HistoryEntry entry;
         entry.id = "20261217-071500-123-4711";
         entry.run.request.source = "/in";
         entry.run.request.destination = "/out";

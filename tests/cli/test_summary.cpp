@@ -8,7 +8,7 @@ namespace {
 
 TEST(CliSummary, TellsFilesBytesFoldersAndFreeSpace)
 {
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 12;
     summary.bytes = 48013312;
     summary.newFolders = 2;
@@ -18,7 +18,7 @@ TEST(CliSummary, TellsFilesBytesFoldersAndFreeSpace)
               QStringLiteral("12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1 "
                              "existing); 10.1 GB free on the destination"));
 
-    RunSummary one;
+    PlanSummary one;
     one.files = 1;
     one.bytes = 1;
     one.newFolders = 1;

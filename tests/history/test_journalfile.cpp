@@ -3,7 +3,7 @@
 // crash leaves them.
 
 #include "history/journalfile.h"
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/files.h"
@@ -20,7 +20,7 @@ protected:
     // A journal of a stopped run with odd names everywhere; returns its path.
     Path WriteSample()
     {
-        RunJournal journal;
+        JournalWriter journal;
         const Path path = tmp.path() + "/sample.journal";
         EXPECT_TRUE(journal.Create(path, settings));
         journal.Planned(
@@ -102,7 +102,7 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
 TEST_F(JournalFile, PlansHoldTheNameAndTheFolderOnly)
 {
     const Path folders[] = {"1", "2026//12", ".", "/x", "", kOddNames[3] + '/' + kOddNames[5]};
-    RunJournal journal;
+    JournalWriter journal;
     const Path path = tmp.path() + "/plans.journal";
     ASSERT_TRUE(journal.Create(path, settings));
     std::vector<PlannedPlacement> batch;
@@ -143,7 +143,7 @@ TEST_F(JournalFile, APlacementOutsideTheRunIsNotRecorded)
     };
     for (const auto& [from, to] : outside) {
         SCOPED_TRACE((from + " -> " + to).toStdString());
-        RunJournal journal;
+        JournalWriter journal;
         const Path path = tmp.path() + "/outside.journal";
         ASSERT_TRUE(journal.Create(path, settings));
         EXPECT_EQ(ErrorOf([&] {
@@ -193,7 +193,7 @@ TEST_F(HistoryTest, JournalsOfEarlierVersionsStillUndo)
         text += "end done 3\n";
         platform::MakeFolders(RunsFolder(), 0700);
         WriteFile(RunsFolder() + "/20261217-000000-000-1.journal", text, 0600);
-        const std::vector<RunEntry> runs = ListRuns();
+        const std::vector<HistoryEntry> runs = ListRuns();
         ASSERT_EQ(runs.size(), 1u);
         ASSERT_TRUE(CanUndo(runs[0])) << runs[0].damage.toStdString();
         const UndoOutcome outcome = UndoRun(runs[0], false);
@@ -208,7 +208,7 @@ TEST_F(HistoryTest, JournalsOfEarlierVersionsStillUndo)
 // read back as each placed.
 TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
 {
-    RunJournal journal;
+    JournalWriter journal;
     const Path path = tmp.path() + "/moves.journal";
     ASSERT_TRUE(journal.Create(path, settings));
     std::vector<PlannedPlacement> batch;
@@ -320,7 +320,7 @@ TEST_P(DamagedJournals, AreRefused)
     const Path stored = RunsFolder() + "/20261217-000000-000-1.journal";
     ASSERT_NO_THROW(platform::CreateDirectory(RunsFolder()));
     WriteFile(stored, bytes);
-    const std::vector<RunEntry> runs = ListRuns();
+    const std::vector<HistoryEntry> runs = ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0].damage.startsWith(c.error));
     EXPECT_FALSE(CanUndo(runs[0]));
@@ -385,7 +385,7 @@ TEST_F(Interrupted, CopyRecordOverAFileThatWasThereKeepsIt)
     settings.source = source;
     settings.destination = destination;
     {
-        const auto journal = StartRunJournal(settings);
+        const auto journal = StartJournalWriter(settings);
         journal->Planned({PlannedPlacement{source + "/a", destination + "/1/a", -1, -1},
                           PlannedPlacement{source + "/b", destination + "/2/b", -1, -1}});
         // The run made folder 2 and the second copy, and was killed before it could say it was
@@ -416,7 +416,7 @@ TEST_F(Interrupted, MoveRecordsAreUndoneWhereTheyHappened)
     settings.source = source;
     settings.destination = destination;
     {
-        const auto journal = StartRunJournal(settings);
+        const auto journal = StartJournalWriter(settings);
         std::vector<PlannedPlacement> batch;
         for (const char* name : {"a", "b", "c"}) {
             const struct stat st = StatOf(source + '/' + name);

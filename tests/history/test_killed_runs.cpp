@@ -107,7 +107,7 @@ TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
         const Tree before = Snapshot(source);
 
         RunAndKill(point);
-        const std::vector<RunEntry> runs = ListRuns();
+        const std::vector<HistoryEntry> runs = ListRuns();
         if (!runs.empty()) {
             ASSERT_EQ(runs.size(), 1u);
             // A kill late in a fast move may land after the run has ended.
@@ -223,7 +223,7 @@ protected:
     // Undoes the one recorded run, if any; the history says it is undone then.
     void UndoTheRun()
     {
-        const std::vector<RunEntry> runs = ListRuns();
+        const std::vector<HistoryEntry> runs = ListRuns();
         if (runs.empty())
             return;
         ASSERT_EQ(runs.size(), 1u);

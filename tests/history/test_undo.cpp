@@ -3,7 +3,7 @@
 
 #include "history/journaledsplit.h"
 #include "history/journalfile.h"
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/files.h"
@@ -96,7 +96,7 @@ TEST_F(JournalOnAFullDisk, StopsTheRunAndStillUndoesIt)
     });
     EXPECT_TRUE(error.startsWith(QStringLiteral("The run's journal could not be written")))
         << error.toStdString();
-    const RunEntry run = FindRun({});
+    const HistoryEntry run = FindRun({});
     EXPECT_TRUE(run.damage.isEmpty()) << run.damage.toStdString();
     // Some batches were placed, and nothing beyond what the journal holds.
     const qint64 placed = 1500 - Entries(source).size();
@@ -121,7 +121,7 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     const Path path = Mount() + "/run.journal";
     const Path filler = Mount() + "/filler";
     WriteFile(filler, QByteArray(40000, 'f'));
-    RunJournal journal;
+    JournalWriter journal;
     RecordedRequest settings;
     settings.source = "/source";
     settings.destination = "/target";
@@ -382,8 +382,8 @@ TEST_F(Undo, SecondUndoDoesNothing)
     SplitWithJournal(
         RequestOf(SplitType::ByAmount, source, destination, 2, Settings(PlacementMode::Copy)),
         nullptr);
-    const RunEntry copyRun = FindRun({});
-    const RunEntry moveRun = ListRuns()[1];
+    const HistoryEntry copyRun = FindRun({});
+    const HistoryEntry moveRun = ListRuns()[1];
     const Tree now = Snapshot(destination);
     Recorder recorder;
     EXPECT_TRUE(UndoRun(moveRun, false, &recorder).alreadyUndone);
@@ -417,9 +417,9 @@ TEST_F(Undo, RunStillGoingIsNotUndone)
     RecordedRequest settings;
     settings.source = source;
     settings.destination = destination;
-    const auto journal = StartRunJournal(settings);
+    const auto journal = StartJournalWriter(settings);
     journal->Planned({PlannedPlacement{source + "/file1", destination + "/1/file1", 1, 1}});
-    const RunEntry entry = FindRun({});
+    const HistoryEntry entry = FindRun({});
     EXPECT_TRUE(entry.going);
     EXPECT_FALSE(CanUndo(entry));
     EXPECT_TRUE(ErrorOf([&] { UndoRun(entry, false); }).contains(QStringLiteral("still going")));
@@ -447,11 +447,11 @@ TEST_F(Undo, KeepsTheLastRunsOnly)
     RecordedRequest settings;
     std::vector<QByteArray> ids;
     for (int i = 0; i < kKeptRuns + 3; ++i) {
-        const auto journal = StartRunJournal(settings);
+        const auto journal = StartJournalWriter(settings);
         journal->Finish(true, {});
         ids.push_back(FindRun({}).id);
     }
-    const std::vector<RunEntry> runs = ListRuns();
+    const std::vector<HistoryEntry> runs = ListRuns();
     ASSERT_EQ(runs.size(), size_t(kKeptRuns));
     EXPECT_EQ(runs.front().id, ids.back());
     EXPECT_EQ(runs.back().id, ids[3]);

@@ -4,7 +4,7 @@
 
 #include "history/journaledsplit.h"
 #include "history/journalfile.h"
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/files.h"
@@ -171,7 +171,7 @@ void PlannedOnly(PlacementMode mode, const Path& source, const Path& destination
     settings.mode = mode;
     settings.source = source;
     settings.destination = destination;
-    const auto journal = StartRunJournal(settings);
+    const auto journal = StartJournalWriter(settings);
     std::vector<PlannedPlacement> batch;
     for (const QByteArray& name : names) {
         const struct stat st = StatOf(source + '/' + name);
@@ -214,7 +214,7 @@ protected:
 TEST_F(SharedDestination, TheUndoOfAMoveRunLeavesAnotherRunsFiles)
 {
     PlannedOnly(PlacementMode::Move, source, destination, {"a", "b", "c"});
-    const RunEntry cutOff = FindRun({});
+    const HistoryEntry cutOff = FindRun({});
     for (const char* name : {"a", "b", "c"})
         ASSERT_EQ(unlink((source + '/' + name).constData()), 0);
     SplitWithJournal(
@@ -239,7 +239,7 @@ TEST_F(SharedDestination, TheUndoOfAMoveRunLeavesAnotherRunsFiles)
 TEST_F(SharedDestination, TheUndoOfACopyRunLeavesAnotherRunsCopies)
 {
     PlannedOnly(PlacementMode::Copy, source, destination, {"a", "b", "c"});
-    const RunEntry cutOff = FindRun({});
+    const HistoryEntry cutOff = FindRun({});
     SplitWithJournal(
         RequestOf(SplitType::ByAmount, other, destination, 2, Settings(PlacementMode::Copy)),
         nullptr);
@@ -266,10 +266,10 @@ TEST_F(SharedDestination, EachRunUndoesItsOwn)
         SplitWithJournal(
             RequestOf(SplitType::ByAmount, source, destination + "/x", 10, Settings(mode)),
             nullptr);
-        const RunEntry first = FindRun({});
+        const HistoryEntry first = FindRun({});
         SplitWithJournal(
             RequestOf(SplitType::ByAmount, other, destination + "/y", 10, Settings(mode)), nullptr);
-        const RunEntry second = FindRun({});
+        const HistoryEntry second = FindRun({});
         EXPECT_EQ(UndoRun(first, false).kept, 0);
         EXPECT_EQ(Snapshot(source), sourceBefore);
         EXPECT_EQ(Names(Snapshot(destination)), "/y/ /y/1/ /y/1/a /y/1/b /y/1/c ");
@@ -314,7 +314,7 @@ TEST_F(HistoryTest, APartlyUndoneRunCanBeFinished)
     UndoOutcome outcome = UndoRun(FindRunToUndo(), false);
     EXPECT_EQ(outcome.kept, 1);
     EXPECT_EQ(outcome.movedBack, 2);
-    RunEntry entry = FindRun({});
+    HistoryEntry entry = FindRun({});
     EXPECT_TRUE(entry.run.undoKept);
     EXPECT_TRUE(CanUndo(entry));
 
@@ -393,7 +393,7 @@ TEST_F(HistoryTest, PathsWithDotLevelsAreRecordedPlain)
     SplitWithJournal(
         RequestOf(SplitType::ByAmount, source + "/./", dest, 10, Settings(PlacementMode::Move)),
         nullptr);
-    const RunEntry entry = FindRun({});
+    const HistoryEntry entry = FindRun({});
     EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
     EXPECT_EQ(entry.run.request.source, source);
     EXPECT_EQ(entry.run.request.destination, tmp.path() + "/real/out/x");
@@ -432,12 +432,12 @@ TEST_P(JournalTrust, OnlyTheUsersOwnJournalIsActedOn)
     SplitWithJournal(
         RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Move)),
         nullptr);
-    const RunEntry before = FindRun({});
+    const HistoryEntry before = FindRun({});
     c.change(before.path);
     const Tree sourceBefore = Snapshot(source);
     const Tree destinationBefore = Snapshot(destination);
 
-    const std::vector<RunEntry> runs = ListRuns();
+    const std::vector<HistoryEntry> runs = ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     if (c.damage.isEmpty()) {
         EXPECT_TRUE(runs[0].damage.isEmpty()) << runs[0].damage.toStdString();
@@ -515,7 +515,7 @@ TEST_F(HistoryTest, APlantedJournalTouchesNothing)
         RemoveTree(state);
         platform::MakeFolders(RunsFolder(), 0700);
         WriteFile(RunsFolder() + "/20261217-000000-000-1.journal", journal, 0600);
-        const std::vector<RunEntry> runs = ListRuns();
+        const std::vector<HistoryEntry> runs = ListRuns();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(runs[0].damage.startsWith(QStringLiteral("The run journal is damaged")))
             << runs[0].damage.toStdString();
@@ -622,7 +622,7 @@ TEST_F(HistoryTest, DateFoldersWithEmptyLevelsAreUndone)
     SplitRequest settings = Settings(PlacementMode::Move);
     settings.dateFormat = QStringLiteral("yyyy//./mm");
     SplitWithJournal(RequestOf(SplitType::ByDate, source, destination, 0, settings), nullptr);
-    const RunEntry entry = FindRun({});
+    const HistoryEntry entry = FindRun({});
     EXPECT_TRUE(entry.damage.isEmpty()) << entry.damage.toStdString();
     EXPECT_EQ(UndoRun(entry, false).movedBack, 3);
     EXPECT_EQ(Snapshot(source), before);

@@ -34,7 +34,7 @@ TEST(PlanRecorder, KeepsEveryLineAsTheCommandLineShowsIt)
         EXPECT_EQ(PlanLine(cases[i].source, cases[i].target), cases[i].line);
     }
     EXPECT_FALSE(plan.Heard());
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 6;
     plan.Summary(summary);
     ASSERT_TRUE(plan.Heard());
@@ -50,7 +50,7 @@ TEST(PlanSummary, TakesItsWordsFromTheLanguageShown)
                    ? QStringLiteral("%6 | %5 old, %4 new | %3 | %2 | %1")
                    : u'[' + english + u']';
     };
-    RunSummary summary;
+    PlanSummary summary;
     summary.files = 12;
     summary.bytes = 48013312;
     summary.newFolders = 2;

@@ -75,10 +75,10 @@ QString ErrorOf(const std::function<void()>& run)
 }
 
 struct SummaryHeard : SplitObserver {
-    std::vector<RunSummary> summaries;
+    std::vector<PlanSummary> summaries;
     int placed = 0;
     void Placed(const QByteArray&, const QByteArray&, qint64) override { ++placed; }
-    void Summary(const RunSummary& summary) override { summaries.push_back(summary); }
+    void Summary(const PlanSummary& summary) override { summaries.push_back(summary); }
 };
 
 SplitRequest Settings(PlacementMode mode, bool dryRun = false)
@@ -113,7 +113,7 @@ TEST_F(SpaceCheck, ADryRunEndsWithItsSummary)
             RequestOf(SplitType::ByAmount, Source(), Destination(), 2, Settings(mode, true)),
             &observer);
         ASSERT_EQ(observer.summaries.size(), 1u);
-        const RunSummary& summary = observer.summaries[0];
+        const PlanSummary& summary = observer.summaries[0];
         EXPECT_EQ(summary.files, 3);
         EXPECT_EQ(summary.bytes, 5001);
         EXPECT_EQ(summary.newFolders, 1);

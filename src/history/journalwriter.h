@@ -15,7 +15,7 @@
 
 #include <mutex>
 
-class RunJournal final : public PlacementJournal {
+class JournalWriter final : public PlacementJournal {
 public:
     // Makes the journal file at `path`, which must be free, and holds its lock while the run
     // lasts, so that no undo reads a run that is still going. False when the name is taken.

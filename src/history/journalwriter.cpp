@@ -1,9 +1,9 @@
-#include "history/runjournal.h"
+#include "history/journalwriter.h"
 
 #include "core/bytepath.h"
 #include "core/error.h"
 
-bool RunJournal::Create(const QByteArray& path, const RecordedRequest& request)
+bool JournalWriter::Create(const QByteArray& path, const RecordedRequest& request)
 {
     if (!file_.Create(path, true))
         return false;
@@ -14,7 +14,7 @@ bool RunJournal::Create(const QByteArray& path, const RecordedRequest& request)
     return true;
 }
 
-void RunJournal::Flush(std::unique_lock<std::mutex>& lock, bool durable)
+void JournalWriter::Flush(std::unique_lock<std::mutex>& lock, bool durable)
 {
     // After a failed write the file may end in part of a record: nothing more is added after
     // it, so that the part stays the torn end a reader passes over.
@@ -52,7 +52,7 @@ void RunJournal::Flush(std::unique_lock<std::mutex>& lock, bool durable)
     }
 }
 
-void RunJournal::EndPlacedRange()
+void JournalWriter::EndPlacedRange()
 {
     if (rangeFirst_ < 0)
         return;
@@ -60,7 +60,7 @@ void RunJournal::EndPlacedRange()
     rangeFirst_ = -1;
 }
 
-void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
+void JournalWriter::Planned(const std::vector<PlannedPlacement>& batch)
 {
     const qint64 now = platform::NowNs();
     // Made before the lock is taken, so that the other thread's reports do not wait for it.
@@ -78,7 +78,7 @@ void RunJournal::Planned(const std::vector<PlannedPlacement>& batch)
         platform::WaitForStampsAfter(now);
 }
 
-void RunJournal::MakingFolder(const QByteArray& folder)
+void JournalWriter::MakingFolder(const QByteArray& folder)
 {
     // Written at once, before the folder is made: an undo removes only the folders the journal
     // names (and only when empty). A date format may give empty and "." levels, which name no
@@ -88,12 +88,12 @@ void RunJournal::MakingFolder(const QByteArray& folder)
     Flush(lock, false);
 }
 
-void RunJournal::FolderMade(const QByteArray&)
+void JournalWriter::FolderMade(const QByteArray&)
 {
     // Recorded before it was made.
 }
 
-void RunJournal::Publishing(qint64 index, const platform::PublishedFile& file)
+void JournalWriter::Publishing(qint64 index, const platform::PublishedFile& file)
 {
     // Written before the file appears, so that whatever has this identity at the target is
     // certainly the run's; a move's source goes only once the record is durable.
@@ -102,7 +102,7 @@ void RunJournal::Publishing(qint64 index, const platform::PublishedFile& file)
     Flush(lock, !copies_);
 }
 
-void RunJournal::Placed(qint64 index, quint64 device, quint64 inode)
+void JournalWriter::Placed(qint64 index, quint64 device, quint64 inode)
 {
     const std::lock_guard lock(mutex_);
     ++placed_;
@@ -119,7 +119,7 @@ void RunJournal::Placed(qint64 index, quint64 device, quint64 inode)
     pending_ += journalfile::PlacedLine(index, device, inode);
 }
 
-void RunJournal::Finish(bool done, const QString& failure)
+void JournalWriter::Finish(bool done, const QString& failure)
 {
     std::unique_lock lock(mutex_);
     EndPlacedRange();
