@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,17 @@ public:
 
     void Planned(const std::vector<PlannedPlacement>& batch) override
     {
+        QByteArray records;
         for (const PlannedPlacement& p : batch)
-            pending_ += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
-                        '\t' + QByteArray::number(p.modifiedNs) + '\n';
-        Write(pending_);
-        pending_.clear();
+            records += "P\t" + p.source + '\t' + p.target + '\t' + QByteArray::number(p.size) +
+                       '\t' + QByteArray::number(p.modifiedNs) + '\n';
+        {
+            // The run reports the batch before's placements meanwhile, on its own thread.
+            const std::lock_guard lock(mutex_);
+            pending_ += records;
+            Write(pending_);
+            pending_.clear();
+        }
         if (fdatasync(fd_) != 0)
             throw Error(QStringLiteral("fdatasync failed"));
         ++flushes;
@@ -58,6 +65,7 @@ public:
     // Written at once, as the run's journal writes it before the folder is made.
     void MakingFolder(const QByteArray& folder) override
     {
+        const std::lock_guard lock(mutex_);
         pending_ += "F\t" + folder + '\n';
         Write(pending_);
         pending_.clear();
@@ -66,6 +74,7 @@ public:
     // Written at once, as the run's journal writes it before the file is published.
     void Publishing(qint64 index, const platform::PublishedFile& file) override
     {
+        const std::lock_guard lock(mutex_);
         pending_ += "C\t" + QByteArray::number(index) + '\t' + QByteArray::number(file.device) +
                     '\t' + QByteArray::number(file.inode) + '\n';
         Write(pending_);
@@ -73,6 +82,7 @@ public:
     }
     void Placed(qint64 index, quint64 device, quint64 inode) override
     {
+        const std::lock_guard lock(mutex_);
         pending_ += "D\t" + QByteArray::number(index) + '\t' + QByteArray::number(device) + '\t' +
                     QByteArray::number(inode) + '\n';
     }
@@ -87,6 +97,7 @@ private:
     }
 
     int fd_;
+    std::mutex mutex_;  // guards pending_
     QByteArray pending_;
 };
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace journalfile {
@@ -20,7 +21,7 @@ namespace journalfile {
 namespace {
 
 constexpr char kMagic[] = "plarion-journal";
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 // The longest line read: a record holds at most two paths of PATH_MAX bytes, each byte escaped at
 // the most to three.
 constexpr qsizetype kLongestLine = 64 * 1024;
@@ -230,9 +231,19 @@ private:
             p.planned.device = UInt(f[4]);
             p.planned.inode = UInt(f[5]);
         }
-        p.planned.source = Unescaped(f[f.size() - 2]);
-        p.planned.target = Unescaped(f[f.size() - 1]);
-        Expect(IsRunPlacement(run_.request, p.planned.source, p.planned.target));
+        if (run_.version >= 3) {
+            const QByteArray name = Unescaped(f[6]);
+            const QByteArray folder = Unescaped(f[7]);
+            Expect(IsRunName(name) && IsRunSubFolder(folder));
+            if (details_) {
+                p.planned.source = bytepath::AsFolder(run_.request.source) + name;
+                p.planned.target = run_.request.destination + '/' + folder + '/' + name;
+            }
+        } else {
+            p.planned.source = Unescaped(f[f.size() - 2]);
+            p.planned.target = Unescaped(f[f.size() - 1]);
+            Expect(IsRunPlacement(run_.request, p.planned.source, p.planned.target));
+        }
         p.batchNs = batchNs_;
         if (details_)
             run_.placements.push_back(std::move(p));
@@ -344,7 +355,7 @@ private:
 namespace {
 
 // Appends `bytes` to `out`, escaped; runs of bytes that need no escape go in one piece.
-void AppendEscaped(QByteArray& out, const QByteArray& bytes)
+void AppendEscaped(QByteArray& out, QByteArrayView bytes)
 {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
@@ -385,17 +396,32 @@ QByteArray BatchLine(qint64 ns)
     return "batch " + Number(ns) + '\n';
 }
 
-void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& p)
+void AppendPlanLine(QByteArray& out, const RecordedRequest& run, qint64 index,
+                    const PlannedPlacement& p)
 {
+    // The placement's paths are the run's own: SOURCE/NAME and DESTINATION/FOLDER/NAME.
+    const QByteArrayView source(p.source);
+    const QByteArrayView target(p.target);
+    const qsizetype from = run.source.endsWith('/') ? run.source.size() : run.source.size() + 1;
+    const qsizetype to = run.destination.size() + 1;  // where FOLDER starts in the target
+    const QByteArrayView name = source.size() > from ? source.sliced(from) : QByteArrayView();
+    const bool ours = IsRunName(name) && source.startsWith(run.source) && source[from - 1] == '/' &&
+                      target.startsWith(run.destination) && target.size() >= to + name.size() + 1 &&
+                      target[to - 1] == '/' && target.endsWith(name) &&
+                      target[target.size() - name.size() - 1] == '/';
+    const QByteArrayView folder =
+        ours ? target.sliced(to, target.size() - to - name.size() - 1) : QByteArrayView();
+    if (!ours || !IsRunSubFolder(folder))
+        throw Error(QStringLiteral("A placement outside the run's folders cannot be recorded"));
     char numbers[80];
     const int n = std::snprintf(
         numbers, sizeof numbers, "plan %lld %lld %lld %llu %llu ", static_cast<long long>(index),
         static_cast<long long>(p.size), static_cast<long long>(p.modifiedNs),
         static_cast<unsigned long long>(p.device), static_cast<unsigned long long>(p.inode));
     out.append(numbers, n);
-    AppendEscaped(out, p.source);
+    AppendEscaped(out, name);
     out.append(' ');
-    AppendEscaped(out, p.target);
+    AppendEscaped(out, folder);
     out.append('\n');
 }
 
@@ -514,6 +540,27 @@ bool IsPlainAbsolute(const QByteArray& path)
             return false;
     }
     return true;
+}
+
+bool IsRunName(QByteArrayView name)
+{
+    const std::string_view bytes(name.data(), size_t(name.size()));
+    return !bytes.empty() && bytes.find('/') == std::string_view::npos && bytes != "." &&
+           bytes != "..";
+}
+
+bool IsRunSubFolder(QByteArrayView folder)
+{
+    // A date format may give empty or "." levels, which lead nowhere else.
+    const std::string_view bytes(folder.data(), size_t(folder.size()));
+    for (size_t start = 0;;) {
+        const size_t end = std::min(bytes.find('/', start), bytes.size());
+        if (bytes.substr(start, end - start) == "..")
+            return false;
+        if (end == bytes.size())
+            return true;
+        start = end + 1;
+    }
 }
 
 bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target)

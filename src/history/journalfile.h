@@ -4,10 +4,11 @@
 // people: one record a line, fields parted by a blank, each path carried byte for byte with "%",
 // blanks, control bytes and DEL as "%HH". The first line names the format and its version.
 //
-//   plarion-journal 2
+//   plarion-journal 3
 //   run START MODE TYPE LIMIT DATEKIND FORMAT SOURCE DESTINATION SOURCEMODE -
 //   batch TIME                            the records below it were made durable after TIME
-//   plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET
+//   plan INDEX SIZE MODIFIED DEVICE INODE NAME FOLDER
+//                                         from SOURCE/NAME to DESTINATION/FOLDER/NAME
 //   folder PATH                           the run makes this folder, just after the record
 //   publish INDEX DEVICE INODE SIZE MODIFIED
 //                                         the file about to be published at the target
@@ -22,16 +23,18 @@
 // up (moves), else 0 0; SOURCEMODE is the source folder's permission bits, -1 where unknown.
 // Times are ns since the epoch (UTC). A crash may leave the last line torn: it has no line break
 // and is not read. Any other line that cannot be read makes the whole file damaged, and so does
-// a path the run cannot have written: a plan whose source is not SOURCE/NAME or whose target is
-// not under DESTINATION with the same NAME, a folder neither in DESTINATION nor on the way to it,
-// a ".." level anywhere.
-// Version 1 had neither identities in its plans nor a SOURCEMODE, nor publish and return records;
-// it is still read.
+// a path the run cannot have written: a plan whose NAME is empty, ".", ".." or holds a "/", or
+// whose FOLDER has a ".." level (a date format may give it empty and "." levels, which lead
+// nowhere else); a folder neither in DESTINATION nor on the way to it, a ".." level anywhere.
+// Version 2 held the plan's paths whole (plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET, the
+// source SOURCE/NAME and the target under DESTINATION with the same NAME); version 1 had neither
+// identities in its plans nor a SOURCEMODE, nor publish and return records. Both are still read.
 
 #include "platform/files.h"
 #include "split/engine.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -81,8 +84,10 @@ namespace journalfile {
 
 QByteArray HeaderLines(const RecordedRequest& request);
 QByteArray BatchLine(qint64 ns);
-// Appends the record to `out`: a run writes one for every file.
-void AppendPlanLine(QByteArray& out, qint64 index, const PlannedPlacement& placement);
+// Appends the record to `out`: a run writes one for every file. The placement is one of `run`'s,
+// from SOURCE/NAME to DESTINATION/FOLDER/NAME; throws Error where it is not.
+void AppendPlanLine(QByteArray& out, const RecordedRequest& run, qint64 index,
+                    const PlannedPlacement& placement);
 QByteArray FolderLine(const QByteArray& folder);
 // `path` without the empty and "." levels, which the system passes over.
 QByteArray WithoutEmptyLevels(const QByteArray& path);
@@ -110,6 +115,10 @@ bool ReadRunText(const QByteArray& text, bool details, RecordedRun& run);
 // ".." level that is the destination, in it, or a level above it (which a run makes where it is
 // missing).
 bool IsPlainAbsolute(const QByteArray& path);
+// A plan's NAME and FOLDER, as a run writes them: a name of one level, not "." or ".."; a folder
+// below the destination without ".." levels.
+bool IsRunName(QByteArrayView name);
+bool IsRunSubFolder(QByteArrayView folder);
 bool IsRunPlacement(const RecordedRequest& run, const QByteArray& source, const QByteArray& target);
 bool IsRunFolder(const RecordedRequest& run, const QByteArray& folder);
 

@@ -2,7 +2,9 @@
 
 // The journal of one real run, as the run writes it: each batch of planned placements is on disk
 // for good before any of them is made; what the run reports of its placements and folders goes
-// out with the next batch, and the closing record ends the file.
+// out with the next batch, and the closing record ends the file. A batch is written on the run's
+// second thread while the run's own reports the placements of the batch before: each write holds
+// whole records, one write at a time, and a flush lets the other thread write meanwhile.
 
 #include "history/journalfile.h"
 #include "platform/journalfiles.h"
@@ -10,6 +12,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <mutex>
 
 class JournalWriter final : public PlacementJournal {
 public:
@@ -32,17 +36,21 @@ public:
 
 private:
     // Writes what is pending, and with `durable` makes it durable; a failure is the journal's
-    // own.
-    void Flush(bool durable);
+    // own. `lock` holds mutex_ and is held again on return.
+    void Flush(std::unique_lock<std::mutex>& lock, bool durable);
     // The placed records of moves in a row go out as one range.
     void EndPlacedRange();
 
-    platform::AppendFile file_;
+    // Set once, or used by Planned only.
     QByteArray path_;
-    QByteArray pending_;
+    RecordedRequest request_;
     bool copies_ = false;
-    bool broken_ = false;
     qint64 planned_ = 0;
+    // Guards everything below, but for the flush of file_, which lets the other thread write.
+    std::mutex mutex_;
+    platform::AppendFile file_;
+    QByteArray pending_;
+    bool broken_ = false;
     qint64 placed_ = 0;
     qint64 rangeFirst_ = -1;  // the range of placed moves not yet recorded, where there is one
     qint64 rangeLast_ = -1;

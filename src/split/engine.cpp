@@ -19,10 +19,12 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,13 +73,14 @@ private:
     QString text_ = QStringLiteral("1");
 };
 
-// Batches of a journalled run: the first small, so that a run starts at once; the next ones up to
-// kMostBatch, as many as can be decided within kMostPlanning (a slow disk closes a batch early,
-// so that placements begin soon). A flush of the journal also waits for the disk to take in the
-// placements made before it, which otherwise go out in the background: the fewer of them come
-// before a flush, the less a run waits.
+// Batches of a journalled run: the first small, so that a run starts at once; each next one
+// kBatchGrowth times the one before, up to kMostBatch, as many as can be decided within
+// kMostPlanning (a slow disk closes a batch early, so that placements begin soon). A batch goes to
+// disk while the one before is placed: growing, its flush has about as long as it takes; capped,
+// the decided placements are still in the processor's caches when they are made.
 constexpr qsizetype kFirstBatch = 16;
-constexpr qsizetype kMostBatch = 65536;
+constexpr qsizetype kBatchGrowth = 4;
+constexpr qsizetype kMostBatch = 4096;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
 // Where a decided placement goes, and what the look-up before the run found of its source (in a
@@ -237,6 +240,7 @@ struct Choice {
     QString folderName;
     qint64 size = -1;
     qint64 modifiedNs = -1;
+    platform::FileIdentity identity;  // where it looked the file up; else 0 0
     bool withoutCaptureDate = false;
 };
 
@@ -299,51 +303,56 @@ public:
         return true;
     }
 
-    // Decides and places every file in list order, in batches.
+    // Decides and places every file in list order, in batches. With a journal the batches
+    // overlap: while one is placed, the next is already decided and its records go to disk on a
+    // second thread; its placements wait only for that flush.
     void PlaceAll(const Decide& decide)
     {
-        using Clock = std::chrono::steady_clock;
         const qsizetype count = qsizetype(list_.names.size());
-        std::vector<PlannedPlacement> batch;
-        std::vector<PlacementAim> aims;  // of each placement of the batch
+        Batch batch;
+        Batch ahead;
+        // Declared after the batches, so that on every way out it waits for the flush of `ahead`
+        // before the batch goes.
+        std::future<void> recording;
+        // A failure met while deciding ends the run once the placements decided before it are
+        // made, as where each file is decided just before it is placed.
+        std::exception_ptr failure;
         // Without a journal nothing needs deciding ahead: each file is decided just before it is
         // placed, which keeps no more than one placement's paths in memory.
         qsizetype batchSize = journal_ ? kFirstBatch : 1;
+        qsizetype next = 0;
         qint64 planned = 0;  // placements of the earlier batches
-        for (qsizetype next = 0; next < count;) {
-            batch.clear();
-            aims.clear();
-            // A failure met while deciding ends the run once the placements decided before it
-            // are made, as where each file is decided just before it is placed.
-            std::exception_ptr failure;
-            const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
-            batch.reserve(size_t(std::min(batchSize, count - next)));
-            aims.reserve(batch.capacity());
-            while (next < count && qsizetype(batch.size()) < batchSize) {
-                try {
-                    DecideOne(next, decide, batch, aims);
-                } catch (...) {
-                    failure = std::current_exception();
-                    next = count;
-                    break;
-                }
-                ++next;
-                if (journal_ && Clock::now() >= planningEnds)
-                    break;
+        DecideBatch(decide, batchSize, next, batch, failure);
+        if (journal_)
+            Record(batch);
+        if (batch.failure)
+            failure = batch.failure;
+        while (!batch.placements.empty()) {
+            if (journal_) {
+                batchSize = std::min(batchSize * kBatchGrowth, kMostBatch);
+                DecideBatch(decide, batchSize, next, ahead, failure);
+                if (!ahead.placements.empty())
+                    recording = std::async(std::launch::async, [this, &ahead] { Record(ahead); });
             }
-            if (journal_ && !batch.empty())
-                journal_->Planned(batch);
-            for (size_t k = 0; k < batch.size(); ++k) {
+            for (size_t k = 0; k < batch.placements.size(); ++k) {
                 const qint64 index = planned + qint64(k);
-                if (placer_.Place(index, batch[k], aims[k]) && journal_)
+                if (placer_.Place(index, batch.placements[k], batch.aims[k]) && journal_)
                     journal_->Placed(index, 0, 0);
             }
-            planned += qint64(batch.size());
-            if (failure)
-                std::rethrow_exception(failure);
-            if (journal_)
-                batchSize = kMostBatch;
+            planned += qint64(batch.placements.size());
+            // A journal that cannot take the batch ahead ends the run before any of it is placed.
+            if (recording.valid())
+                recording.get();
+            else if (!journal_)
+                DecideBatch(decide, batchSize, next, ahead, failure);
+            // Where a source's identity could not be looked up, the batch ahead ends before it,
+            // and so does the run: at an earlier file than any whose deciding failed.
+            if (ahead.failure)
+                failure = ahead.failure;
+            std::swap(batch, ahead);
         }
+        if (failure)
+            std::rethrow_exception(failure);
         if (request_.dryRun && observer_) {
             PlanSummary summary = placer_.summary;
             summary.freeBytes = disk_ ? disk_->freeBytes : -1;
@@ -399,6 +408,71 @@ private:
                                                           : a + b;
     }
 
+    // Placements decided together, and where each goes.
+    struct Batch {
+        std::vector<PlannedPlacement> placements;
+        std::vector<PlacementAim> aims;
+        std::exception_ptr failure;  // of the look-up that ended the batch early
+    };
+
+    // Records `batch` in the journal, a move's placements with the source's identity: what it
+    // places keeps it, and by it an undo tells the file the run moved from any other at the
+    // target. Where the decision did not tell it, it is looked up here, on the journal's thread
+    // when ahead. A look-up that fails ends the batch before its file.
+    void Record(Batch& batch)
+    {
+        if (request_.mode == PlacementMode::Move) {
+            for (size_t k = 0; k < batch.placements.size(); ++k) {
+                PlannedPlacement& placement = batch.placements[k];
+                if (placement.inode != 0)
+                    continue;
+                try {
+                    platform::FileState state;
+                    if (About(placement.source, [&] {
+                            return platform::LookUpState(placement.source, false, state);
+                        }))
+                        std::tie(placement.device, placement.inode) = {state.device, state.inode};
+                } catch (...) {
+                    batch.failure = std::current_exception();
+                    batch.placements.resize(k);
+                    batch.aims.resize(k);
+                    break;
+                }
+            }
+        }
+        if (!batch.placements.empty())
+            journal_->Planned(batch.placements);
+    }
+
+    // Decides the files from `next` on into `batch`, at most `size` of them and, with a journal,
+    // as many as can be decided within kMostPlanning; a failure ends the deciding for good.
+    void DecideBatch(const Decide& decide, qsizetype size, qsizetype& next, Batch& batch,
+                     std::exception_ptr& failure)
+    {
+        using Clock = std::chrono::steady_clock;
+        const qsizetype count = qsizetype(list_.names.size());
+        batch.placements.clear();
+        batch.aims.clear();
+        batch.failure = nullptr;
+        if (failure || next >= count)
+            return;
+        const Clock::time_point planningEnds = Clock::now() + kMostPlanning;
+        batch.placements.reserve(size_t(std::min(size, count - next)));
+        batch.aims.reserve(batch.placements.capacity());
+        while (next < count && qsizetype(batch.placements.size()) < size) {
+            try {
+                DecideOne(next, decide, batch.placements, batch.aims);
+            } catch (...) {
+                failure = std::current_exception();
+                next = count;
+                return;
+            }
+            ++next;
+            if (journal_ && Clock::now() >= planningEnds)
+                return;
+        }
+    }
+
     void DecideOne(qsizetype index, const Decide& decide, std::vector<PlannedPlacement>& batch,
                    std::vector<PlacementAim>& aims)
     {
@@ -415,10 +489,11 @@ private:
         }
         // What a move places keeps the source's identity: by it an undo tells the file the run
         // moved from any other at the target.
-        platform::FileState own;
-        if (journal_ && request_.mode == PlacementMode::Move &&
-            !About(path, [&] { return platform::LookUpState(path, false, own); }))
-            own = {};
+        // A move's source identity: a look-up made just now for the decision tells it already
+        // (a move's look-ups take a link as it is); one made before the run may be out of date by
+        // now, and is made again when the batch is recorded.
+        const platform::FileIdentity own =
+            facts_.empty() ? choice.identity : platform::FileIdentity();
         PlannedPlacement& placement = batch.emplace_back();
         placement.source = path;
         placement.size = choice.size;
@@ -479,7 +554,7 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
             counter.Advance();
             total = 0;
         }
-        choice = {counter.Text(), facts.size, facts.modifiedNs};
+        choice = {counter.Text(), facts.size, facts.modifiedNs, facts.identity};
         total += facts.size;
         return true;
     });
@@ -568,7 +643,8 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
         } else {
             time = clock.Read(facts.time);
         }
-        choice = {folders.For(time), facts.size, facts.modifiedNs, withoutCaptureDate};
+        choice = {folders.For(time), facts.size, facts.modifiedNs, facts.identity,
+                  withoutCaptureDate};
         return true;
     });
 }

@@ -63,12 +63,15 @@ struct PlannedPlacement {
 
 // Write-ahead record of a real run's placements, so that the run can be undone exactly, also
 // after a crash or a kill. The engine places nothing that Planned has not yet returned for; it
-// plans ahead in batches, so that one flush to disk serves many placements.
+// plans ahead in batches, so that one flush to disk serves many placements. Planned runs on a
+// second thread, one batch at a time, while the other calls tell of the placements of the batch
+// before: a journal keeps its records whole and in order across the two.
 class PlacementJournal {
 public:
     virtual ~PlacementJournal() = default;
     // The next placements of the run, in the order they will be tried. Returns once they are on
-    // disk for good; throws Error when they cannot be, which ends the run before any of them.
+    // disk for good; throws Error when they cannot be, which ends the run before any of them
+    // (the batch before, whose records are on disk, is still placed).
     virtual void Planned(const std::vector<PlannedPlacement>& batch) = 0;
     // The run is about to make `folder` (each missing level, outermost first), which may then be
     // made by another process first; throws Error when that cannot be recorded, which ends the

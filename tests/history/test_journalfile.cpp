@@ -96,6 +96,114 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
     EXPECT_FALSE(run.undone);
 }
 
+// A plan record holds the name and the target's folder below the destination, never the run's
+// folders again, and reads back as the paths the run placed, byte for byte: also the empty and
+// "." levels a date format may give.
+TEST_F(JournalFile, PlansHoldTheNameAndTheFolderOnly)
+{
+    const Path folders[] = {"1", "2026//12", ".", "/x", "", kOddNames[3] + '/' + kOddNames[5]};
+    JournalWriter journal;
+    const Path path = tmp.path() + "/plans.journal";
+    ASSERT_TRUE(journal.Create(path, settings));
+    std::vector<PlannedPlacement> batch;
+    for (size_t i = 0; i < std::size(folders); ++i) {
+        const Path name = kOddNames[i];
+        batch.push_back({In(name), Out(folders[i] + '/' + name), qint64(i), -1, 7, i});
+    }
+    journal.Planned(batch);
+    journal.Finish(true, {});
+    const QByteArray text = ReadFile(path);
+    const QByteArray plans = text.mid(text.indexOf("\nplan "));
+    EXPECT_FALSE(plans.contains(journalfile::Escaped(settings.source)));
+    EXPECT_FALSE(plans.contains(journalfile::Escaped(settings.destination)));
+    RecordedRun run;
+    ASSERT_TRUE(journalfile::ReadRun(path, true, run));
+    EXPECT_EQ(run.version, 3);
+    ASSERT_EQ(run.placements.size(), batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(run.placements[i].planned.source, batch[i].source) << i;
+        EXPECT_EQ(run.placements[i].planned.target, batch[i].target) << i;
+        EXPECT_EQ(run.placements[i].planned.inode, quint64(i));
+    }
+}
+
+// A placement that is not from SOURCE/NAME to DESTINATION/FOLDER/NAME is never recorded, and so
+// never placed.
+TEST_F(JournalFile, APlacementOutsideTheRunIsNotRecorded)
+{
+    const std::pair<Path, Path> outside[] = {
+        {"/elsewhere/a", Out("1/a")},
+        {In("a"), "/elsewhere/1/a"},
+        {In("a"), Out("1/b")},
+        {In("b/a"), Out("1/b/a")},
+        {In(".."), Out("1/..")},
+        {In("a"), settings.destination + "-not/1/a"},
+        {settings.source + "a", Out("1/a")},
+        {In("a"), Out("1/../a")},
+    };
+    for (const auto& [from, to] : outside) {
+        SCOPED_TRACE((from + " -> " + to).toStdString());
+        JournalWriter journal;
+        const Path path = tmp.path() + "/outside.journal";
+        ASSERT_TRUE(journal.Create(path, settings));
+        EXPECT_EQ(ErrorOf([&] {
+                      journal.Planned({PlannedPlacement{from, to, -1, -1}});
+                  }),
+                  QStringLiteral("A placement outside the run's folders cannot be recorded"));
+        journal.Finish(false, {});
+        RecordedRun run;
+        ASSERT_TRUE(journalfile::ReadRun(path, true, run));
+        EXPECT_EQ(run.planned, 0);
+        unlink(path.constData());
+    }
+}
+
+// Journals that earlier versions of the program wrote, with the plans' paths whole, still read
+// and undo.
+TEST_F(HistoryTest, JournalsOfEarlierVersionsStillUndo)
+{
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        RemoveTree(state);
+        RemoveTree(source);
+        RemoveTree(destination);
+        ASSERT_TRUE(MakePath(source));
+        MakeFiles(3);
+        const Tree before = Snapshot(source);
+        const Path src = journalfile::Escaped(source);
+        const Path dst = journalfile::Escaped(destination);
+        Path text = "plarion-journal " + Path::number(version) +
+                    "\nrun 1 move amount 10 modified x " + src + ' ' + dst +
+                    (version == 1 ? " -" : " -1 -") + "\nbatch 1\n";
+        ASSERT_TRUE(MakePath(destination + "/1"));
+        text += "folder " + dst + "\nfolder " + dst + "/1\n";
+        for (int i = 0; i < 3; ++i) {
+            const Path name = kOddNames[i];
+            const struct stat st = StatOf(source + '/' + name);
+            text += "plan " + Path::number(i) + " -1 -1 ";
+            if (version == 2)
+                text +=
+                    Path::number(quint64(st.st_dev)) + ' ' + Path::number(quint64(st.st_ino)) + ' ';
+            text += journalfile::Escaped(source + '/' + name) + ' ' +
+                    journalfile::Escaped(destination + "/1/" + name) + '\n';
+            platform::MoveFileNoReplace(source + '/' + name, destination + "/1/" + name);
+            text += "placed " + Path::number(i) + ' ' + Path::number(quint64(st.st_dev)) + ' ' +
+                    Path::number(quint64(st.st_ino)) + '\n';
+        }
+        text += "end done 3\n";
+        platform::MakeFolders(RunsFolder(), 0700);
+        WriteFile(RunsFolder() + "/20261217-000000-000-1.journal", text, 0600);
+        const std::vector<HistoryEntry> runs = ListRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_TRUE(CanUndo(runs[0])) << runs[0].damage.toStdString();
+        const UndoOutcome outcome = UndoRun(runs[0], false);
+        EXPECT_EQ(outcome.kept, 0);
+        EXPECT_EQ(outcome.movedBack, 3);
+        EXPECT_EQ(Snapshot(source), before);
+        EXPECT_FALSE(Exists(destination));
+    }
+}
+
 // Moves have no identity to record: the placements made in a row go out as one record, and
 // read back as each placed.
 TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)
@@ -231,8 +339,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
         DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
         DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
-        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 3",
-                   QStringLiteral("The run journal is of a later version (3)")},
+        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 4",
+                   QStringLiteral("The run journal is of a later version (4)")},
+        // A plan holds a name of one level and a folder below the destination.
+        DamageCase{"NameWithASlash", "plan 1", "plan 1 1 1 0 0 b/a 1", kDamaged},
+        DamageCase{"NameUp", "plan 1", "plan 1 1 1 0 0 .. 1", kDamaged},
+        DamageCase{"NameOfTheFolder", "plan 1", "plan 1 1 1 0 0 . 1", kDamaged},
+        DamageCase{"NameEmpty", "plan 1", "plan 1 1 1 0 0  1", kDamaged},
+        DamageCase{"FolderUp", "plan 1", "plan 1 1 1 0 0 a ..", kDamaged},
+        DamageCase{"FolderUpWithin", "plan 1", "plan 1 1 1 0 0 a 1/../../x", kDamaged},
+        DamageCase{"FolderUpAtItsEnd", "plan 1", "plan 1 1 1 0 0 a x/..", kDamaged},
+        DamageCase{"PlanOfTheLastVersion", "plan 1", "plan 1 1 1 0 0 SRC/a DST/1/a", kDamaged},
         // Paths the run cannot have written: never acted on.
         DamageCase{"SourceElsewhere", "plan 1", "plan 1 1 1 0 0 /victim DST/1/victim", kDamaged},
         DamageCase{"SourceInASubfolder", "plan 1", "plan 1 1 1 0 0 SRC/b/a DST/1/a", kDamaged},

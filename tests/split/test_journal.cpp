@@ -15,8 +15,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -32,8 +35,10 @@ class RecordingJournal : public PlacementJournal {
 public:
     void Planned(const std::vector<PlannedPlacement>& batch) override
     {
+        // Only this thread changes what was planned.
         if (beforePlanned)
             beforePlanned(qint64(batchSizes.size()));
+        const std::lock_guard lock(mutex_);
         for (const PlannedPlacement& placement : batch) {
             if (Exists(placement.target))
                 Breach("planned a target that is there: " + placement.target);
@@ -47,6 +52,7 @@ public:
 
     void MakingFolder(const Path& folder) override
     {
+        const std::lock_guard lock(mutex_);
         if (Exists(folder))
             Breach("making a folder that is there: " + folder);
         making.push_back(folder);
@@ -54,6 +60,7 @@ public:
 
     void FolderMade(const Path& folder) override
     {
+        const std::lock_guard lock(mutex_);
         if (std::find(making.begin(), making.end(), folder) == making.end())
             Breach("made a folder it did not say it was making: " + folder);
         if (!platform::DirectoryExists(folder))
@@ -66,6 +73,7 @@ public:
 
     void Placed(qint64 index, quint64 device, quint64 inode) override
     {
+        const std::lock_guard lock(mutex_);
         if (index < 0 || index >= qint64(planned.size())) {
             Breach("placed what was not planned: " + Path::number(index));
             return;
@@ -73,6 +81,7 @@ public:
         if (!placed.empty() && index <= placed.back())
             Breach("placed out of order: " + Path::number(index));
         placed.push_back(index);
+        placedChanged.notify_all();
         const Path& target = planned[size_t(index)].target;
         struct stat st;
         if (!Lstat(target, st))
@@ -90,6 +99,7 @@ public:
     // Before the file is published: only a file with the identity recorded then is the run's.
     void Publishing(qint64 index, const platform::PublishedFile& file) override
     {
+        const std::lock_guard lock(mutex_);
         if (index < 0 || index >= qint64(planned.size())) {
             Breach("publishing what was not planned: " + Path::number(index));
             return;
@@ -98,6 +108,19 @@ public:
     }
 
     void Breach(const Path& what) { breaches.push_back(what); }
+
+    // Waits until `count` placements are reported; false where that does not come about (a
+    // minute is far more than any run of this test takes).
+    bool AwaitPlaced(size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return placedChanged.wait_for(lock, std::chrono::minutes(1),
+                                      [&] { return placed.size() >= count; });
+    }
+
+    // Planned runs on the run's second thread, beside the other calls.
+    std::mutex mutex_;
+    std::condition_variable placedChanged;
 
     std::function<void(qint64 batch)> beforePlanned;
     qint64 failAtBatch = -1;
@@ -189,7 +212,7 @@ TEST_P(EveryRun, PlansEachPlacementBeforeItIsMade)
                 &journal);
 
     EXPECT_EQ(journal.breaches, std::vector<Path>{});
-    EXPECT_EQ(journal.batchSizes, (std::vector<qint64>{16, 84}));
+    EXPECT_EQ(journal.batchSizes, (std::vector<qint64>{16, 64, 20}));
     ASSERT_EQ(journal.planned.size(), 100u);
     EXPECT_EQ(journal.placed, Indices(0, 100));
     ASSERT_EQ(listener.placed.size(), 100u);
@@ -269,6 +292,45 @@ TEST_F(JournalTest, AJournalThatFailsStopsTheRunBeforeThePlacementsItWasToRecord
             RemoveTree(Source());
             ASSERT_TRUE(MakePath(Source()));
             MakeFiles(30);
+        }
+    }
+}
+
+// The batch ahead is recorded while the batch before is placed: here its record waits until every
+// placement before it is reported, which a run that recorded and placed in turn would never do.
+// A record that then fails ends the run with the batch before placed and nothing of its own.
+TEST_F(JournalTest, TheNextBatchIsRecordedWhileTheOneBeforeIsPlaced)
+{
+    struct {
+        qint64 failAtBatch;
+        qint64 placed;
+    } const cases[] = {{-1, 100}, {1, 16}, {2, 80}};
+    for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(mode) << " fails at " << c.failAtBatch);
+            RemoveTree(Source());
+            RemoveTree(Destination());
+            ASSERT_TRUE(MakePath(Source()));
+            MakeFiles(100);  // batches of 16, 64 and the 20 left
+            RecordingJournal journal;
+            journal.failAtBatch = c.failAtBatch;
+            bool overlapped = true;
+            journal.beforePlanned = [&](qint64 batch) {
+                if (batch > 0)
+                    overlapped = overlapped && journal.AwaitPlaced(journal.planned.size());
+            };
+            const QString error = ErrorAndPathOf([&] {
+                SplitFolder(
+                    RequestOf(SplitType::ByAmount, Source(), Destination(), 1000, Settings(mode)),
+                    nullptr, &journal);
+            });
+            EXPECT_TRUE(overlapped);
+            EXPECT_EQ(error, c.failAtBatch < 0 ? QString()
+                                               : QStringLiteral("The journal cannot be written"));
+            EXPECT_EQ(journal.placed, Indices(0, c.placed));
+            EXPECT_EQ(journal.breaches, std::vector<Path>{});
+            for (int i = 0; i < 100; ++i)
+                EXPECT_EQ(Exists(Destination() + "/1/" + Name(i)), i < c.placed) << i;
         }
     }
 }
