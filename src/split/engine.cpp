@@ -308,7 +308,6 @@ public:
     // second thread; its placements wait only for that flush.
     void PlaceAll(const Decide& decide)
     {
-        const qsizetype count = qsizetype(list_.names.size());
         Batch batch;
         Batch ahead;
         // Declared after the batches, so that on every way out it waits for the flush of `ahead`
