@@ -141,7 +141,9 @@ TEST_F(JournalFile, APlacementOutsideTheRunIsNotRecorded)
         {settings.source + "a", Out("1/a")},
         {In("a"), Out("1/../a")},
     };
-    for (const auto& [from, to] : outside) {
+    for (const auto& placement : outside) {
+        const Path& from = placement.first;
+        const Path& to = placement.second;
         SCOPED_TRACE((from + " -> " + to).toStdString());
         JournalWriter journal;
         const Path path = tmp.path() + "/outside.journal";
