@@ -67,10 +67,13 @@ void JournalWriter::Planned(const std::vector<PlannedPlacement>& batch)
     QByteArray records = journalfile::BatchLine(now);
     for (const PlannedPlacement& placement : batch)
         journalfile::AppendPlanLine(records, request_, planned_++, placement);
-    std::unique_lock lock(mutex_);
-    EndPlacedRange();
-    pending_ += records;
-    Flush(lock, true);
+    {
+        std::unique_lock lock(mutex_);
+        EndPlacedRange();
+        pending_ += records;
+        Flush(lock, true);
+    }
+    // Waited without the lock, so that the placements of the batch before go on recording.
     // An undo tells a copy of this batch from a file that was at its name before by the copy's
     // birth or change time, which must then come after `now`. On a disk the sync itself outlasts
     // the clock's tick; where it returns at once, this waits out the rest of one.
