@@ -134,7 +134,8 @@ void PrintHeader(const char* title, int runs)
     printf("|---|--:|--:|--:|--:|--:|--:|\n");
 }
 
-// Start-up: a split of an empty folder, many times, against the floor's.
+// Start-up: a split of an empty folder, many times, against the floor's, and against a program
+// that only loads QtCore (the start-up's own target: within 1.25x of it).
 void MeasureStartUp(const Programs& p, const fs::path& work, int runs)
 {
     const fs::path empty = work / "empty", dest = work / "dest";
@@ -142,12 +143,14 @@ void MeasureStartUp(const Programs& p, const fs::path& work, int runs)
     std::vector<Contender> contenders = {
         {"plarion-cli", CliCommand(p, "amount", "move", empty, dest, "100"), {}},
         {"floor", FloorCommand(p, "amount", "move", empty, dest, "100"), {}},
+        {"QtCore", {p.qtcoreFloor}, {}},
     };
     Race(contenders, runs * 4, [&] { fs::remove_all(dest); });
+    const double cli = Median(contenders[0].times), qtcore = Median(contenders[2].times);
     printf(
         "\nstart-up, a split of an empty folder (median of %d runs): plarion-cli %.1f ms, "
-        "floor %.1f ms\n",
-        runs * 4, Median(contenders[0].times) * 1000, Median(contenders[1].times) * 1000);
+        "floor %.1f ms, a program that only loads QtCore %.1f ms: %.2fx of it\n",
+        runs * 4, cli * 1000, Median(contenders[1].times) * 1000, qtcore * 1000, cli / qtcore);
     fs::remove(empty);
 }
 
@@ -276,7 +279,8 @@ int main(int argc, char** argv)
 
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const int cpu = PinToOneCpu();
-    const Programs p{self.parent_path() / "plarion-cli", self.parent_path() / "plarion-floor"};
+    const Programs p{self.parent_path() / "plarion-cli", self.parent_path() / "plarion-floor",
+                     self.parent_path() / "plarion-qtcore-floor"};
     UnmountLeftTmpfs(work);
     fs::remove_all(work);
     fs::create_directories(work);

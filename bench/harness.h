@@ -53,6 +53,7 @@ double Median(std::vector<double> v);
 struct Programs {
     std::string cli;
     std::string floor;
+    std::string qtcoreFloor;  // loads QtCore and ends
 };
 
 std::string LimitOf(const std::string& type);

@@ -3,14 +3,28 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString ProgramDataPath(const QString& executableFolder, const QString& name)
+namespace {
+
+// `installedFolder` is relative to the programs' folder in the install layout.
+QString BesideOrInstalled(const QString& executableFolder, const char* installedFolder,
+                          const QString& name)
 {
     const QString beside = executableFolder + name;
     if (QFileInfo::exists(beside))
         return beside;
-    // PLARION_INSTALLED_DATA is the data folder relative to the programs' folder in the install
-    // layout ("../share/plarion").
     const QString installed =
-        QDir::cleanPath(executableFolder + QStringLiteral(PLARION_INSTALLED_DATA "/") + name);
+        QDir::cleanPath(executableFolder + QString::fromUtf8(installedFolder) + u'/' + name);
     return QFileInfo::exists(installed) ? installed : beside;
+}
+
+}  // namespace
+
+QString ProgramDataPath(const QString& executableFolder, const QString& name)
+{
+    return BesideOrInstalled(executableFolder, PLARION_INSTALLED_DATA, name);
+}
+
+QString ProgramModulePath(const QString& executableFolder, const QString& name)
+{
+    return BesideOrInstalled(executableFolder, PLARION_INSTALLED_MODULES, name);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the program's own data (the Languages folder, license.txt) lies: beside the executable, as
-// in a build folder or a portable copy, or where an install puts it, ../share/plarion/ relative to
-// the executable's folder.
+// Where the program's own files lie: beside the executable, as in a build folder or a portable
+// copy, or where an install puts them, relative to the executable's folder: its data (the
+// Languages folder, license.txt) in ../share/plarion/, its modules in ../lib/.../plarion/.
 
 #include <QString>
 
@@ -10,3 +10,6 @@
 // beside the executable when it is there, else in the installed data folder when it is there,
 // else beside the executable.
 QString ProgramDataPath(const QString& executableFolder, const QString& name);
+
+// The same for the module `name`, in the installed modules folder.
+QString ProgramModulePath(const QString& executableFolder, const QString& name);

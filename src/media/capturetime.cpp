@@ -4,13 +4,18 @@
 #include "media/capturetime.h"
 
 #include "core/error.h"
+#include "core/programdata.h"
 #include "media/datetext.h"
 #include "media/matroska.h"
 #include "media/moviebox.h"
 #include "media/photodates.h"
 #include "media/riff.h"
 #include "media/source.h"
+#include "platform/module.h"
+#include "platform/process.h"
 #include "platform/readfile.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -57,14 +62,25 @@ private:
     int err_ = 0;
 };
 
+using PhotoReader = decltype(&plarion_read_photo_dates);
+
+// The picture reader's module, loaded once, whichever thread comes first. A module that cannot be
+// loaded throws at every file, so that a split by the date taken stops and says why instead of
+// taking every picture's modification time.
+PhotoReader LoadedPhotoReader()
+{
+    static const PhotoReader read = reinterpret_cast<PhotoReader>(platform::ModuleSymbol(
+        QFile::encodeName(ProgramModulePath(platform::ExecutableFolder(),
+                                            QStringLiteral("plarion-photodates.so"))),
+        "plarion_read_photo_dates"));
+    return read;
+}
+
 std::optional<CaptureTime> Read(Source& source)
 {
-    // exiv2 wants this done once, before any thread reads; a function's static is made once,
-    // whichever thread comes first.
-    static const bool prepared = (PrepareExiv2(), true);
-    (void)prepared;
-    if (auto time = ReadPhotoDates(source))
-        return time;
+    CaptureTime photo;
+    if (LoadedPhotoReader()(&source, &photo))
+        return photo;
     if (auto time = ReadMovieCreation(source))
         return time;
     if (auto time = ReadMatroskaDate(source))

@@ -76,8 +76,6 @@ std::optional<CaptureTime> XmpDate(const Exiv2::XmpData& xmp, const char* key)
     return ParseXmpDate(Text(*date));
 }
 
-}  // namespace
-
 void PrepareExiv2()
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
@@ -124,4 +122,18 @@ std::optional<CaptureTime> ReadPhotoDates(Source& source)
     return std::nullopt;
 }
 
+}  // namespace
 }  // namespace media::detail
+
+extern "C" __attribute__((visibility("default"))) bool plarion_read_photo_dates(
+    media::detail::Source* source, media::CaptureTime* time)
+{
+    // exiv2 wants this done once, before any thread reads; a function's static is made once,
+    // whichever thread comes first.
+    static const bool prepared = (media::detail::PrepareExiv2(), true);
+    (void)prepared;
+    const std::optional<media::CaptureTime> read = media::detail::ReadPhotoDates(*source);
+    if (read)
+        *time = *read;
+    return read.has_value();
+}

@@ -33,9 +33,12 @@ struct Result {
 
 // Starts plarion-cli with `args` and the environment plus `env` ("NAME=value"), its stdout going
 // to `out` (an open file) and its stderr to a temporary file; returns its exit code and stderr.
-Result Spawn(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env, int out)
+// `program` is plarion-cli's path where not the built one's.
+Result Spawn(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env, int out,
+             QByteArray program = {})
 {
-    const QByteArray program = QFile::encodeName(platform::ExecutableFolder()) + "plarion-cli";
+    if (program.isEmpty())
+        program = QFile::encodeName(platform::ExecutableFolder()) + "plarion-cli";
     std::vector<char*> argv{const_cast<char*>(program.constData())};
     for (const QByteArray& a : args)
         argv.push_back(const_cast<char*>(a.constData()));
@@ -67,11 +70,12 @@ Result Spawn(const std::vector<QByteArray>& args, const std::vector<QByteArray>&
     return result;
 }
 
-Result RunCli(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env = {})
+Result RunCli(const std::vector<QByteArray>& args, const std::vector<QByteArray>& env = {},
+              const QByteArray& program = {})
 {
     char outPath[] = "/tmp/plarion-cli-out-XXXXXX";
     const int out = mkstemp(outPath);
-    Result result = Spawn(args, env, out);
+    Result result = Spawn(args, env, out, program);
     close(out);
     result.out = ReadFile(outPath);
     unlink(outPath);
@@ -199,6 +203,32 @@ TEST_F(CliRun, SplitsByTheDateTaken)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(Exists(dest_ + "/2019/photo.jpg"));
     EXPECT_TRUE(Exists(dest_ + "/2001/a.txt"));
+}
+
+// The pictures' reader is a module loaded by the first split by the date taken. A copy of the
+// program without it still splits by the other kinds, and a split by the date taken stops before
+// placing anything, saying why, rather than taking every picture's modification time.
+TEST_F(CliRun, WithoutItsPictureReaderASplitByTheDateTakenStopsAndSaysWhy)
+{
+    const QByteArray lone = dir_.path() + "/bin/plarion-cli";
+    ASSERT_TRUE(MakePath(dir_.path() + "/bin"));
+    ASSERT_TRUE(QFile::copy(platform::ExecutableFolder() + QStringLiteral("plarion-cli"),
+                            QFile::decodeName(lone)));
+    WriteFile(source_ + "/photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
+
+    const Result taken = RunCli(
+        {"split", "--by", "date", "--date", "taken", "--mode", "move", source_, dest_}, {}, lone);
+    EXPECT_NE(taken.exitCode, 0);
+    EXPECT_TRUE(taken.err.contains("plarion-photodates.so\" cannot be loaded"))
+        << taken.err.toStdString();
+    EXPECT_FALSE(Exists(dest_));
+    EXPECT_EQ(Entries(source_).size(), 4);
+
+    const Result modified =
+        RunCli({"split", "--by", "date", "--date", "modified", "--mode", "move", source_, dest_},
+               {}, lone);
+    EXPECT_EQ(modified.exitCode, 0) << modified.err.toStdString();
+    EXPECT_TRUE(Entries(source_).empty());
 }
 
 TEST_F(CliRun, ErrorsGiveTheirTextAndStatus)
