@@ -221,7 +221,9 @@ private:
         }
         if (!Remove(target, source))
             return;
-        if (copyOfSource) {
+        // An earlier undo's copy back may take the inode number the run's source left free, and
+        // so look like that source too: it is what the undo's own record says it is.
+        if (copyOfSource && !copiedBack) {
             if (!dryRun_)
                 ++outcome_.copiesDeleted;
             Tell(UndoStep::Kind::DeleteCopy, target);

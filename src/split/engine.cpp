@@ -87,7 +87,7 @@ constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 // dry run; nothing otherwise).
 struct PlacementAim {
     QByteArray folder;
-    const platform::FileFacts* seen = nullptr;
+    std::optional<platform::FileFacts> seen;
     bool withoutCaptureDate = false;  // a split by the date taken used the modification time
 };
 
@@ -137,7 +137,10 @@ public:
         qint64 bytes = placement.size;
         try {
             if (check_) {
-                About(source, [&] { check_->Check(source, folder, placement.target, aim.seen); });
+                About(source, [&] {
+                    check_->Check(source, folder, placement.target,
+                                  aim.seen ? &*aim.seen : nullptr);
+                });
                 Count(folder, bytes, aim.withoutCaptureDate);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
@@ -282,9 +285,9 @@ public:
         }
         if (!writesBytes && !request.dryRun)
             return;
-        LookUpAll();
+        const qint64 needed = LookUpAll(disk_ ? disk_->blockSize : 0);
         if (writesBytes && disk_)
-            needed_ = NeededBytes(disk_->blockSize);
+            needed_ = needed;
         if (!request.dryRun && disk_ && needed_ > disk_->freeBytes)
             throw Error(NoRoomText(request.mode, needed_, disk_->freeBytes));
     }
@@ -299,7 +302,7 @@ public:
             return platform::LookUpFile(path, time_, facts, links_);
         if (!facts_[size_t(index)])
             return false;
-        facts = *facts_[size_t(index)];
+        facts = facts_[size_t(index)]->Facts();
         return true;
     }
 
@@ -361,42 +364,34 @@ public:
     }
 
 private:
-    // Every file's size and time, before anything is placed. The first look-up that fails
-    // (other than finding nothing) ends the look-ups: the run stops at that file.
-    void LookUpAll()
-    {
-        facts_.resize(list_.names.size());
-        for (size_t i = 0; i < list_.names.size(); ++i) {
-            const QByteArray path = list_.PathOf(list_.names[i]);
-            try {
-                About(path, [&] {
-                    platform::FileFacts facts;
-                    if (platform::LookUpFile(path, time_, facts, links_))
-                        facts_[i] = facts;
-                });
-            } catch (const Error&) {
-                failedAt_ = qsizetype(i);
-                lookUpFailure_ = std::current_exception();
-                return;
-            }
-        }
-    }
-
-    // What the files that the run may place take on a disk of `blockSize`-byte blocks: the blocks
-    // their data takes, as a copy keeps the holes of a sparse file. A move counts a file with
-    // several names once: its later names are linked to the first one's copy.
-    qint64 NeededBytes(qint64 blockSize) const
+    // Every file's size and time, before anything is placed; returns what the files take on a
+    // disk of `blockSize`-byte blocks (none where 0): the blocks their data takes, as a copy keeps
+    // the holes of a sparse file, and a file with several names once on a move (its later names
+    // are linked to the first one's copy). The first look-up that fails (other than finding
+    // nothing) ends the look-ups: the run stops at that file.
+    qint64 LookUpAll(qint64 blockSize)
     {
         qint64 needed = 0;
         std::set<std::pair<quint64, quint64>> counted;
-        for (const std::optional<platform::FileFacts>& facts : facts_) {
-            if (!facts)
-                continue;
-            if (facts->links > 1 && request_.mode == PlacementMode::Move &&
-                !counted.insert({facts->identity.device, facts->identity.inode}).second)
-                continue;
-            needed = AddCapped(needed,
-                               BytesInBlocks(std::min(facts->size, facts->allocated), blockSize));
+        facts_.resize(list_.names.size());
+        for (size_t i = 0; i < list_.names.size(); ++i) {
+            const QByteArray path = list_.PathOf(list_.names[i]);
+            platform::FileFacts facts;
+            try {
+                if (!About(path, [&] { return platform::LookUpFile(path, time_, facts, links_); }))
+                    continue;
+            } catch (const Error&) {
+                failedAt_ = qsizetype(i);
+                lookUpFailure_ = std::current_exception();
+                break;
+            }
+            facts_[i] = SeenFile(facts);
+            const bool laterName =
+                facts.links > 1 && request_.mode == PlacementMode::Move &&
+                !counted.insert({facts.identity.device, facts.identity.inode}).second;
+            if (blockSize > 0 && !laterName)
+                needed = AddCapped(needed,
+                                   BytesInBlocks(std::min(facts.size, facts.allocated), blockSize));
         }
         return needed;
     }
@@ -483,8 +478,9 @@ private:
         if (!About(path, [&] { return decide(index, path, choice); }))
             return;
         if (choice.size < 0 && !facts_.empty() && facts_[size_t(index)]) {
-            choice.size = facts_[size_t(index)]->size;
-            choice.modifiedNs = facts_[size_t(index)]->modifiedNs;
+            const platform::FileFacts seen = facts_[size_t(index)]->Facts();
+            choice.size = seen.size;
+            choice.modifiedNs = seen.modifiedNs;
         }
         // What a move places keeps the source's identity: by it an undo tells the file the run
         // moved from any other at the target.
@@ -502,7 +498,7 @@ private:
         PlacementAim& aim = aims.emplace_back();
         aim.withoutCaptureDate = choice.withoutCaptureDate;
         if (request_.dryRun && !facts_.empty() && facts_[size_t(index)])
-            aim.seen = &*facts_[size_t(index)];
+            aim.seen = facts_[size_t(index)]->Facts();
         placer_.Aim(choice.folderName, name, aim.folder, placement.target);
     }
 
@@ -516,9 +512,44 @@ private:
     Placer placer_;
     std::optional<platform::Disk> disk_;  // the destination's
     qint64 needed_ = 0;                   // bytes the run writes there
+    // What the look-up before the run keeps of a file: its facts but for its identity and number
+    // of names, which only the count of the bytes needed uses, as the look-ups go. A million
+    // files' facts take 24 MB less.
+    class SeenFile {
+    public:
+        explicit SeenFile(const platform::FileFacts& facts)
+            : size_(facts.size),
+              modifiedNs_(facts.modifiedNs),
+              allocated_(facts.allocated),
+              time_(facts.time),
+              owner_(facts.owner),
+              mode_(facts.mode)
+        {
+        }
+        platform::FileFacts Facts() const
+        {
+            platform::FileFacts facts;
+            facts.size = size_;
+            facts.modifiedNs = modifiedNs_;
+            facts.allocated = allocated_;
+            facts.time = time_;
+            facts.owner = owner_;
+            facts.mode = mode_;
+            return facts;
+        }
+
+    private:
+        qint64 size_;
+        qint64 modifiedNs_;
+        qint64 allocated_;
+        std::optional<platform::FileStamp> time_;
+        quint32 owner_;
+        quint32 mode_;
+    };
+
     // From the look-up before the run, where it took place: each file's facts, nothing where it
     // was gone; and the first file whose look-up failed, with the failure.
-    std::vector<std::optional<platform::FileFacts>> facts_;
+    std::vector<std::optional<SeenFile>> facts_;
     qsizetype failedAt_ = -1;
     std::exception_ptr lookUpFailure_;
 };
