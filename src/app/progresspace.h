@@ -2,11 +2,14 @@
 
 // The pace of a worker's progress reports: the first at once, then one every 100 ms at the most,
 // so that the interface thread is never flooded, however fast files go by. Also the name of the
-// file a report shows.
+// file a report shows, and the sender of a worker's progress at that pace.
+
+#include "desktop/worker.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QVariant>
 
 class ProgressPace {
 public:
@@ -22,3 +25,40 @@ private:
 
 // The last level of `path`, shown as text.
 QString ShownName(const QByteArray& path);
+
+// A worker's progress of type `Progress` (which shows the file at hand as `current`), sent on
+// through `worker` at the pace above. Per file it only keeps the path and reads the clock.
+template <typename Progress>
+class PacedProgress {
+public:
+    explicit PacedProgress(Worker& worker) : worker_(worker) {}
+
+    // What the next report carries; `current` is filled in from the path given last.
+    Progress value;
+
+    void SetCurrent(const QByteArray& path) { currentPath_ = path; }
+
+    // The progress as it stands, its `current` filled in.
+    const Progress& Current()
+    {
+        value.current = ShownName(currentPath_);
+        return value;
+    }
+
+    void Send()
+    {
+        worker_.SendProgress(QVariant::fromValue(Current()));
+        pace_.Sent();
+    }
+
+    void SendWhenDue()
+    {
+        if (pace_.Due())
+            Send();
+    }
+
+private:
+    Worker& worker_;
+    QByteArray currentPath_;
+    ProgressPace pace_;
+};

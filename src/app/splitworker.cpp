@@ -16,32 +16,30 @@ namespace {
 class Reporter final : public SplitObserver {
 public:
     // `plan`, where given, hears of every placement and of the summary too.
-    Reporter(Worker& worker, SplitObserver* plan) : worker_(worker), plan_(plan) {}
+    Reporter(Worker& worker, SplitObserver* plan) : progress_(worker), plan_(plan) {}
 
     void Started(qint64 fileCount) override
     {
-        progress_.files = fileCount;
-        Send();
+        progress_.value.files = fileCount;
+        progress_.Send();
     }
 
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override
     {
         if (plan_ != nullptr)
             plan_->Placed(source, target, bytes);
-        ++progress_.placed;
-        currentPath_ = source;
-        progress_.copied = progress_.size = 0;
-        if (pace_.Due())
-            Send();
+        ++progress_.value.placed;
+        progress_.SetCurrent(source);
+        progress_.value.copied = progress_.value.size = 0;
+        progress_.SendWhenDue();
     }
 
     void Copying(const QByteArray& source, qint64 copied, qint64 size) override
     {
-        currentPath_ = source;
-        progress_.copied = copied;
-        progress_.size = size;
-        if (pace_.Due())
-            Send();
+        progress_.SetCurrent(source);
+        progress_.value.copied = copied;
+        progress_.value.size = size;
+        progress_.SendWhenDue();
     }
 
     void Summary(const PlanSummary& summary) override
@@ -50,28 +48,17 @@ public:
             plan_->Summary(summary);
     }
 
-    void NotKept(const QByteArray&, const QString&) override { ++progress_.notKept; }
+    void NotKept(const QByteArray&, const QString&) override { ++progress_.value.notKept; }
 
     SplitProgress Final()
     {
-        progress_.current = ShownName(currentPath_);
-        progress_.copied = progress_.size = 0;
-        return progress_;
+        progress_.value.copied = progress_.value.size = 0;
+        return progress_.Current();
     }
 
 private:
-    void Send()
-    {
-        progress_.current = ShownName(currentPath_);
-        worker_.SendProgress(QVariant::fromValue(progress_));
-        pace_.Sent();
-    }
-
-    Worker& worker_;
+    PacedProgress<SplitProgress> progress_;
     SplitObserver* plan_;
-    SplitProgress progress_;
-    QByteArray currentPath_;
-    ProgressPace pace_;
 };
 
 // How a run ended, as the worker's Finished carries it.

@@ -10,38 +10,27 @@ namespace {
 // Collects the undo's steps on the worker and sends progress on at most every 100 ms.
 class Reporter final : public UndoObserver {
 public:
-    explicit Reporter(Worker& worker) : worker_(worker) {}
+    explicit Reporter(Worker& worker) : progress_(worker) {}
 
     void Started(qint64 placements) override
     {
-        progress_.placements = placements;
-        Send();
+        progress_.value.placements = placements;
+        progress_.Send();
     }
 
     void Step(const UndoStep& step, qint64 handled) override
     {
-        progress_.handled = handled;
-        currentPath_ = step.path;
+        progress_.value.handled = handled;
+        progress_.SetCurrent(step.path);
         if (step.kind == UndoStep::Kind::Kept)
             kept << ShownPath(step.path) + QStringLiteral(": ") + step.reason;
-        if (pace_.Due())
-            Send();
+        progress_.SendWhenDue();
     }
 
     QStringList kept;
 
 private:
-    void Send()
-    {
-        progress_.current = ShownName(currentPath_);
-        worker_.SendProgress(QVariant::fromValue(progress_));
-        pace_.Sent();
-    }
-
-    Worker& worker_;
-    UndoProgress progress_;
-    QByteArray currentPath_;
-    ProgressPace pace_;
+    PacedProgress<UndoProgress> progress_;
 };
 
 // How an undo ended, as the worker's Finished carries it.
