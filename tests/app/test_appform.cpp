@@ -1422,13 +1422,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    InitApplication();
-    const QTemporaryDir config;
-    KeepUpdateCheckLocal(config.path());
-    TestAppForm test;
-    return QTest::qExec(&test, argc, argv);
+    return RunMainWindowTest<TestAppForm>(argc, argv);
 }
 
 #include "test_appform.moc"

@@ -14,7 +14,6 @@
 #include "localonline.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -331,13 +330,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    InitApplication();
-    const QTemporaryDir config;
-    KeepUpdateCheckLocal(config.path());
-    TestWindowFit test;
-    return QTest::qExec(&test, argc, argv);
+    return RunMainWindowTest<TestWindowFit>(argc, argv);
 }
 
 #include "test_windowfit.moc"

@@ -6,9 +6,7 @@
 #include "desktop/testdesktop.h"
 #include "localonline.h"
 
-#include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestWindowWithoutVersion : public QObject {
@@ -39,13 +37,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    InitApplication();
-    const QTemporaryDir config;
-    KeepUpdateCheckLocal(config.path());
-    TestWindowWithoutVersion test;
-    return QTest::qExec(&test, argc, argv);
+    return RunMainWindowTest<TestWindowWithoutVersion>(argc, argv);
 }
 
 #include "test_windowwithoutversion.moc"
