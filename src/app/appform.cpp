@@ -527,6 +527,12 @@ QString NotUndoable(const HistoryEntry& entry)
     return Translate(QStringLiteral("it placed no file"));
 }
 
+// `n` things in the interface's language: the text of one where `n` is 1, else that of many.
+QString Counted(qint64 n, const QString& one, const QString& many)
+{
+    return n == 1 ? Translate(one) : Translate(many).arg(n);
+}
+
 // The run of `entry` for the confirmation: when, how, from where to where and how many files,
 // with the arrow kept on one line with the paths' ends beside it.
 QString RunLines(const HistoryEntry& entry)
@@ -540,8 +546,9 @@ QString RunLines(const HistoryEntry& entry)
                                                                                      : 2]);
     const QString files =
         entry.run.outcome == RunOutcome::Unfinished
-            ? Translate(QStringLiteral("up to %1 files (interrupted)")).arg(entry.run.planned)
-            : Translate(QStringLiteral("%1 files")).arg(entry.run.placed);
+            ? Counted(entry.run.planned, QStringLiteral("up to 1 file (interrupted)"),
+                      QStringLiteral("up to %1 files (interrupted)"))
+            : Counted(entry.run.placed, QStringLiteral("1 file"), QStringLiteral("%1 files"));
     return StartedText(s.startNs) + QStringLiteral(", ") + Translate(kind) + u'\r' +
            ShownPath(s.source) + QStringLiteral("\u00A0->\u00A0") + ShownPath(s.destination) +
            u'\r' + files;
@@ -553,16 +560,17 @@ QString UndoOutcomeText(const QByteArray& id, const UndoOutcome& outcome)
     const QString run = QString::fromLatin1(id);
     if (outcome.alreadyUndone)
         return Translate(QStringLiteral("Run %1 has already been undone; nothing to do.")).arg(run);
-    QString text =
-        Translate(QStringLiteral("Run %1 undone: %2 files moved back, %3 copies deleted, %4 "
-                                 "folders removed"))
-            .arg(run)
-            .arg(outcome.movedBack)
-            .arg(outcome.copiesDeleted)
-            .arg(outcome.foldersRemoved);
+    QString text = Translate(QStringLiteral("Run %1 undone: %2, %3, %4"))
+                       .arg(run,
+                            Counted(outcome.movedBack, QStringLiteral("1 file moved back"),
+                                    QStringLiteral("%1 files moved back")),
+                            Counted(outcome.copiesDeleted, QStringLiteral("1 copy deleted"),
+                                    QStringLiteral("%1 copies deleted")),
+                            Counted(outcome.foldersRemoved, QStringLiteral("1 folder removed"),
+                                    QStringLiteral("%1 folders removed")));
     if (outcome.kept > 0)
-        text += QStringLiteral("; ") +
-                Translate(QStringLiteral("%1 kept where they were")).arg(outcome.kept);
+        text += QStringLiteral("; ") + Counted(outcome.kept, QStringLiteral("1 kept where it was"),
+                                               QStringLiteral("%1 kept where they were"));
     return text + u'.';
 }
 

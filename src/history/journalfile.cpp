@@ -21,7 +21,7 @@ namespace journalfile {
 namespace {
 
 constexpr char kMagic[] = "plarion-journal";
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 // The longest line read: a record holds at most two paths of PATH_MAX bytes, each byte escaped at
 // the most to three.
 constexpr qsizetype kLongestLine = 64 * 1024;
@@ -158,6 +158,7 @@ private:
             {"plan", &Reader::Plan},
             {"folder", &Reader::Folder},
             {"publish", &Reader::Publish},
+            {"published", &Reader::PublishedRecord},
             {"return", &Reader::Return},
             {"placed", &Reader::Placed},
             {"placed-range", &Reader::PlacedRange},
@@ -266,6 +267,16 @@ private:
             run_.placements[size_t(index)].published = file;
     }
 
+    void PublishedRecord(const Fields& f)
+    {
+        Expect(f.size() == 3 && run_.version >= 4 && !Ended());
+        const qint64 index = Int(f[1], 0);
+        Expect(index < run_.planned);
+        const qint64 changed = Int(f[2], -1);
+        if (details_)
+            run_.placements[size_t(index)].changedNs = changed;
+    }
+
     void Return(const Fields& f)
     {
         const auto [index, file] = FileOf(f);
@@ -330,15 +341,16 @@ private:
     bool Ended() const { return run_.outcome != RunOutcome::Unfinished; }
 
     // The placement and the file of a publish or return record (version 2 on): INDEX DEVICE INODE
-    // SIZE MODIFIED.
+    // SIZE MODIFIED, and from version 4 on SOURCECHANGED.
     std::pair<qint64, platform::PublishedFile> FileOf(const Fields& f) const
     {
-        Expect(f.size() == 6 && !V1());
+        Expect(f.size() == (run_.version >= 4 ? 7 : 6) && !V1());
         const qint64 index = Int(f[1], 0);
         Expect(index < run_.planned);
         return {
             index,
-            {UInt(f[2]), UInt(f[3]), Int(f[4], 0), Int(f[5], std::numeric_limits<qint64>::min())}};
+            {UInt(f[2]), UInt(f[3]), Int(f[4], 0), Int(f[5], std::numeric_limits<qint64>::min()),
+             f.size() == 7 ? Int(f[6], -1) : -1}};
     }
 
     const bool details_;
@@ -446,7 +458,7 @@ QByteArray FileFields(qint64 index, const platform::PublishedFile& file)
 {
     return Number(index) + ' ' + QByteArray::number(file.device) + ' ' +
            QByteArray::number(file.inode) + ' ' + Number(file.size) + ' ' +
-           Number(file.modifiedNs) + '\n';
+           Number(file.modifiedNs) + ' ' + Number(file.sourceChangedNs) + '\n';
 }
 
 }  // namespace
@@ -459,6 +471,11 @@ QByteArray PublishLine(qint64 index, const platform::PublishedFile& file)
 QByteArray ReturnLine(qint64 index, const platform::PublishedFile& file)
 {
     return "return " + FileFields(index, file);
+}
+
+QByteArray PublishedLine(qint64 index, qint64 changedNs)
+{
+    return "published " + Number(index) + ' ' + Number(changedNs) + '\n';
 }
 
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode)

@@ -4,18 +4,20 @@
 // people: one record a line, fields parted by a blank, each path carried byte for byte with "%",
 // blanks, control bytes and DEL as "%HH". The first line names the format and its version.
 //
-//   plarion-journal 3
+//   plarion-journal 4
 //   run START MODE TYPE LIMIT DATEKIND FORMAT SOURCE DESTINATION SOURCEMODE -
 //   batch TIME                            the records below it were made durable after TIME
 //   plan INDEX SIZE MODIFIED DEVICE INODE NAME FOLDER
 //                                         from SOURCE/NAME to DESTINATION/FOLDER/NAME
 //   folder PATH                           the run makes this folder, just after the record
-//   publish INDEX DEVICE INODE SIZE MODIFIED
-//                                         the file about to be published at the target
+//   publish INDEX DEVICE INODE SIZE MODIFIED SOURCECHANGED
+//                                         the file about to be published at the target, and
+//                                         the change time of the source it was copied from
+//   published INDEX CHANGED               the copy published at the target got this change time
 //   placed INDEX DEVICE INODE             placement INDEX made, its target the file given
 //   placed-range FIRST LAST               placements FIRST to LAST made
 //   end done PLACED | end stopped PLACED TEXT
-//   return INDEX DEVICE INODE SIZE MODIFIED
+//   return INDEX DEVICE INODE SIZE MODIFIED SOURCECHANGED
 //                                         an undo is about to publish this file at the source
 //   undo TIME done|kept
 //
@@ -26,9 +28,10 @@
 // a path the run cannot have written: a plan whose NAME is empty, ".", ".." or holds a "/", or
 // whose FOLDER has a ".." level (a date format may give it empty and "." levels, which lead
 // nowhere else); a folder neither in DESTINATION nor on the way to it, a ".." level anywhere.
-// Version 2 held the plan's paths whole (plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET, the
-// source SOURCE/NAME and the target under DESTINATION with the same NAME); version 1 had neither
-// identities in its plans nor a SOURCEMODE, nor publish and return records. Both are still read.
+// Version 3 had neither SOURCECHANGED nor published records. Version 2 held the plan's paths whole
+// (plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET, the source SOURCE/NAME and the target under
+// DESTINATION with the same NAME); version 1 had neither identities in its plans nor a SOURCEMODE,
+// nor publish and return records. All are still read.
 
 #include "platform/files.h"
 #include "split/engine.h"
@@ -58,6 +61,8 @@ struct RecordedPlacement {
     // system), and the file an undo was about to publish at the source, where recorded.
     std::optional<platform::PublishedFile> published;
     std::optional<platform::PublishedFile> returned;
+    // The copy's change time once it was published, where recorded; else -1.
+    qint64 changedNs = -1;
 };
 
 struct RecordedFolder {
@@ -93,6 +98,7 @@ QByteArray FolderLine(const QByteArray& folder);
 QByteArray WithoutEmptyLevels(const QByteArray& path);
 QByteArray PublishLine(qint64 index, const platform::PublishedFile& file);
 QByteArray ReturnLine(qint64 index, const platform::PublishedFile& file);
+QByteArray PublishedLine(qint64 index, qint64 changedNs);
 QByteArray PlacedLine(qint64 index, quint64 device, quint64 inode);
 // Placements `first` to `last` were made; what they made is not known by its identity (moves).
 QByteArray PlacedRangeLine(qint64 first, qint64 last);

@@ -105,6 +105,14 @@ void JournalWriter::Publishing(qint64 index, const platform::PublishedFile& file
     Flush(lock, !copies_);
 }
 
+void JournalWriter::Published(qint64 index, qint64 changedNs)
+{
+    // Goes out with the next record written: a run cut off before then leaves the copy to be
+    // told by its bytes.
+    const std::lock_guard lock(mutex_);
+    pending_ += journalfile::PublishedLine(index, changedNs);
+}
+
 void JournalWriter::Placed(qint64 index, quint64 device, quint64 inode)
 {
     const std::lock_guard lock(mutex_);

@@ -26,6 +26,7 @@ public:
     void MakingFolder(const QByteArray& folder) override;
     void FolderMade(const QByteArray& folder) override;
     void Publishing(qint64 index, const platform::PublishedFile& file) override;
+    void Published(qint64 index, qint64 changedNs) override;
     void Placed(qint64 index, quint64 device, quint64 inode) override;
 
     // The closing record: the run was done, or stopped with `failure`. Throws Error when it

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -68,14 +71,24 @@ const QString kGone = QStringLiteral("it is no longer where the run put it, so i
 const QString kReplaced = QStringLiteral("another file stands where the run put it");
 const QString kChanged = QStringLiteral("it was changed after the run");
 const QString kNameTaken = QStringLiteral("its old name is taken by another file now");
+const QString kSourceChanged = QStringLiteral(
+    "its source was changed after the run, so it may be the only copy of what it holds");
+const QString kDiffers = QStringLiteral(
+    "it no longer holds what its source holds, so it may be the only copy of what it holds");
 
 using ReturnRecorder = std::function<void(qint64 index, const platform::PublishedFile& file)>;
 
 class Undoer {
 public:
+    // `othersFolders`: folders other runs made and left when they were undone, on the way to
+    // this run's targets; each goes too where it is empty once this run is undone.
     Undoer(const RecordedRun& run, bool dryRun, UndoObserver* observer,
-           const ReturnRecorder& returning)
-        : run_(run), dryRun_(dryRun), observer_(observer), returning_(returning)
+           const ReturnRecorder& returning, std::set<QByteArray> othersFolders)
+        : run_(run),
+          dryRun_(dryRun),
+          observer_(observer),
+          returning_(returning),
+          othersFolders_(std::move(othersFolders))
     {
     }
 
@@ -176,6 +189,8 @@ private:
             FinishCutOffStep(p, stamp, there);
             return;
         }
+        if (MoveBackAsSecondName(p, stamp))
+            return;
         QString notKept;  // what the source's file system refused of the file
         if (!dryRun_) {
             try {
@@ -197,6 +212,49 @@ private:
         Tell(UndoStep::Kind::MoveBack, target, source, notKept);
     }
 
+    // A name of a file with several, moved to another file system by a run that stopped before
+    // its other names went: a name that still holds the file the plan recorded is that very
+    // file, unchanged where it holds the copy's bytes. The name goes back as a second name of
+    // it, so that the names are one file again, and the copy goes. False where no such name is
+    // left.
+    bool MoveBackAsSecondName(const RecordedPlacement& p, const platform::FileState& stamp)
+    {
+        if (run_.version < 2 || p.planned.inode == 0 ||
+            IsFile(stamp, p.planned.device, p.planned.inode) || !stamp.regular)
+            return false;
+        if (namesOfFiles_.empty()) {
+            for (size_t i = 0; i < run_.placements.size(); ++i) {
+                const PlannedPlacement& planned = run_.placements[i].planned;
+                if (planned.inode != 0)
+                    namesOfFiles_[{planned.device, planned.inode}].push_back(i);
+            }
+        }
+        const QByteArray& target = p.planned.target;
+        const QByteArray& source = p.planned.source;
+        for (const size_t other : namesOfFiles_[{p.planned.device, p.planned.inode}]) {
+            const QByteArray& name = run_.placements[other].planned.source;
+            platform::FileState there;
+            if (name == source || !platform::LookUpState(name, false, there) || !there.regular ||
+                !IsFile(there, p.planned.device, p.planned.inode) ||
+                !platform::SameBytes(target, stamp, name, there))
+                continue;
+            if (!dryRun_) {
+                try {
+                    platform::LinkNoReplace(name, source);
+                } catch (const Error& e) {
+                    Tell(UndoStep::Kind::Kept, target, source, e.text());
+                    return true;
+                }
+                if (!Remove(target, source))
+                    return true;
+                ++outcome_.movedBack;
+            }
+            Tell(UndoStep::Kind::MoveBack, target, source);
+            return true;
+        }
+        return false;
+    }
+
     // The target is the run's, and a file stands at its source name: a step cut off between
     // making a file's second home and removing its first leaves the two the same file, or equal
     // and provably the program's own; the second name goes then. Any other file there is kept.
@@ -208,13 +266,19 @@ private:
         // One file under both names: a move by link and unlink that was cut off.
         const bool twoNames = SameFile(there, stamp);
         // The run's copy on another file system, its source not yet removed and unchanged.
-        const bool copyOfSource = p.published && IsFile(stamp, *p.published) && there.regular &&
-                                  IsFile(there, p.planned.device, p.planned.inode) &&
-                                  AsPublished(there, *p.published);
+        // A file's bytes tell that the second name holds nothing the first does not (an edit
+        // may keep the size and put the time back); a link's text cannot change, so the link
+        // the run moved is the one its record names.
+        const bool runsCopy = p.published && IsFile(stamp, *p.published) &&
+                              IsFile(there, p.planned.device, p.planned.inode);
+        const bool copyOfSource = runsCopy && ((there.link && stamp.link) ||
+                                               (there.regular && AsPublished(there, *p.published) &&
+                                                platform::SameBytes(target, stamp, source, there)));
         // An earlier undo's copy back, the run's file not yet removed.
         const bool copiedBack = p.returned && IsFile(there, *p.returned) && there.regular &&
                                 AsPublished(there, *p.returned) && stamp.size == there.size &&
-                                SameTime(p.returned->modifiedNs, stamp.modifiedNs);
+                                SameTime(p.returned->modifiedNs, stamp.modifiedNs) &&
+                                platform::SameBytes(target, stamp, source, there);
         if (!twoNames && !copyOfSource && !copiedBack) {
             Tell(UndoStep::Kind::Kept, target, source, kNameTaken);
             return;
@@ -297,7 +361,11 @@ private:
         }
         // A copy goes only while its source is the file it was made of, so that it is never the
         // only one left.
-        if (const QString why = SourceDiffers(p.planned.source, stamp, *made); !why.isEmpty()) {
+        platform::FileState there;
+        QString why = SourceDiffers(p.planned.source, stamp, *made, there);
+        if (why.isEmpty())
+            why = Untouched(p, *made, stamp, there);
+        if (!why.isEmpty()) {
             Tell(UndoStep::Kind::Kept, target, {}, why);
             return;
         }
@@ -309,11 +377,11 @@ private:
     }
 
     // Why the file at `source` may not be what the copy `copy` (as `made`) was made of: empty
-    // when it is a regular file in its own right with the copy's size and time.
+    // when it is a regular file in its own right with the copy's size and time, as `there`
+    // shows it.
     static QString SourceDiffers(const QByteArray& source, const platform::FileState& copy,
-                                 const platform::PublishedFile& made)
+                                 const platform::PublishedFile& made, platform::FileState& there)
     {
-        platform::FileState there;
         if (!platform::LookUpState(source, false, there))
             return QStringLiteral("its source is gone, so it may be the only copy left");
         if (there.link)
@@ -324,10 +392,44 @@ private:
         if (SameFile(there, copy))
             return QStringLiteral("its source is now another name of this very file");
         if (!AsPublished(there, made))
-            return QStringLiteral(
-                "its source was changed after the run, so it may be the only copy of what it "
-                "holds");
+            return kSourceChanged;
         return {};
+    }
+
+    // Why the copy of `p` (as `made`, now `copy`) may hold what its source (now `there`) does not,
+    // though both have the size and time they had: an edit in place that kept the size and put
+    // the modification time back. Empty where the change times recorded show both untouched
+    // since (no program can set a change time), or else where their bytes are the same. A file
+    // system whose change times cannot be trusted, a journal of an earlier version and a copy
+    // whose run was cut off before its change time went out leave it to the bytes.
+    QString Untouched(const RecordedPlacement& p, const platform::PublishedFile& made,
+                      const platform::FileState& copy, const platform::FileState& there)
+    {
+        const bool copyUntouched = p.changedNs >= 0 && copy.changedNs == p.changedNs &&
+                                   KeepsTrueChangeTimes(p.planned.target, copy.device);
+        const bool sourceUntouched = made.sourceChangedNs >= 0 &&
+                                     there.changedNs == made.sourceChangedNs &&
+                                     KeepsTrueChangeTimes(p.planned.source, there.device);
+        if ((copyUntouched && sourceUntouched) ||
+            platform::SameBytes(p.planned.target, copy, p.planned.source, there))
+            return {};
+        if (copyUntouched)
+            return kSourceChanged;
+        if (sourceUntouched)
+            return kChanged;
+        return kDiffers;
+    }
+
+    // Whether the file system of `path`, on `device`, keeps change times that can be trusted;
+    // asked once a device.
+    bool KeepsTrueChangeTimes(const QByteArray& path, quint64 device)
+    {
+        const auto known = trustedTimes_.find(device);
+        if (known != trustedTimes_.end())
+            return known->second;
+        const bool trusted = platform::KeepsTrueChangeTimes(path);
+        trustedTimes_.emplace(device, trusted);
+        return trusted;
     }
 
     // The folders that a placement without its placed record may have made, in a journal of the
@@ -372,28 +474,37 @@ private:
             if (seen.insert(folder).second)
                 folders.push_back(folder);
         }
+        const std::set<QByteArray> own = seen;
+        for (const QByteArray& folder : othersFolders_) {
+            if (seen.insert(folder).second)
+                folders.push_back(folder);
+        }
         std::stable_sort(
             folders.begin(), folders.end(),
             [](const QByteArray& a, const QByteArray& b) { return Depth(a) > Depth(b); });
         const QString holds = QStringLiteral("it still holds files");
         for (const QByteArray& folder : folders) {
+            // Another run's folder that is not empty is that run's matter, not this undo's.
+            const bool ours = own.count(folder) != 0;
             try {
                 platform::FileState stamp;
                 if (!platform::LookUpState(folder, false, stamp) || !stamp.folder)
                     continue;
                 if (dryRun_) {
                     if (!WouldBeEmpty(folder)) {
-                        Tell(UndoStep::Kind::FolderKept, folder, {}, holds);
+                        if (ours)
+                            Tell(UndoStep::Kind::FolderKept, folder, {}, holds);
                         continue;
                     }
                     gone_.insert(folder);
                 } else if (!platform::RemoveEmptyFolder(folder)) {
-                    if (platform::DirectoryExists(folder))
+                    if (ours && platform::DirectoryExists(folder))
                         Tell(UndoStep::Kind::FolderKept, folder, {}, holds);
                     continue;
                 }
             } catch (const Error& e) {
-                Tell(UndoStep::Kind::FolderKept, folder, {}, e.text());
+                if (ours)
+                    Tell(UndoStep::Kind::FolderKept, folder, {}, e.text());
                 continue;
             }
             if (!dryRun_)
@@ -409,10 +520,53 @@ private:
     UndoOutcome outcome_;
     qint64 handled_ = 0;
     std::set<QByteArray> inferred_;
-    std::set<QByteArray> gone_;  // in a dry run: what the steps told so far would remove
+    const std::set<QByteArray> othersFolders_;
+    std::set<QByteArray> gone_;             // in a dry run: what the steps told so far would remove
+    std::map<quint64, bool> trustedTimes_;  // by device: whether its change times can be trusted
+    // The placements of each file the plans name by identity, made at the first need.
+    std::map<std::pair<quint64, quint64>, std::vector<size_t>> namesOfFiles_;
     // Names of one file moved back across file systems become one file again.
     platform::LinkedCopies linked_;
 };
+
+// The folders that other runs made on the way to `run`'s targets and left when they were undone
+// (they held this run's files then, or files of a third): whichever undo finds such a folder
+// empty removes it. A journal that cannot be read or trusted has no say.
+std::set<QByteArray> FoldersLeftByOtherUndos(const QByteArray& id, const RecordedRun& run)
+{
+    std::set<QByteArray> ways;  // the folders of the run's targets and every level above them
+    for (const RecordedPlacement& p : run.placements) {
+        for (QByteArray folder = journalfile::WithoutEmptyLevels(
+                 bytepath::FolderOf(p.planned.target).toByteArray());
+             !folder.isEmpty() && ways.insert(folder).second;
+             folder = bytepath::FolderOf(folder).toByteArray()) {
+        }
+    }
+    std::set<QByteArray> left;
+    std::vector<HistoryEntry> runs;
+    try {
+        runs = ListRuns();
+    } catch (const Error&) {
+        return left;
+    }
+    for (const HistoryEntry& other : runs) {
+        if (other.id == id || !other.damage.isEmpty() || other.going ||
+            !(other.run.undone || other.run.undoKept))
+            continue;
+        try {
+            CheckJournalIsOurs(other.path);
+            RecordedRun recorded;
+            journalfile::ReadRun(other.path, true, recorded);
+            for (const RecordedFolder& folder : recorded.folders) {
+                if (ways.count(folder.path) != 0)
+                    left.insert(folder.path);
+            }
+        } catch (const Error&) {
+            continue;
+        }
+    }
+    return left;
+}
 
 }  // namespace
 
@@ -446,7 +600,8 @@ UndoOutcome UndoRun(const HistoryEntry& entry, bool dryRun, UndoObserver* observ
         journal.Append(journalfile::ReturnLine(index, file));
         journal.DataSync();
     };
-    const UndoOutcome outcome = Undoer(run, dryRun, observer, returning).Run();
+    const UndoOutcome outcome =
+        Undoer(run, dryRun, observer, returning, FoldersLeftByOtherUndos(entry.id, run)).Run();
     if (!dryRun) {
         journal.Append(journalfile::UndoLine(platform::NowNs(), outcome.kept > 0));
         journal.DataSync();
@@ -460,13 +615,24 @@ QString StartedText(qint64 startNs)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// `n` things: the text of one where `n` is 1, else that of many with the number.
+QString Counted(qint64 n, const QString& one, const QString& many)
+{
+    return n == 1 ? one : many.arg(n);
+}
+
+}  // namespace
+
 QString RunDescription(const HistoryEntry& entry)
 {
     const RecordedRequest& s = entry.run.request;
     const QString files =
         entry.run.outcome == RunOutcome::Unfinished
-            ? QStringLiteral("up to %1 files (interrupted)").arg(entry.run.planned)
-            : QStringLiteral("%1 files").arg(entry.run.placed);
+            ? Counted(entry.run.planned, QStringLiteral("up to 1 file (interrupted)"),
+                      QStringLiteral("up to %1 files (interrupted)"))
+            : Counted(entry.run.placed, QStringLiteral("1 file"), QStringLiteral("%1 files"));
     return QStringLiteral("%1, %2 by %3, %4 -> %5, %6")
         .arg(StartedText(s.startNs), QLatin1String(WordOf(s.mode)), QLatin1String(WordOf(s.type)),
              ShownPath(s.source), ShownPath(s.destination), files);
@@ -480,21 +646,21 @@ QString UndoSummary(const QByteArray& id, const UndoOutcome& outcome, bool dryRu
     if (dryRun) {
         QString text = QStringLiteral("Run %1: the steps above would undo it").arg(run);
         if (outcome.kept > 0)
-            text += QStringLiteral("; %1 files would stay where they are").arg(outcome.kept);
+            text += u"; "_s + Counted(outcome.kept, u"1 file would stay where it is"_s,
+                                      u"%1 files would stay where they are"_s);
         if (outcome.foldersKept > 0)
-            text += QStringLiteral("; %1 folders would stay").arg(outcome.foldersKept);
+            text += u"; "_s + Counted(outcome.foldersKept, u"1 folder would stay"_s,
+                                      u"%1 folders would stay"_s);
         return text + u'.';
     }
-    QString text = QStringLiteral(
-                       "Run %1 undone: %2 files moved back, %3 copies deleted, "
-                       "%4 folders removed")
-                       .arg(run)
-                       .arg(outcome.movedBack)
-                       .arg(outcome.copiesDeleted)
-                       .arg(outcome.foldersRemoved);
+    QString text = u"Run %1 undone: %2, %3, %4"_s.arg(
+        run, Counted(outcome.movedBack, u"1 file moved back"_s, u"%1 files moved back"_s),
+        Counted(outcome.copiesDeleted, u"1 copy deleted"_s, u"%1 copies deleted"_s),
+        Counted(outcome.foldersRemoved, u"1 folder removed"_s, u"%1 folders removed"_s));
     if (outcome.kept > 0)
-        text += QStringLiteral("; %1 kept where they were").arg(outcome.kept);
+        text +=
+            u"; "_s + Counted(outcome.kept, u"1 kept where it was"_s, u"%1 kept where they were"_s);
     if (outcome.foldersKept > 0)
-        text += QStringLiteral("; %1 folders stay").arg(outcome.foldersKept);
+        text += u"; "_s + Counted(outcome.foldersKept, u"1 folder stays"_s, u"%1 folders stay"_s);
     return text + u'.';
 }

@@ -85,6 +85,16 @@ void ThrowChanged(const char* path)
                     .arg(ShownPath(bytepath::NameOf(path).toByteArray())));
 }
 
+void ThrowFolderNotMade(const QByteArray& folder, int err)
+{
+    Error error(QStringLiteral("The folder could not be made: %1")
+                    .arg(err == kLinkLeadsNowhere
+                             ? QStringLiteral("a symbolic link that leads nowhere has its name")
+                             : SystemErrorText(err)));
+    error.SetPath(folder);
+    throw error;
+}
+
 bool IsSystemPath(const QByteArray& path)
 {
     return std::memchr(path.constData(), 0, size_t(path.size())) == nullptr;

@@ -45,6 +45,11 @@ QString SystemErrorText(int err);
 // name being the last level of `path`.
 [[noreturn]] void ThrowChanged(const char* path);
 
+// "The folder could not be made: REASON", with the folder as the error's path: `err` is the
+// system's reason, or kLinkLeadsNowhere where a link that leads nowhere holds the folder's name.
+inline constexpr int kLinkLeadsNowhere = -1;
+[[noreturn]] void ThrowFolderNotMade(const QByteArray& folder, int err);
+
 // False when `path` holds a NUL byte, which no system call can take.
 bool IsSystemPath(const QByteArray& path);
 // `path` as a system call takes it; throws "Invalid characters in path" for a NUL byte.

@@ -102,6 +102,10 @@ struct PublishedFile {
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    // The source's change time as the copy found it (the source did not change from then until
+    // the copy was checked); -1 where unknown. No program can set a change time: a later look at
+    // the source that shows this one shows the file the copy was made of.
+    qint64 sourceChangedNs = -1;
 };
 // Hears of that file once it is complete (durable, for a move) and the source is checked to be
 // unchanged, just before it is published; whatever it throws stops the placement, and nothing is
@@ -115,9 +119,12 @@ using PublishListener = std::function<void(const PublishedFile& file)>;
 // replaced or deleted) is not published: "The file ... changed while it was being copied or
 // moved ...". Returns the number of bytes copied. Throws MissingFolder when the target's folder
 // is not there, MissingFile when the source is not. `progress`, where given, hears how the bytes
-// move; `publishing`, where given, hears of the copy before it is published.
+// move; `publishing`, where given, hears of the copy before it is published. `changedNs`, where
+// given, gets the copy's change time once it is published (which publishing sets), or -1 where
+// another file has its name by then.
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress = {}, const PublishListener& publishing = {});
+                         const CopyProgress& progress = {}, const PublishListener& publishing = {},
+                         qint64* changedNs = nullptr);
 
 // The files with more than one name that moves to another file system have copied, kept for the
 // moves of one run (or one undo): a later name of the same file that goes to the same file system

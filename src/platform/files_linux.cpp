@@ -337,14 +337,17 @@ namespace {
 
 // mkdir -p on the first `length` bytes of `text`, which end in a NUL; `made` hears of each level
 // made, outermost first. The call writes NULs into `text` while it runs and restores it. Returns
-// 0 or an errno.
-int MakeFolders(char* text, qsizetype length, const std::function<void(const QByteArray&)>& made)
+// 0 or an errno (kLinkLeadsNowhere for a link that leads nowhere at a level's name), with
+// `failed` the length of the level it was met at.
+int MakeFolders(char* text, qsizetype length, const std::function<void(const QByteArray&)>& made,
+                qsizetype& failed)
 {
     const auto madeNow = [&] {
         if (made)
             made(QByteArray(text, length));
         return 0;
     };
+    failed = length;
     if (mkdir(text, 0777) == 0)
         return madeNow();
     int err = errno;
@@ -355,17 +358,20 @@ int MakeFolders(char* text, qsizetype length, const std::function<void(const QBy
             return ENOENT;  // no level above ("name"), or only the root ("/name")
         const qsizetype end = above.size();
         text[end] = '\0';
-        err = MakeFolders(text, end, made);
+        err = MakeFolders(text, end, made, failed);
         text[end] = '/';
         if (err != 0)
             return err;
+        failed = length;
         if (mkdir(text, 0777) == 0)
             return madeNow();
         err = errno;
     }
     if (err == EEXIST) {  // there already, or made by someone else meanwhile: must be a folder
         struct stat st;
-        return stat(text, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        if (stat(text, &st) == 0)
+            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        return errno == ENOENT && lstat(text, &st) == 0 ? kLinkLeadsNowhere : ENOTDIR;
     }
     return err;
 }
@@ -376,23 +382,31 @@ void CreateDirectory(const QByteArray& path, const std::function<void(const QByt
 {
     QByteArray text = path;
     SystemPath(text);
-    const int err = MakeFolders(text.data(), text.size(), made);
+    qsizetype failed = 0;
+    const int err = MakeFolders(text.data(), text.size(), made, failed);
     if (err == 0)
         return;
-    // A sub-folder that cannot be made (access denied, a file in the way, a read-only
-    // or full file system) gives "The specified path was not found", as the placement that
-    // follows then finds no folder. Only a name too long keeps its own text.
-    Throw(err == ENAMETOOLONG ? Condition::PathTooLong : Condition::PathNotFound);
+    // A file in the way gives "The specified path was not found", as the placement that follows
+    // then finds no folder; a name too long keeps its own text. Any other level that cannot be
+    // made (access denied, a read-only or full file system, a link that leads nowhere) is named,
+    // with the system's reason.
+    if (err == ENAMETOOLONG)
+        Throw(Condition::PathTooLong);
+    if (err == ENOTDIR || err == ENOENT)
+        Throw(Condition::PathNotFound);
+    ThrowFolderNotMade(text.left(failed), err);
 }
 
 qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress, const PublishListener& publishing)
+                         const CopyProgress& progress, const PublishListener& publishing,
+                         qint64* changedNs)
 {
     QByteArray to = target;
     SystemPath(to);
     CopyOptions options;
     options.progress = progress;
     options.publishing = publishing;
+    options.changedNs = changedNs;
     return CopyNoReplace(SystemPath(source), to, options);
 }
 

@@ -75,6 +75,19 @@ struct FileState {
 // level of the path is a folder). Any other failure throws with its text.
 bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp);
 
+// True when the files at `a` and `b` hold the same bytes, each still the file its look-up showed
+// (`aState`, `bState`: device, inode, size and modification time); a file that changed since, or
+// is no regular file, compares as different. Reads both whole, without changing their access
+// times where the user may ask that. Throws when either cannot be read.
+bool SameBytes(const QByteArray& a, const FileState& aState, const QByteArray& b,
+               const FileState& bState);
+
+// True when the file system that holds `path` keeps change times that tell every change of a
+// file: the local file systems of Linux. FUSE and network file systems (whose times a cache may
+// show late, or a server make up) and the file systems of other systems (FAT, exFAT, NTFS, which
+// keep none of their own) do not count. Throws when the file system cannot be asked.
+bool KeepsTrueChangeTimes(const QByteArray& path);
+
 // Gives what is at `path` (links followed) the permission bits `mode`; throws when it cannot.
 void SetMode(const QByteArray& path, quint32 mode);
 
@@ -82,6 +95,10 @@ void SetMode(const QByteArray& path, quint32 mode);
 // ".." level goes up from the real folder before it (links followed), as the system goes. Throws
 // when a folder before a ".." level cannot be looked up.
 QByteArray PlainAbsolutePath(const QByteArray& path);
+
+// Gives the file at `existing` (a link not followed) the second name `name`, never replacing
+// anything there; throws when it cannot.
+void LinkNoReplace(const QByteArray& existing, const QByteArray& name);
 
 // Removes the file (or link) at `path`; throws when it cannot.
 void RemoveFile(const QByteArray& path);

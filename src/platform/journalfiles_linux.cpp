@@ -11,12 +11,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -191,6 +194,99 @@ bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
     return true;
 }
 
+namespace {
+
+// Opens the file at `path` for reading, as `state` showed it; -1 where it is no longer that
+// regular file.
+int OpenAsLookedUp(const QByteArray& path, const FileState& state)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    // O_NOATIME is for the file's owner (or a privileged user) only.
+    int fd = open(SystemPath(path), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(SystemPath(path), flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return -1;
+        ThrowSystemErrorAt(errno, path);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        ThrowSystemErrorAt(err, path);
+    }
+    if (!S_ISREG(st.st_mode) || quint64(st.st_dev) != state.device ||
+        quint64(st.st_ino) != state.inode || qint64(st.st_size) != state.size ||
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != state.modifiedNs) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file.
+qsizetype ReadFull(int fd, char* buffer, qsizetype size, const QByteArray& path)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, buffer + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemErrorAt(errno, path);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+}  // namespace
+
+bool SameBytes(const QByteArray& a, const FileState& aState, const QByteArray& b,
+               const FileState& bState)
+{
+    if (aState.size != bState.size)
+        return false;
+    const Fd first(OpenAsLookedUp(a, aState));
+    if (first.Get() < 0)
+        return false;
+    const Fd second(OpenAsLookedUp(b, bState));
+    if (second.Get() < 0)
+        return false;
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    std::vector<char> x(size_t(kPiece), '\0');
+    std::vector<char> y(size_t(kPiece), '\0');
+    for (;;) {
+        const qsizetype n = ReadFull(first.Get(), x.data(), kPiece, a);
+        const qsizetype m = ReadFull(second.Get(), y.data(), kPiece, b);
+        if (n != m || std::memcmp(x.data(), y.data(), size_t(n)) != 0)
+            return false;
+        if (n < kPiece)
+            return true;
+    }
+}
+
+bool KeepsTrueChangeTimes(const QByteArray& path)
+{
+    struct statfs fs;
+    if (statfs(SystemPath(path), &fs) != 0)
+        ThrowSystemErrorAt(errno, path);
+    // ext2, ext3 and ext4; XFS; Btrfs; tmpfs; ramfs; F2FS; JFS; ReiserFS; NILFS; ZFS; bcachefs;
+    // overlayfs, over those.
+    static constexpr unsigned long kLocal[] = {
+        0xEF53,     0x58465342, 0x9123683E, 0x01021994, 0x858458F6, 0xF2F52010,
+        0x3153464A, 0x52654973, 0x3434,     0x2FC12FC1, 0xCA451A4E, 0x794C7630,
+    };
+    for (const unsigned long type : kLocal) {
+        if (static_cast<unsigned long>(fs.f_type) == type)
+            return true;
+    }
+    return false;
+}
+
 void SetMode(const QByteArray& path, quint32 mode)
 {
     if (chmod(SystemPath(path), mode_t(mode & 07777)) != 0)
@@ -226,6 +322,12 @@ QByteArray PlainAbsolutePath(const QByteArray& path)
         plain = bytepath::Joined(plain, level);
     }
     return plain;
+}
+
+void LinkNoReplace(const QByteArray& existing, const QByteArray& name)
+{
+    if (link(SystemPath(existing), SystemPath(name)) != 0)
+        ThrowSystemErrorAt(errno, name);
 }
 
 void RemoveFile(const QByteArray& path)

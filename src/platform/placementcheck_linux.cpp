@@ -74,7 +74,7 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
         }
         // A link that leads nowhere is no level to make: the folder cannot be made there.
         if (struct stat link; err == ENOENT && lstat(level.constData(), &link) == 0) {
-            folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
+            folderFailure_ = Caught([&level] { ThrowFolderNotMade(level, kLinkLeadsNowhere); });
             return;
         }
         missingFrom = bytepath::NameOf(level).data() - level.constData();
@@ -90,9 +90,14 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
 
     if (const int err = FolderAccess(level.constData()); err != 0) {
         // Into a folder that is there the placement itself fails with the system's text; a folder
-        // that cannot be made gives "The specified path was not found".
-        folderFailure_ = folderExists_ ? Caught([err] { ThrowSystemError(err, PathRole::Target); })
-                                       : Caught([] { Throw(Condition::PathNotFound); });
+        // that cannot be made is named, with the reason.
+        if (folderExists_) {
+            folderFailure_ = Caught([err] { ThrowSystemError(err, PathRole::Target); });
+        } else {
+            const qsizetype end = folder.indexOf('/', missingFrom);
+            const QByteArray first = folder.left(end < 0 ? folder.size() : end);
+            folderFailure_ = Caught([&first, err] { ThrowFolderNotMade(first, err); });
+        }
         return;
     }
     for (const QByteArray& name : folder.mid(missingFrom).split('/')) {

@@ -320,9 +320,11 @@ qint64 Nanoseconds(const struct timespec& t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-PublishedFile PublishedOf(const struct stat& st)
+// The file `st` about to be published as a copy of the source `source`.
+PublishedFile PublishedOf(const struct stat& st, const struct stat& source)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim)};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim),
+            Nanoseconds(source.st_ctim)};
 }
 
 // The most bytes the system gives for a list of attribute names, and for one value (XATTR_LIST_MAX,
@@ -334,13 +336,15 @@ void NoteNotKept(QStringList& notKept, const char* name, int err)
     notKept << ShownPath(QByteArray(name)) + QStringLiteral(" (") + SystemErrorText(err) + u')';
 }
 
-// Copies the extended attributes of `source` to `copy`, all of them: the system lists only those
-// the running user may read, and the copy's file system takes or refuses each one. What is not
-// kept is added to `notKept`.
-void CopyAttributes(int source, int copy, QStringList& notKept)
+// Copies the extended attributes of a source to its copy, all of them, through `list`, `get` and
+// `set` (the calls of the source's listxattr and getxattr, the copy's setxattr): the system lists
+// only those the running user may read, and the copy's file system takes or refuses each one.
+// What is not kept is added to `notKept`.
+template <typename List, typename Get, typename Set>
+void CopyAttributesWith(const List& list, const Get& get, const Set& set, QStringList& notKept)
 {
     std::vector<char> names(kMostAttributeBytes);
-    const ssize_t length = flistxattr(source, names.data(), names.size());
+    const ssize_t length = list(names.data(), names.size());
     if (length < 0) {
         // ENOTSUP: the source's file system has none.
         if (errno != ENOTSUP)
@@ -350,15 +354,52 @@ void CopyAttributes(int source, int copy, QStringList& notKept)
     std::vector<char> value(kMostAttributeBytes);
     for (const char* name = names.data(); name < names.data() + length;
          name += std::strlen(name) + 1) {
-        const ssize_t size = fgetxattr(source, name, value.data(), value.size());
+        const ssize_t size = get(name, value.data(), value.size());
         if (size < 0) {
             if (errno != ENODATA)  // removed since it was listed
                 NoteNotKept(notKept, name, errno);
             continue;
         }
-        if (fsetxattr(copy, name, value.data(), size_t(size), 0) != 0)
+        if (set(name, value.data(), size_t(size)) != 0)
             NoteNotKept(notKept, name, errno);
     }
+}
+
+// The attributes of the open file `source`, given to the open file `copy`.
+void CopyAttributes(int source, int copy, QStringList& notKept)
+{
+    CopyAttributesWith(
+        [source](char* names, size_t size) { return flistxattr(source, names, size); },
+        [source](const char* name, void* value, size_t size) {
+            return fgetxattr(source, name, value, size);
+        },
+        [copy](const char* name, const void* value, size_t size) {
+            return fsetxattr(copy, name, value, size, 0);
+        },
+        notKept);
+}
+
+// The attributes of the link `source`, given to the link `copy` (a link cannot be opened).
+void CopyLinkAttributes(const char* source, const char* copy, QStringList& notKept)
+{
+    CopyAttributesWith(
+        [source](char* names, size_t size) { return llistxattr(source, names, size); },
+        [source](const char* name, void* value, size_t size) {
+            return lgetxattr(source, name, value, size);
+        },
+        [copy](const char* name, const void* value, size_t size) {
+            return lsetxattr(copy, name, value, size, 0);
+        },
+        notKept);
+}
+
+// What a move's target refused to keep, as a sentence; empty where it kept everything.
+QString NotKeptText(const QStringList& notKept)
+{
+    if (notKept.isEmpty())
+        return {};
+    return QStringLiteral("Extended attributes not kept: ") + notKept.join(QStringLiteral(", ")) +
+           u'.';
 }
 
 void CallHook(CopyStage stage)
@@ -492,24 +533,35 @@ void KeepSourceAttributes(int source, int copy, const struct stat& st, const Cop
     // list then matches.
     if (options.attributesNotKept != nullptr)
         CopyAttributes(source, copy, *options.attributesNotKept);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    // The source's times as it was opened, before the copy read it.
+    const struct timespec times[2] = {options.keepAccessTime ? st.st_atim : timespec{0, UTIME_OMIT},
+                                      st.st_mtim};
     if (futimens(copy, times) != 0)
         ThrowSystemError(errno, PathRole::Target);
 }
 
 // The last look before the copy gets the target's name: the source must still be the file that
-// was opened, as it was; then the listener hears of the copy.
+// was opened, as it was; then the listener hears of the copy, as `placed` shows it.
 void CheckBeforePublishing(int copy, const char* sourcePath, bool noFollow, const struct stat& st,
-                           const PublishListener& publishing)
+                           const PublishListener& publishing, struct stat& placed)
 {
     CallHook(CopyStage::DataCopied);
     EnsureUnchanged(sourcePath, noFollow, st);
-    if (publishing) {
-        struct stat placed;
-        if (fstat(copy, &placed) != 0)
-            ThrowSystemError(errno, PathRole::Target);
-        publishing(PublishedOf(placed));
-    }
+    if (fstat(copy, &placed) != 0)
+        ThrowSystemError(errno, PathRole::Target);
+    if (publishing)
+        publishing(PublishedOf(placed, st));
+}
+
+// The change time of the copy `placed` once it has the target's name (publishing sets it), looked
+// at through its descriptor where it is still open; -1 where another file has the name by now.
+qint64 ChangedOnceNamed(int copy, const QByteArray& target, const struct stat& placed)
+{
+    struct stat now;
+    const bool looked = copy >= 0 ? fstat(copy, &now) == 0 : lstat(target.constData(), &now) == 0;
+    if (!looked || now.st_dev != placed.st_dev || now.st_ino != placed.st_ino)
+        return -1;
+    return Nanoseconds(now.st_ctim);
 }
 
 // Gives the finished copy the target's name, which fails where anything is there.
@@ -549,8 +601,11 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
     KeepSourceAttributes(source, copy, st, options);
     if (options.durable && fdatasync(copy) != 0)
         ThrowSystemError(errno, PathRole::Target);
-    CheckBeforePublishing(copy, sourcePath, noFollow, st, options.publishing);
+    struct stat placed;
+    CheckBeforePublishing(copy, sourcePath, noFollow, st, options.publishing, placed);
     PublishCopy(pending, publish, target);
+    if (options.changedNs != nullptr)
+        *options.changedNs = ChangedOnceNamed(pending.fd.Get(), target, placed);
     if (options.durable)
         SyncFolderOf(target);
     return copied;
@@ -599,36 +654,68 @@ void RemoveMovedSource(const char* source)
         ThrowSystemError(errno, PathRole::Source);
 }
 
+// Makes the link `text` under a new temporary name in the target's folder, kept by `pending`
+// (which removes it unless it is published); a name that is taken is tried anew.
+void MakeLinkAtTemporaryName(const char* text, QByteArray& target, PendingCopy& pending)
+{
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name;
+    {
+        FolderOf folder(target);
+        name = QByteArray(folder.Path()) + '/' + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
+    }
+    char* const letters = name.data() + name.size() - 6 - qsizetype(sizeof kTemporarySuffix - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int i = 0; i < 6; ++i)
+            letters[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
+        if (symlinkat(text, AT_FDCWD, name.constData()) == 0) {
+            pending.temporaryName = std::move(name);
+            return;
+        }
+        if (errno != EEXIST)
+            ThrowSystemError(errno, PathRole::Target);
+    }
+    Throw(Condition::FileExists);
+}
+
 // A link moved to another file system is made again there with the same text (a relative link
-// may then lead elsewhere, as it would after a rename in one file system).
-void MoveLinkAcross(const char* source, QByteArray& target, const struct stat& st,
-                    const PublishListener& publishing)
+// may then lead elsewhere, as it would after a rename in one file system), with its owner where
+// the system permits it (as a file's copy), its extended attributes and its times. Returns what
+// the target's file system refused of its attributes, as MoveAcross does.
+QString MoveLinkAcross(const char* source, QByteArray& target, const struct stat& st,
+                       const PublishListener& publishing)
 {
     char text[PATH_MAX + 1];
     const ssize_t n = readlink(source, text, PATH_MAX);
     if (n < 0)
         ThrowSystemError(errno, PathRole::Source);
     text[n] = '\0';
-    if (symlinkat(text, AT_FDCWD, target.constData()) != 0)
-        ThrowSystemError(errno, PathRole::Target);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);  // best effort
+    // Made whole under a temporary name, then published as a copy is: what has the target's name
+    // is a link the listener has heard of.
+    PendingCopy pending;
+    MakeLinkAtTemporaryName(text, target, pending);
+    const char* made = pending.temporaryName.constData();
+    fchownat(AT_FDCWD, made, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+    QStringList notKept;
+    CopyLinkAttributes(source, made, notKept);
+    // The times `st` holds are from before the link was read.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, made, times, AT_SYMLINK_NOFOLLOW);  // best effort
     if (publishing) {
-        struct stat made;
-        try {
-            if (lstat(target.constData(), &made) != 0)
-                ThrowSystemError(errno, PathRole::Target);
-            publishing(PublishedOf(made));
-        } catch (...) {
-            unlink(target.constData());
-            throw;
-        }
+        struct stat link;
+        if (lstat(made, &link) != 0)
+            ThrowSystemError(errno, PathRole::Target);
+        publishing(PublishedOf(link, st));
     }
+    PublishNamed(pending.temporaryName, target, true);
     SyncFolderOf(target);
+    CallHook(CopyStage::Published);
     struct stat now;
     if (lstat(source, &now) != 0 || !SameState(now, st))
         ThrowChanged(source);
     RemoveMovedSource(source);
+    return NotKeptText(notKept);
 }
 
 // Gives the file held open as `held` (found at `path`) the second name `target`: that very file,
@@ -669,7 +756,7 @@ bool LinkToEarlierCopy(const struct stat& st, QByteArray& target, const LinkedCo
         there.st_size != st.st_size || Nanoseconds(there.st_mtim) != copy.modifiedNs)
         return false;
     if (publishing)
-        publishing(PublishedOf(there));
+        publishing(PublishedOf(there, st));
     const int err = LinkHeld(held.Get(), copy.target.constData(), target.constData());
     if (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP)
         return false;
@@ -684,10 +771,8 @@ QString MoveAcross(const char* source, QByteArray& target, const CopyProgress& p
 {
     Fd fd;
     struct stat st;
-    if (!OpenSource(source, true, fd, st)) {
-        MoveLinkAcross(source, target, st, publishing);
-        return {};
-    }
+    if (!OpenSource(source, true, fd, st))
+        return MoveLinkAcross(source, target, st, publishing);
     QStringList notKept;
     const bool linkedIn = linked != nullptr && !linked->copies.empty() &&
                           LinkToEarlierCopy(st, target, *linked, publishing);
@@ -695,6 +780,7 @@ QString MoveAcross(const char* source, QByteArray& target, const CopyProgress& p
         CopyOptions options;
         options.durable = true;
         options.keepOwner = true;
+        options.keepAccessTime = true;
         options.progress = progress;
         options.attributesNotKept = &notKept;
         FileIdentity made;
@@ -712,10 +798,7 @@ QString MoveAcross(const char* source, QByteArray& target, const CopyProgress& p
     EnsureUnchanged(source, true, st);
     fd.Reset();
     RemoveMovedSource(source);
-    if (notKept.isEmpty())
-        return {};
-    return QStringLiteral("Extended attributes not kept: ") + notKept.join(QStringLiteral(", ")) +
-           u'.';
+    return NotKeptText(notKept);
 }
 
 // After link(source, target): the source's name goes only while it still names the file that was

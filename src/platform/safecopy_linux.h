@@ -47,10 +47,16 @@ struct CopyOptions {
     // Give the copy the source's owner (ignored where not permitted) and, when that worked, the
     // set-user-ID, set-group-ID and sticky bits too. Moves do; copies keep only rwxrwxrwx.
     bool keepOwner = false;
+    // Give the copy the source's access time too, as a rename keeps it. Moves do; a copy is
+    // accessed when it is made, as cp makes it.
+    bool keepAccessTime = false;
     // Where given, the bytes move in steps of at most 16 MiB, each reported here.
     CopyProgress progress;
     // Where given, hears of the copy just before it is published.
     PublishListener publishing;
+    // Where given, gets the copy's change time once published, -1 where another file has its
+    // name by then.
+    qint64* changedNs = nullptr;
     // Where given, the source's extended attributes are copied too, and each one the copy's file
     // system refuses is added here as "NAME (REASON)".
     QStringList* attributesNotKept = nullptr;

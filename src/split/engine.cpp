@@ -179,9 +179,18 @@ private:
                 journal_->Publishing(index, file);
             };
         }
-        if (copy_)
-            return platform::CopyFileNoReplace(placement.source, placement.target, progress_,
-                                               publishing);
+        if (copy_) {
+            // The copy's change time once published: no program can set it, so an undo that
+            // finds it unchanged knows the copy untouched, even by an edit that kept its size and
+            // put its modification time back.
+            qint64 changed = -1;
+            const qint64 bytes =
+                platform::CopyFileNoReplace(placement.source, placement.target, progress_,
+                                            publishing, journal_ ? &changed : nullptr);
+            if (journal_)
+                journal_->Published(index, changed);
+            return bytes;
+        }
         const QString notKept = platform::MoveFileNoReplace(placement.source, placement.target,
                                                             progress_, publishing, &linked_);
         if (!notKept.isEmpty() && observer_)

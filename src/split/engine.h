@@ -83,6 +83,9 @@ public:
     // move to another file system), whose source then goes; throws Error when that cannot be
     // recorded, which ends the run before the file is published.
     virtual void Publishing(qint64 index, const platform::PublishedFile& file) = 0;
+    // The copy of planned placement number `index` has been published at its target and has the
+    // change time `changedNs` (-1 where another file had taken its name by then).
+    virtual void Published(qint64 index, qint64 changedNs) {}
     // Planned placement number `index` (0-based, over the whole run) has been made; the target
     // is the file with `inode` on `device`.
     virtual void Placed(qint64 index, quint64 device, quint64 inode) = 0;

@@ -516,7 +516,7 @@ TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)
                             "plarion-cli: keep folder " +
                             dest_ + "/1: it still holds files.\nplarion-cli: keep folder " + dest_ +
                             ": it still holds files.\n");
-    EXPECT_TRUE(undo.out.endsWith("; 1 kept where they were; 2 folders stay.\n"))
+    EXPECT_TRUE(undo.out.endsWith("; 1 kept where it was; 2 folders stay.\n"))
         << undo.out.toStdString();
     EXPECT_EQ(ReadFile(source_ + "/a.txt"), "a new a.txt");
     EXPECT_EQ(ReadFile(dest_ + "/1/a.txt"), "data");

@@ -29,7 +29,8 @@ protected:
              PlannedPlacement{In(kOddNames[2]), Out(kOddNames[3] + '/' + kOddNames[2]), -1, -1}});
         journal.MakingFolder(Out(kOddNames[4]));
         journal.Placed(0, 2049, 77);
-        journal.Publishing(1, {2050, 78, 1234, 1700000000987654321});
+        journal.Publishing(1, {2050, 78, 1234, 1700000000987654321, 1765955700999999999});
+        journal.Published(1, 1765955701000000001);
         journal.Planned({PlannedPlacement{In("x"), Out("2/x"), 0, -5}});
         journal.Finish(false, QStringLiteral("The specified file already exists: \"x y\"\r\r%20"));
         return path;
@@ -85,6 +86,9 @@ TEST_F(JournalFile, KeepsEveryByteOfARun)
     EXPECT_EQ(run.placements[1].published->inode, 78u);
     EXPECT_EQ(run.placements[1].published->size, 1234);
     EXPECT_EQ(run.placements[1].published->modifiedNs, 1700000000987654321);
+    EXPECT_EQ(run.placements[1].published->sourceChangedNs, 1765955700999999999);
+    EXPECT_EQ(run.placements[1].changedNs, 1765955701000000001);
+    EXPECT_EQ(run.placements[0].changedNs, -1);
     EXPECT_EQ(run.placements[2].planned.modifiedNs, -5);  // before 1970
     EXPECT_LE(run.placements[0].batchNs, run.placements[2].batchNs);
     ASSERT_EQ(run.folders.size(), 1u);
@@ -118,7 +122,7 @@ TEST_F(JournalFile, PlansHoldTheNameAndTheFolderOnly)
     EXPECT_FALSE(plans.contains(journalfile::Escaped(settings.destination)));
     RecordedRun run;
     ASSERT_TRUE(journalfile::ReadRun(path, true, run));
-    EXPECT_EQ(run.version, 3);
+    EXPECT_EQ(run.version, 4);
     ASSERT_EQ(run.placements.size(), batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
         EXPECT_EQ(run.placements[i].planned.source, batch[i].source) << i;
@@ -341,8 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PlacedBeyondPlan", "placed", "placed 9 1 1", kDamaged},
         DamageCase{"MissingField", "plan 0", "plan 0 10 5 only-source", kDamaged},
         DamageCase{"OtherFormat", "plarion-journal", "some other file", kDamaged},
-        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 4",
-                   QStringLiteral("The run journal is of a later version (4)")},
+        DamageCase{"LaterVersion", "plarion-journal", "plarion-journal 5",
+                   QStringLiteral("The run journal is of a later version (5)")},
+        DamageCase{"PublishWithoutTheSourcesChangeTime", "publish",
+                   "publish 1 2050 78 1234 1700000000987654321", kDamaged},
+        DamageCase{"PublishedBeyondPlan", "published", "published 9 1", kDamaged},
+        DamageCase{"PublishedWithoutATime", "published", "published 1", kDamaged},
         // A plan holds a name of one level and a folder below the destination.
         DamageCase{"NameWithASlash", "plan 1", "plan 1 1 1 0 0 b/a 1", kDamaged},
         DamageCase{"NameUp", "plan 1", "plan 1 1 1 0 0 .. 1", kDamaged},

@@ -50,8 +50,8 @@ TEST_P(CopySources, ACopyGoesOnlyWhileItsSourceIsWhatItWasMadeOf)
         nullptr);
     const Path changed = source + '/' + kOddNames[1];
     const Path copy = destination + "/1/" + kOddNames[1];
-    const QByteArray copied = ReadFile(copy);
     c.change(changed, copy);
+    const QByteArray copied = ReadFile(copy);
     const Tree sourceBefore = Snapshot(source);
 
     Recorder recorder;
@@ -78,10 +78,40 @@ const QString kSourceChanged = QStringLiteral(
     "its source was changed after the run, so it may be the only copy of what it "
     "holds");
 
+// Overwrites the file's first bytes in place and puts its times back, as tag editors and "keep
+// the file's date" options do: only its change time tells.
+void EditInPlace(const Path& path)
+{
+    const struct stat st = StatOf(path);
+    const int fd = open(path.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "EDIT", 4, 0), 4);
+    close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    ASSERT_EQ(StatOf(path).st_size, st.st_size);
+}
+
+// Changes the permission bits and back: a new change time, the same bytes.
+void Touch(const Path& path)
+{
+    const struct stat st = StatOf(path);
+    ASSERT_EQ(chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(chmod(path.constData(), st.st_mode & 07777), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, CopySources,
     ::testing::Values(
         SourceCase{"Unchanged", [](const Path&, const Path&) {}, {}},
+        SourceCase{"EditedInPlaceWithItsTimePutBack",
+                   [](const Path& source, const Path&) { EditInPlace(source); }, kSourceChanged},
+        SourceCase{"CopyEditedInPlaceWithItsTimePutBack",
+                   [](const Path&, const Path& copy) { EditInPlace(copy); },
+                   QStringLiteral("it was changed after the run")},
+        // A new change time alone, the bytes the same: nothing is lost with the copy.
+        SourceCase{"SourceTouched", [](const Path& source, const Path&) { Touch(source); }, {}},
+        SourceCase{"CopyTouched", [](const Path&, const Path& copy) { Touch(copy); }, {}},
         SourceCase{"Edited",
                    [](const Path& source, const Path&) {
                        const QByteArray before = ReadFile(source);
@@ -129,6 +159,42 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    QStringLiteral("its source is no longer a regular file")}),
     ByLabel());
+
+// A journal of the third version holds no change times: a copy goes only while it holds its
+// source's bytes, so an edit that kept the size and put the time back stays.
+TEST_F(HistoryTest, ACopyOfAnEarlierVersionsRunGoesOnlyWithItsSourcesBytes)
+{
+    MakeFiles(3);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy)),
+        nullptr);
+    const Path journal = FindRun({}).path;
+    Path text;
+    for (const Path& line : ReadFile(journal).split('\n')) {
+        if (line.isEmpty() || line.startsWith("published "))
+            continue;
+        if (line.startsWith("plarion-journal "))
+            text += "plarion-journal 3\n";
+        else if (line.startsWith("publish "))
+            text += line.left(line.lastIndexOf(' ')) + '\n';
+        else
+            text += line + '\n';
+    }
+    WriteFile(journal, text, 0600);
+    const Path edited = destination + "/1/" + kOddNames[1];
+    EditInPlace(edited);
+    const QByteArray held = ReadFile(edited);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(outcome.copiesDeleted, 2);
+    const auto kept = recorder.Of(UndoStep::Kind::Kept);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, edited);
+    EXPECT_EQ(kept[0].reason, QStringLiteral("it no longer holds what its source holds, so it may "
+                                             "be the only copy of what it holds"));
+    EXPECT_EQ(ReadFile(edited), held);
+}
 
 // A file that grew before its turn (during an earlier file's copy) is copied as it is then; the
 // undo knows the copy by what it was when placed.
@@ -275,7 +341,9 @@ TEST_F(SharedDestination, EachRunUndoesItsOwn)
         EXPECT_EQ(Names(Snapshot(destination)), "/y/ /y/1/ /y/1/a /y/1/b /y/1/c ");
         EXPECT_EQ(UndoRun(second, false).kept, 0);
         EXPECT_EQ(Snapshot(other), otherBefore);
-        EXPECT_EQ(Snapshot(destination), Tree());
+        // The destination the first run made, kept by its undo for the second run's files, is
+        // removed by the second run's undo.
+        EXPECT_FALSE(Exists(destination));
     }
 }
 
@@ -364,8 +432,25 @@ TEST_F(HistoryTest, TheDryRunAndTheUndoTellTheSameSteps)
     EXPECT_EQ(Names(Snapshot(destination)), "/1/ /1/" + S(names[0]) + " /3/ /3/theirs ");
     EXPECT_TRUE(UndoSummary("r", done, false).endsWith(QStringLiteral("; 3 folders stay.")));
     EXPECT_TRUE(UndoSummary("r", promised, true)
-                    .endsWith(QStringLiteral("; 1 files would stay where they are; 3 folders "
+                    .endsWith(QStringLiteral("; 1 file would stay where it is; 3 folders "
                                              "would stay.")));
+}
+
+// One of each is counted as one, not as many.
+TEST(UndoSummaryTest, CountsOneAsOne)
+{
+    UndoOutcome one;
+    one.movedBack = one.copiesDeleted = one.foldersRemoved = one.kept = one.foldersKept = 1;
+    EXPECT_EQ(UndoSummary("r", one, false),
+              QStringLiteral("Run r undone: 1 file moved back, 1 copy deleted, 1 folder removed; "
+                             "1 kept where it was; 1 folder stays."));
+    EXPECT_EQ(UndoSummary("r", one, true),
+              QStringLiteral("Run r: the steps above would undo it; 1 file would stay where it "
+                             "is; 1 folder would stay."));
+    UndoOutcome none;
+    EXPECT_EQ(UndoSummary("r", none, false),
+              QStringLiteral("Run r undone: 0 files moved back, 0 copies deleted, 0 folders "
+                             "removed."));
 }
 
 // The source folder, removed once a move emptied it, comes back with its permissions.
@@ -588,6 +673,67 @@ TEST_F(AcrossFileSystems, AMoveStoppedBeforeItsSourceWentIsUndone)
     EXPECT_EQ(Snapshot(source), before);
     EXPECT_FALSE(Exists(destination));
     EXPECT_TRUE(FindRun({}).run.undone);
+}
+
+// A link is made again on the other file system, then the source link goes: cut off between the
+// two, the undo removes the link made while the source link is still the one the run moved.
+TEST_F(AcrossFileSystems, ALinkMovedUpToItsSourcesRemovalIsUndone)
+{
+    MakeLink(Path("file0"), source + "/link");
+    const Tree before = Snapshot(source);
+    FailAfterPublishing(6);  // file0 to file4, then the link
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 10,
+                                             Settings(PlacementMode::Move)),
+                                   nullptr);
+              }),
+              QStringLiteral("Input/output error"));
+    platform::detail::copyStageHook = nullptr;
+    struct stat st;
+    ASSERT_TRUE(Lstat(destination + "/1/link", st));
+    ASSERT_TRUE(Lstat(source + "/link", st));
+
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "undo");
+        Recorder recorder;
+        const UndoOutcome outcome = UndoRun(FindRun({}), dryRun, &recorder);
+        EXPECT_EQ(outcome.kept, 0);
+        EXPECT_EQ(recorder.Of(UndoStep::Kind::DeleteCopy).size(), 1u);
+        EXPECT_EQ(recorder.Of(UndoStep::Kind::MoveBack).size(), 5u);
+    }
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_TRUE(Lstat(source + "/link", st) && S_ISLNK(st.st_mode));
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_TRUE(FindRun({}).run.undone);
+}
+
+// Two names of one file, the move stopped between them by a taken name: the name moved goes back
+// as a second name of the one that stayed, not as a file of its own.
+TEST_F(AcrossFileSystems, ANameMovedBeforeTheRunStoppedGoesBackToItsFile)
+{
+    WriteFile(source + "/hard-a", Pattern(3000, 9));
+    ASSERT_EQ(link((source + "/hard-a").constData(), (source + "/hard-c").constData()), 0);
+    WriteFile(source + "/hard-b", "b");
+    ASSERT_TRUE(MakePath(destination + "/1"));
+    WriteFile(destination + "/1/hard-b", "in the way");
+    const Tree before = Snapshot(source);
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 10,
+                                             Settings(PlacementMode::Move)),
+                                   nullptr);
+              }),
+              QStringLiteral("The specified file already exists"));
+    ASSERT_TRUE(Exists(destination + "/1/hard-a"));
+
+    const UndoOutcome outcome = UndoRun(FindRun({}), false);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 6);
+    EXPECT_EQ(Snapshot(source), before);
+    const struct stat a = StatOf(source + "/hard-a");
+    const struct stat c = StatOf(source + "/hard-c");
+    EXPECT_EQ(a.st_ino, c.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(Entries(destination + "/1"), QByteArrayList{"hard-b"});
 }
 
 TEST_F(AcrossFileSystems, AnUndoCutOffBeforeTheRunsFileWentIsFinished)

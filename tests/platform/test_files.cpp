@@ -451,7 +451,6 @@ TEST_F(Files, CreateDirectoryFailures)
     MakeLink(Path("nowhere"), In("dangling"));
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file")); }), kPathNotFound);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("file/sub")); }), kPathNotFound);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("dangling")); }), kPathNotFound);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("a") + kNul); }), kInvalid);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(Path(300, 'n'))); }), kTooLong);
     EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In(Path(300, 'n') + Path("/sub"))); }),
@@ -485,14 +484,39 @@ TEST_F(Files, CreateDirectoryReportsTheLevelsItMade)
     }
 }
 
-TEST_F(Files, CreateDirectoryInAFolderWithoutWriteAccessGivesPathNotFound)
+// A level that cannot be made is named with the system's reason: the level, not the folder asked
+// for, and not a level above it that is there.
+TEST_F(Files, CreateDirectoryNamesTheLevelThatCannotBeMade)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores permission bits; test_files_mounts.cpp covers a read-only "
-                        "file system";
     ASSERT_TRUE(MakePath(In("locked")));
+    ASSERT_EQ(chmod(Root().constData(), 0777), 0);
     ASSERT_EQ(chmod(In("locked").constData(), 0555), 0);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(In("locked/sub/deeper")); }), kPathNotFound);
+    MakeLink(Path("nowhere"), In("dangling"));
+    const QString kNowhere = QStringLiteral(
+        "The folder could not be made: a symbolic link that leads nowhere has its name");
+    const struct {
+        Path path;
+        QString error;
+        Path named;  // the level that cannot be made
+    } cases[] = {
+        {In("locked/sub/deeper"),
+         QStringLiteral("The folder could not be made: Permission denied"), In("locked/sub")},
+        {In("dangling"), kNowhere, In("dangling")},
+        {In("dangling/sub/deeper"), kNowhere, In("dangling")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(AsUnprivileged([&] {
+                      try {
+                          platform::CreateDirectory(c.path);
+                      } catch (const Error& e) {
+                          return e.text() + QStringLiteral(" @ ") + QString::fromUtf8(e.path());
+                      }
+                      return QStringLiteral("(no error)");
+                  }),
+                  c.error + QStringLiteral(" @ ") + QString::fromUtf8(c.named));
+    }
+    EXPECT_EQ(Entries(In("locked")), QByteArrayList());
     chmod(In("locked").constData(), 0755);
 }
 

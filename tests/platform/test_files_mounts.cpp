@@ -42,6 +42,28 @@ protected:
     }
 };
 
+// Mounts a ramfs, which keeps no extended attributes, on `at`; unmounted when the object goes.
+class Ramfs {
+public:
+    explicit Ramfs(const Path& at) : at_(at)
+    {
+        mounted_ = mkdir(at.constData(), 0755) == 0 &&
+                   mount("ramfs", at.constData(), "ramfs", 0, nullptr) == 0;
+    }
+    ~Ramfs()
+    {
+        if (mounted_)
+            umount2(at_.constData(), MNT_DETACH);
+    }
+    Ramfs(const Ramfs&) = delete;
+    Ramfs& operator=(const Ramfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    Path at_;
+    bool mounted_ = false;
+};
+
 TEST_F(AcrossFileSystems, MoveCopiesThenDeletesTheSourceBothWays)
 {
     const QByteArray content = Pattern(5 * 1024 * 1024 + 3);
@@ -57,8 +79,11 @@ TEST_F(AcrossFileSystems, MoveCopiesThenDeletesTheSourceBothWays)
 
         platform::MoveFileNoReplace(way.from + Path("/Ärger.bin"), way.to + Path("/1/Ärger.bin"));
         EXPECT_FALSE(Exists(way.from + Path("/Ärger.bin")));
-        EXPECT_EQ(ReadFile(way.to + Path("/1/Ärger.bin")), content);
+        // Looked at before it is read here: the access time as a rename keeps it, not the
+        // moment of the copy.
         const struct stat st = StatOf(way.to + Path("/1/Ärger.bin"));
+        EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+        EXPECT_EQ(ReadFile(way.to + Path("/1/Ärger.bin")), content);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(st.st_mtim.tv_sec, 1672755720);
         EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
@@ -120,6 +145,50 @@ TEST_F(AcrossFileSystems, MoveOfALinkMakesTheSameLinkThere)
     ASSERT_EQ(readlink((Mount() + Path("/relative")).constData(), text, sizeof text - 1), 1);
     EXPECT_STREQ(text, "a");
     EXPECT_EQ(ReadFile(Local() + Path("/a")), QByteArrayLiteral("a"));
+}
+
+// A link keeps what a rename keeps: its owner, its times and its attributes (a link takes only
+// trusted and security ones); what the target refuses is reported, as for a file.
+TEST_F(AcrossFileSystems, AMovedLinkKeepsItsOwnerTimesAndAttributes)
+{
+    const Attributes attributes = {{"trusted.tag", "root's"}, {"security.label", "label"}};
+    struct Way {
+        Path from;
+        Path to;
+    };
+    for (const Way& way : {Way{Local(), Mount()}, Way{Mount(), Local()}}) {
+        SCOPED_TRACE(S(way.from) + " -> " + S(way.to));
+        const Path link = way.from + "/link";
+        MakeLink(Path("elsewhere"), link);
+        ASSERT_EQ(lchown(link.constData(), 65534, 65534), 0);
+        for (const auto& [name, value] : attributes)
+            ASSERT_EQ(lsetxattr(link.constData(), name.c_str(), value.constData(),
+                                size_t(value.size()), 0),
+                      0)
+                << name << ": " << std::strerror(errno);
+        const struct timespec times[2] = {{1500000000, 5}, {1600000000, 7}};
+        ASSERT_EQ(utimensat(AT_FDCWD, link.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+        EXPECT_EQ(platform::MoveFileNoReplace(link, way.to + "/link"), QString());
+        struct stat st;
+        ASSERT_TRUE(Lstat(way.to + "/link", st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+        EXPECT_EQ(AttributesOf(way.to + "/link"), attributes);
+        ASSERT_EQ(unlink((way.to + "/link").constData()), 0);
+    }
+    const Ramfs ramfs(Local() + "/ramfs");
+    if (!ramfs.Mounted())
+        return;
+    MakeLink(Path("elsewhere"), Local() + "/link");
+    ASSERT_EQ(lsetxattr((Local() + "/link").constData(), "trusted.tag", "t", 1, 0), 0);
+    EXPECT_EQ(platform::MoveFileNoReplace(Local() + "/link", Local() + "/ramfs/link"),
+              QStringLiteral("Extended attributes not kept: trusted.tag (Operation not "
+                             "supported)."));
+    EXPECT_FALSE(Exists(Local() + "/link"));
 }
 
 TEST_F(AcrossFileSystems, MoveOfAFifoIsRefusedWithoutBlocking)
@@ -268,28 +337,6 @@ TEST_F(AcrossFileSystems, MoveKeepsTheExtendedAttributesBothWays)
         ASSERT_EQ(unlink((way.to + "/a").constData()), 0);
     }
 }
-
-// Mounts a ramfs, which keeps no extended attributes, on `at`; unmounted when the object goes.
-class Ramfs {
-public:
-    explicit Ramfs(const Path& at) : at_(at)
-    {
-        mounted_ = mkdir(at.constData(), 0755) == 0 &&
-                   mount("ramfs", at.constData(), "ramfs", 0, nullptr) == 0;
-    }
-    ~Ramfs()
-    {
-        if (mounted_)
-            umount2(at_.constData(), MNT_DETACH);
-    }
-    Ramfs(const Ramfs&) = delete;
-    Ramfs& operator=(const Ramfs&) = delete;
-    bool Mounted() const { return mounted_; }
-
-private:
-    Path at_;
-    bool mounted_ = false;
-};
 
 // What the target's file system refuses is reported with the system's reason; the move is made,
 // with the attributes it took.
@@ -485,10 +532,18 @@ TEST_F(ReadOnly, CopyAndMoveInFailWithTheSystemsText)
     EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
 }
 
-TEST_F(ReadOnly, ASubFolderThatCannotBeMadeGivesPathNotFound)
+TEST_F(ReadOnly, ASubFolderThatCannotBeMadeIsNamedWithTheReason)
 {
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Path("/2")); }), kPathNotFound);
-    EXPECT_EQ(ErrorOf([&] { platform::CreateDirectory(Mount() + Path("/2/3")); }), kPathNotFound);
+    const QString notMade = QStringLiteral("The folder could not be made: ") + kReadOnly;
+    for (const Path& folder : {Mount() + Path("/2"), Mount() + Path("/2/3")}) {
+        try {
+            platform::CreateDirectory(folder);
+            ADD_FAILURE() << "made " << folder.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.text(), notMade);
+            EXPECT_EQ(e.path(), Mount() + Path("/2"));
+        }
+    }
     platform::CreateDirectory(Mount() + Path("/1"));  // there already: fine
 }
 

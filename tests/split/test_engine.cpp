@@ -715,9 +715,32 @@ Expected FolderCannotBeUsed(const SplitTest& t)
     return FailsAt(kPathNotFound, t, "a", 0);
 }
 
+// The folder the run cannot make is named, with the system's reason.
+Expected NotMade(const Path& folder, const QString& reason)
+{
+    return {At(QStringLiteral("The folder could not be made: ") + reason, folder), 0};
+}
+
+const QString kLeadsNowhere = QStringLiteral("a symbolic link that leads nowhere has its name");
+
 Expected TooLong(const SplitTest& t)
 {
     return FailsAt(kTooLong, t, "a", 0);
+}
+
+Expected LinkAtDestination(const SplitTest& t)
+{
+    return NotMade(t.Destination(), kLeadsNowhere);
+}
+
+Expected LinkAtDay(const SplitTest& t)
+{
+    return NotMade(t.Destination() + "/day", kLeadsNowhere);
+}
+
+Expected DeniedDay(const SplitTest& t)
+{
+    return NotMade(t.Destination() + "/day", QStringLiteral("Permission denied"));
 }
 
 Expected DeniedAtTheFirst(const SplitTest& t)
@@ -746,13 +769,13 @@ INSTANTIATE_TEST_SUITE_P(
                 FolderCannotBeUsed, FolderCannotBeUsed},
         DryCase{"DestinationIsALinkThatLeadsNowhere",
                 [](const SplitTest& split) { MakeLink("nowhere", split.Destination()); },
-                FolderCannotBeUsed, FolderCannotBeUsed},
+                LinkAtDestination, LinkAtDestination},
         DryCase{"LevelOfTheFolderIsALinkThatLeadsNowhere",
                 [](const SplitTest& split) {
                     ASSERT_TRUE(MakePath(split.Destination()));
                     MakeLink(split.Root() + "/nowhere", split.Destination() + "/day");
                 },
-                FolderCannotBeUsed, FolderCannotBeUsed, false, QStringLiteral("'day\\x'")},
+                LinkAtDay, LinkAtDay, false, QStringLiteral("'day\\x'")},
         DryCase{"LevelLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
                 u'"' + QString(300, u'n') + u'"'},
         DryCase{"PathLongerThanTheSystemAllows", [](const SplitTest&) {}, TooLong, TooLong, false,
@@ -787,7 +810,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(MakePath(split.Destination()));
                     ASSERT_EQ(chmod(split.Destination().constData(), 0555), 0);
                 },
-                FolderCannotBeUsed, FolderCannotBeUsed, true},
+                DeniedDay, DeniedDay, true},
         // A move takes the name out of the source folder, which needs writing there.
         DryCase{
             "SourceFolderThatKeepsItsFiles",
