@@ -13,7 +13,7 @@ packages=(
   python3 openssl
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
-  attr util-linux
+  attr util-linux bindfs
   clang clang-format
   librsvg2-bin
   desktop-file-utils appstream groff-base file dpkg-dev

@@ -687,8 +687,8 @@ void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& fai
 {
     previewing_ = false;
     EndBusy(false);
-    StatusBar1->showMessage(
-        Translate(QStringLiteral("Preview: %1 files planned.")).arg(progress.placed));
+    StatusBar1->showMessage(Counted(progress.placed, QStringLiteral("Preview: 1 file planned."),
+                                    QStringLiteral("Preview: %1 files planned.")));
     emit PreviewEnded();
     if (closeRequested_) {
         close();

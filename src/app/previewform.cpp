@@ -75,8 +75,9 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     Label1->setTextFormat(Qt::PlainText);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Label1->setText(
-        summary
-            ? SummaryText(*summary, Translate)
+        summary ? SummaryText(*summary, Translate)
+        : planned == 1
+            ? Translate(QStringLiteral("1 file would be placed before the stop."))
             : Translate(QStringLiteral("%1 files would be placed before the stop.")).arg(planned));
 
     Label2 = Named(new QLabel(this), "Label2");

@@ -1100,7 +1100,7 @@ private slots:
         QVERIFY2(rows[1].startsWith(QStringLiteral("The split would stop here: ")) &&
                      rows[1].contains(QStringLiteral("b.txt")),
                  qPrintable(rows[1]));
-        QCOMPARE(summary, QStringLiteral("1 files would be placed before the stop."));
+        QCOMPARE(summary, QStringLiteral("1 file would be placed before the stop."));
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
                  QStringList{QStringLiteral("b.txt")});
 

@@ -544,7 +544,7 @@ TEST_F(CliRun, UndoTakesTheNewestRunThatCanBeUndoneAndFinishesAPartlyUndoneOne)
     ASSERT_EQ(unlink((source_ + "/a.txt").constData()), 0);
     undo = RunCli({"undo"});
     EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
-    EXPECT_TRUE(undo.out.startsWith("Run " + meant + " undone: 1 files moved back"))
+    EXPECT_TRUE(undo.out.startsWith("Run " + meant + " undone: 1 file moved back"))
         << undo.out.toStdString();
     EXPECT_EQ(ReadFile(source_ + "/a.txt"), "data");
     EXPECT_FALSE(Exists(dest_));

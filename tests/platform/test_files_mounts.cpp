@@ -8,6 +8,7 @@
 
 #include "files_testing.h"
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -189,6 +190,24 @@ TEST_F(AcrossFileSystems, AMovedLinkKeepsItsOwnerTimesAndAttributes)
               QStringLiteral("Extended attributes not kept: trusted.tag (Operation not "
                              "supported)."));
     EXPECT_FALSE(Exists(Local() + "/link"));
+}
+
+// Change times count as proof only on the system's own file systems: a FUSE file system shows the
+// times it is told.
+TEST_F(AcrossFileSystems, ChangeTimesAreTrustedOnTheSystemsOwnFileSystemsOnly)
+{
+    EXPECT_TRUE(platform::KeepsTrueChangeTimes(Mount()));
+    EXPECT_TRUE(platform::KeepsTrueChangeTimes(Local()));
+    const Ramfs ramfs(Local() + "/ramfs");
+    if (ramfs.Mounted())
+        EXPECT_TRUE(platform::KeepsTrueChangeTimes(Local() + "/ramfs"));
+    const Path fuse = Local() + "/fuse";
+    ASSERT_EQ(mkdir(fuse.constData(), 0755), 0);
+    const std::string bind = "bindfs " + S(Mount()) + ' ' + S(fuse) + " 2>/dev/null";
+    if (std::system(bind.c_str()) != 0)
+        GTEST_SKIP() << "bindfs cannot mount here";
+    EXPECT_FALSE(platform::KeepsTrueChangeTimes(fuse));
+    umount2(fuse.constData(), MNT_DETACH);
 }
 
 TEST_F(AcrossFileSystems, MoveOfAFifoIsRefusedWithoutBlocking)
