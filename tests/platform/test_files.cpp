@@ -499,8 +499,8 @@ TEST_F(Files, CreateDirectoryNamesTheLevelThatCannotBeMade)
         QString error;
         Path named;  // the level that cannot be made
     } cases[] = {
-        {In("locked/sub/deeper"),
-         QStringLiteral("The folder could not be made: Permission denied"), In("locked/sub")},
+        {In("locked/sub/deeper"), QStringLiteral("The folder could not be made: Permission denied"),
+         In("locked/sub")},
         {In("dangling"), kNowhere, In("dangling")},
         {In("dangling/sub/deeper"), kNowhere, In("dangling")},
     };
