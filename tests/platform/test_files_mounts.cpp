@@ -199,8 +199,9 @@ TEST_F(AcrossFileSystems, ChangeTimesAreTrustedOnTheSystemsOwnFileSystemsOnly)
     EXPECT_TRUE(platform::KeepsTrueChangeTimes(Mount()));
     EXPECT_TRUE(platform::KeepsTrueChangeTimes(Local()));
     const Ramfs ramfs(Local() + "/ramfs");
-    if (ramfs.Mounted())
+    if (ramfs.Mounted()) {
         EXPECT_TRUE(platform::KeepsTrueChangeTimes(Local() + "/ramfs"));
+    }
     const Path fuse = Local() + "/fuse";
     ASSERT_EQ(mkdir(fuse.constData(), 0755), 0);
     const std::string bind = "bindfs " + S(Mount()) + ' ' + S(fuse) + " 2>/dev/null";
