@@ -153,7 +153,7 @@ const QStringList kKeys{
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 79);
+    EXPECT_EQ(kKeys.size(), 89);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 
