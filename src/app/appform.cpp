@@ -506,7 +506,10 @@ void TAppForm::UpdateUndoItem()
 {
     bool possible = false;
     try {
-        possible = !IsSplitting() && CanUndo(FindRunToUndo());
+        // A newest run whose journal cannot be read or trusted is offered too: the item then says
+        // why it cannot be undone.
+        const HistoryEntry entry = FindRunToUndo();
+        possible = !IsSplitting() && (CanUndo(entry) || !entry.damage.isEmpty());
     } catch (const Error&) {
         // No run recorded, or a state folder that cannot be read: nothing to undo.
     }
@@ -519,7 +522,7 @@ namespace {
 QString NotUndoable(const HistoryEntry& entry)
 {
     if (!entry.damage.isEmpty())
-        return entry.damage;
+        return ShownPath(entry.path) + QStringLiteral(": ") + entry.damage;
     if (entry.going)
         return Translate(QStringLiteral("it is still going"));
     if (entry.run.undone)

@@ -100,6 +100,7 @@ public:
 
     void Take(const char* data, qsizetype size)
     {
+        taken_ += size;
         const char* const end = data + size;
         while (data < end) {
             const char* const nl = static_cast<const char*>(memchr(data, '\n', size_t(end - data)));
@@ -127,6 +128,7 @@ public:
     }
 
     bool HasHeader() const { return stage_ == Stage::Records; }
+    qint64 WholeBytes() const { return taken_ - partial_.size(); }
     qint64 LineNumber() const { return line_; }
 
 private:
@@ -356,6 +358,7 @@ private:
     const bool details_;
     RecordedRun& run_;
     QByteArray partial_;
+    qint64 taken_ = 0;
     Stage stage_ = Stage::Format;
     qint64 line_ = 0;
     qint64 batchNs_ = -1;
@@ -521,6 +524,7 @@ bool Read(const QByteArray& path, bool details, RecordedRun& run,
         error.SetPath(path);
         throw error;
     }
+    run.wholeBytes = reader.WholeBytes();
     return reader.HasHeader();
 }
 
@@ -537,6 +541,13 @@ bool ReadRun(const QByteArray& path, bool details, RecordedRun& run)
     return Read(path, details, run, [&](Reader& reader) {
         platform::ReadInPieces(path,
                                [&](const char* data, qsizetype size) { reader.Take(data, size); });
+    });
+}
+
+bool ReadRun(platform::AppendFile& file, bool details, RecordedRun& run)
+{
+    return Read(file.path(), details, run, [&](Reader& reader) {
+        file.ReadInPieces([&](const char* data, qsizetype size) { reader.Take(data, size); });
     });
 }
 

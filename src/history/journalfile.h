@@ -23,17 +23,19 @@
 //
 // DEVICE and INODE of a plan are the source's own (a link not followed), where the run looked it
 // up (moves), else 0 0; SOURCEMODE is the source folder's permission bits, -1 where unknown.
-// Times are ns since the epoch (UTC). A crash may leave the last line torn: it has no line break
-// and is not read. Any other line that cannot be read makes the whole file damaged, and so does
-// a path the run cannot have written: a plan whose NAME is empty, ".", ".." or holds a "/", or
-// whose FOLDER has a ".." level (a date format may give it empty and "." levels, which lead
-// nowhere else); a folder neither in DESTINATION nor on the way to it, a ".." level anywhere.
+// Times are ns since the epoch (UTC). A crash, or a full disk, may leave the last line torn: it
+// has no line break and is not read, and an undo cuts it off before it appends. Any other line
+// that cannot be read makes the whole file damaged, and so does a path the run cannot have
+// written: a plan whose NAME is empty, ".", ".." or holds a "/", or whose FOLDER has a ".." level
+// (a date format may give it empty and "." levels, which lead nowhere else); a folder neither in
+// DESTINATION nor on the way to it, a ".." level anywhere.
 // Version 3 had neither SOURCECHANGED nor published records. Version 2 held the plan's paths whole
 // (plan INDEX SIZE MODIFIED DEVICE INODE SOURCE TARGET, the source SOURCE/NAME and the target under
 // DESTINATION with the same NAME); version 1 had neither identities in its plans nor a SOURCEMODE,
 // nor publish and return records. All are still read.
 
 #include "platform/files.h"
+#include "platform/journalfiles.h"
 #include "split/engine.h"
 
 #include <QByteArray>
@@ -83,6 +85,8 @@ struct RecordedRun {
     QString failure;        // a stopped run's error
     bool undone = false;    // the last undo left nothing of the run
     bool undoKept = false;  // the last undo left something where it was
+    qint64 wholeBytes =
+        0;  // up to the end of the last whole line; a torn line after it is not read
 };
 
 namespace journalfile {
@@ -112,6 +116,8 @@ QByteArray Escaped(const QByteArray& bytes);
 // before it ended). With `details` false, the placements and folders are only counted. Throws
 // Error when the file cannot be read or is damaged.
 bool ReadRun(const QByteArray& path, bool details, RecordedRun& run);
+// The same for a journal held open.
+bool ReadRun(platform::AppendFile& file, bool details, RecordedRun& run);
 // The same for a journal's bytes in memory.
 bool ReadRunText(const QByteArray& text, bool details, RecordedRun& run);
 

@@ -18,8 +18,8 @@ void JournalWriter::Flush(std::unique_lock<std::mutex>& lock, bool durable)
 {
     // After a failed write the file may end in part of a record: nothing more is added after
     // it, so that the part stays the torn end a reader passes over.
-    if (broken_) {
-        Error error(QStringLiteral("The run's journal could not be written"));
+    if (!broken_.isEmpty()) {
+        Error error(broken_);
         error.SetPath(path_);
         throw error;
     }
@@ -43,10 +43,12 @@ void JournalWriter::Flush(std::unique_lock<std::mutex>& lock, bool durable)
     } catch (Error& e) {
         if (!lock.owns_lock())
             lock.lock();
-        broken_ = true;
-        Error error(QStringLiteral("The run's journal could not be written, so nothing more is "
-                                   "placed: %1")
-                        .arg(e.text()));
+        // Told again, with the system's reason, to whoever writes next (a copy run's own thread).
+        broken_ = QStringLiteral(
+                      "The run's journal could not be written, so nothing more is "
+                      "placed: %1")
+                      .arg(e.text());
+        Error error(broken_);
         error.SetPath(path_);
         throw error;
     }

@@ -51,7 +51,7 @@ private:
     std::mutex mutex_;
     platform::AppendFile file_;
     QByteArray pending_;
-    bool broken_ = false;
+    QString broken_;  // why a write failed; empty while none did
     qint64 placed_ = 0;
     qint64 rangeFirst_ = -1;  // the range of placed moves not yet recorded, where there is one
     qint64 rangeLast_ = -1;

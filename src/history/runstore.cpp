@@ -27,11 +27,11 @@ QByteArray NewRunId()
            QByteArray::number(getpid());
 }
 
-// The journals' names, newest first.
-std::vector<QByteArray> JournalNames(const QByteArray& folder)
+// The journals' names in `folder`, newest first.
+std::vector<QByteArray> JournalNames(const platform::HeldFolder& folder)
 {
     std::vector<QByteArray> names;
-    for (QByteArray& name : platform::FolderEntries(folder)) {
+    for (QByteArray& name : folder.Entries()) {
         if (name.endsWith(kSuffix) && !name.startsWith('.'))
             names.push_back(std::move(name));
     }
@@ -39,43 +39,100 @@ std::vector<QByteArray> JournalNames(const QByteArray& folder)
     return names;
 }
 
-// Throws Error unless the runs folder is the running user's and private (made so where it is
-// the user's but open to others).
-void CheckRunsFolder(const QByteArray& folder)
+[[noreturn]] void Refuse(const QString& text, const QByteArray& path)
 {
+    Error error(text);
+    error.SetPath(path);
+    throw error;
+}
+
+const QString kNotRegular =
+    QStringLiteral("The run journal is not a regular file, so it is not used");
+
+// Opens the runs folder at `path` into `folder` and throws Error unless it can be trusted (see
+// OpenTrustedJournal); false when it is not there.
+bool OpenRunsFolder(const QByteArray& path, platform::HeldFolder& folder)
+{
+    const QString notOurs = QStringLiteral(
+        "The folder of the run journals is not a folder of this user, so its "
+        "journals are not used");
     platform::FileState state;
-    if (!platform::LookUpState(folder, false, state))
-        return;
-    if (!state.folder || state.owner != geteuid()) {
-        Error error(
-            QStringLiteral("The folder of the run journals is not a folder of this user, "
-                           "so its journals are not used"));
-        error.SetPath(folder);
-        throw error;
-    }
+    if (!platform::LookUpState(path, false, state))
+        return false;
+    if (!state.folder)
+        Refuse(notOurs, path);
+    if (!folder.Open(path))
+        return false;
+    state = folder.State();
+    if (!state.folder || state.owner != geteuid())
+        Refuse(notOurs, path);
     if ((state.mode & 022) != 0)
-        platform::SetMode(folder, 0700);
+        folder.SetMode(0700);
+    // Another user who may change a level above could swap the folder for one of theirs.
+    const QByteArray level = folder.LevelOpenToOthers(platform::HomeFolder());
+    if (level.isEmpty())
+        return true;
+    platform::FileState levelState;
+    if (platform::LookUpState(level, false, levelState) && levelState.owner != geteuid() &&
+        levelState.owner != 0)
+        Refuse(QStringLiteral("The folder %1, above the run journals, belongs to another user, so "
+                              "the journals are not used; keep the state folder (XDG_STATE_HOME) "
+                              "in folders of your own")
+                   .arg(ShownPath(level)),
+               level);
+    Refuse(QStringLiteral("Other users may change the folder %1, above the run journals, so the "
+                          "journals are not used; \"chmod go-w %1\" makes it private")
+               .arg(ShownPath(level)),
+           level);
+}
+
+// Opens the journal `name` of `folder` (see OpenTrustedJournal).
+void OpenJournalIn(const platform::HeldFolder& folder, const QByteArray& name, bool append,
+                   platform::AppendFile& file)
+{
+    const QByteArray path = bytepath::Joined(folder.path(), name);
+    const QString gone = QStringLiteral("The run journal is gone");
+    // What is no regular file is not opened at all: a FIFO could hold up the open or the read.
+    platform::FileState state;
+    if (!folder.LookUp(name, state))
+        Refuse(gone, path);
+    if (!state.regular)
+        Refuse(kNotRegular, path);
+    if (!file.OpenIn(folder, name, append))
+        Refuse(gone, path);
+    state = file.State();
+    if (!state.regular)
+        Refuse(kNotRegular, path);
+    if (state.owner != geteuid())
+        Refuse(QStringLiteral("The run journal belongs to another user, so it is not used"), path);
+    if ((state.mode & 022) != 0)
+        Refuse(QStringLiteral("The run journal may be changed by other users, so it is not used"),
+               path);
+}
+
+// Removes the oldest journals of `folder` so that `keep` remain, never one that is being written;
+// what is no regular file is passed over.
+void PruneRuns(const platform::HeldFolder& folder, int keep)
+{
+    int kept = 0;
+    for (const QByteArray& name : JournalNames(folder)) {
+        platform::FileState state;
+        if (!folder.LookUp(name, state) || !state.regular || kept++ < keep)
+            continue;
+        platform::AppendFile file;
+        if (file.OpenIn(folder, name, false) && file.State().regular && !file.LockedElsewhere())
+            folder.Remove(name);
+    }
 }
 
 }  // namespace
 
-void CheckJournalIsOurs(const QByteArray& path)
+void OpenTrustedJournal(const QByteArray& path, bool append, platform::AppendFile& file)
 {
-    CheckRunsFolder(bytepath::FolderOf(path).toByteArray());
-    platform::FileState state;
-    const auto refuse = [&](const QString& text) {
-        Error error(text);
-        error.SetPath(path);
-        throw error;
-    };
-    if (!platform::LookUpState(path, false, state))
-        refuse(QStringLiteral("The run journal is gone"));
-    if (!state.regular)
-        refuse(QStringLiteral("The run journal is not a regular file, so it is not used"));
-    if (state.owner != geteuid())
-        refuse(QStringLiteral("The run journal belongs to another user, so it is not used"));
-    if ((state.mode & 022) != 0)
-        refuse(QStringLiteral("The run journal may be changed by other users, so it is not used"));
+    platform::HeldFolder folder;
+    if (!OpenRunsFolder(bytepath::FolderOf(path).toByteArray(), folder))
+        Refuse(QStringLiteral("The run journal is gone"), path);
+    OpenJournalIn(folder, bytepath::NameOf(path).toByteArray(), append, file);
 }
 
 QByteArray RunsFolder()
@@ -91,8 +148,11 @@ std::unique_ptr<JournalWriter> StartJournalWriter(const RecordedRequest& request
     const QByteArray folder = RunsFolder();
     try {
         platform::MakeFolders(folder, 0700);
-        CheckRunsFolder(folder);
-        PruneRuns(kKeptRuns - 1);
+        platform::HeldFolder held;
+        if (!OpenRunsFolder(folder, held))
+            Refuse(QStringLiteral("The folder of the run journals is gone"), folder);
+        PruneRuns(held, kKeptRuns - 1);
+        // Made by its path: no other user may change a level of it now.
         auto journal = std::make_unique<JournalWriter>();
         // Two runs of one process within a millisecond: the second takes the next one.
         while (!journal->Create(bytepath::Joined(folder, NewRunId() + kSuffix), request))
@@ -118,31 +178,19 @@ struct ReadBefore {
     QString damage;
 };
 
-// Reads the journal at `path` into `entry` (its run, or its damage); false when it holds no whole
+// Reads the journal `file` into `entry` (its run, or its damage); false when it holds no whole
 // header yet. Journals only ever grow, and a long run's journal takes a while to read (15 MB for
 // 200,000 files), while the window asks each time its File menu opens: so what a journal read as
 // is kept while its size and times stay the same.
-bool ReadSummary(const QByteArray& path, HistoryEntry& entry)
+bool ReadSummary(platform::AppendFile& file, HistoryEntry& entry)
 {
     static QMutex mutex;
     static QHash<QByteArray, ReadBefore> known;
-    try {
-        CheckJournalIsOurs(path);
-    } catch (const Error& e) {
-        entry.damage = e.text();
-        return true;
-    }
-    platform::FileState state;
-    bool there = false;
-    try {
-        there = platform::LookUpState(path, true, state);
-    } catch (const Error&) {
-        // Not kept then; the read tells what is wrong.
-    }
+    const platform::FileState state = file.State();
     {
         const QMutexLocker lock(&mutex);
-        const auto found = known.constFind(path);
-        if (there && found != known.cend() && found->size == state.size &&
+        const auto found = known.constFind(entry.path);
+        if (found != known.cend() && found->size == state.size &&
             found->modifiedNs == state.modifiedNs && found->changedNs == state.changedNs) {
             entry.run = found->run;
             entry.damage = found->damage;
@@ -154,7 +202,7 @@ bool ReadSummary(const QByteArray& path, HistoryEntry& entry)
     read.modifiedNs = state.modifiedNs;
     read.changedNs = state.changedNs;
     try {
-        read.hasHeader = journalfile::ReadRun(path, false, read.run);
+        read.hasHeader = journalfile::ReadRun(file, false, read.run);
     } catch (const Error& e) {
         read.hasHeader = true;
         read.damage = e.text();
@@ -162,26 +210,31 @@ bool ReadSummary(const QByteArray& path, HistoryEntry& entry)
     entry.run = read.run;
     entry.damage = read.damage;
     const bool hasHeader = read.hasHeader;
-    if (there) {
-        const QMutexLocker lock(&mutex);
-        known.insert(path, std::move(read));
-    }
+    const QMutexLocker lock(&mutex);
+    known.insert(entry.path, std::move(read));
     return hasHeader;
 }
 
 // The runs recorded, newest first, read until `enough` says so.
 std::vector<HistoryEntry> ReadRuns(const std::function<bool(const HistoryEntry&)>& enough)
 {
-    const QByteArray folder = RunsFolder();
-    if (!platform::DirectoryExists(folder))
+    platform::HeldFolder folder;
+    if (!OpenRunsFolder(RunsFolder(), folder))
         return {};
     std::vector<HistoryEntry> entries;
     for (const QByteArray& name : JournalNames(folder)) {
         HistoryEntry entry;
         entry.id = name.chopped(qsizetype(sizeof kSuffix - 1));
-        entry.path = bytepath::Joined(folder, name);
-        entry.going = platform::IsLockedElsewhere(entry.path);
-        if (!ReadSummary(entry.path, entry))
+        entry.path = bytepath::Joined(folder.path(), name);
+        platform::AppendFile file;
+        try {
+            OpenJournalIn(folder, name, false, file);
+            entry.going = file.LockedElsewhere();
+        } catch (const Error& e) {
+            entry.damage = e.text();
+            entry.journal = e.text() != kNotRegular;
+        }
+        if (entry.damage.isEmpty() && !ReadSummary(file, entry))
             continue;
         entries.push_back(std::move(entry));
         if (enough(entries.back()))
@@ -214,23 +267,19 @@ HistoryEntry FindRun(const QByteArray& id)
 
 HistoryEntry FindRunToUndo()
 {
-    std::vector<HistoryEntry> entries = ReadRuns(CanUndo);
+    // A journal that cannot be read or trusted may be the newest run's, which is the one meant.
+    std::vector<HistoryEntry> entries = ReadRuns([](const HistoryEntry& entry) {
+        return CanUndo(entry) || (entry.journal && !entry.damage.isEmpty());
+    });
     if (entries.empty())
         throw Error(QStringLiteral("No run has been recorded yet"));
-    if (CanUndo(entries.back()))
-        return std::move(entries.back());
-    return std::move(entries.front());
-}
-
-void PruneRuns(int keep)
-{
-    const QByteArray folder = RunsFolder();
-    const std::vector<QByteArray> names = JournalNames(folder);
-    for (size_t i = size_t(std::max(keep, 0)); i < names.size(); ++i) {
-        const QByteArray path = bytepath::Joined(folder, names[i]);
-        if (!platform::IsLockedElsewhere(path))
-            platform::RemoveFile(path);
-    }
+    HistoryEntry& last = entries.back();
+    if (CanUndo(last) || (last.journal && !last.damage.isEmpty()))
+        return std::move(last);
+    // Nothing to undo: the newest run tells why.
+    const auto newest = std::find_if(entries.begin(), entries.end(),
+                                     [](const HistoryEntry& entry) { return entry.journal; });
+    return std::move(newest != entries.end() ? *newest : entries.front());
 }
 
 bool CanUndo(const HistoryEntry& entry)

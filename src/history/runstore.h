@@ -6,6 +6,7 @@
 
 #include "history/journalfile.h"
 #include "history/journalwriter.h"
+#include "platform/journalfiles.h"
 
 #include <QByteArray>
 
@@ -23,32 +24,35 @@ std::unique_ptr<JournalWriter> StartJournalWriter(const RecordedRequest& request
 
 // A recorded run as the history lists it.
 struct HistoryEntry {
-    QByteArray id;       // the file's name without ".journal"
-    QByteArray path;     // the journal file
-    RecordedRun run;     // without the placements and folders
-    bool going = false;  // a run (or undo) is writing it now
-    QString damage;      // why the journal cannot be read; empty when it can
+    QByteArray id;        // the file's name without ".journal"
+    QByteArray path;      // the journal file
+    RecordedRun run;      // without the placements and folders
+    bool going = false;   // a run (or undo) is writing it now
+    QString damage;       // why the journal cannot be read or trusted; empty when it can
+    bool journal = true;  // false for what is named like a journal but is no regular file
 };
 
 // The recorded runs, newest first; journals without a whole header (a run that ended before it
-// wrote anything) are left out.
+// wrote anything) are left out. Throws Error when the folder of the journals cannot be trusted
+// (see OpenTrustedJournal).
 std::vector<HistoryEntry> ListRuns();
 
 // The journal of run `id` ("" for the newest); throws Error when there is none.
 HistoryEntry FindRun(const QByteArray& id);
 
-// The newest run that can be undone (see CanUndo); where there is none, the newest run. Throws
-// Error when no run is recorded.
+// The run an undo without a run named undoes: the newest that can be undone (see CanUndo), but
+// never one older than a journal that cannot be read or trusted, which is given instead (and its
+// undo refuses); where there is none, the newest run. Throws Error when no run is recorded.
 HistoryEntry FindRunToUndo();
 
-// Throws Error unless the journal at `path` can be trusted: a regular file of the running user
-// that no one else may write, in a folder of the running user that no one else may write (a
-// folder of the user's that others may write is made private first). A journal names what an
+// Opens the journal at `path` into `file`, for reading and, with `append`, for appending too,
+// and throws Error unless it can be trusted: a regular file of the running user that no one
+// else may write, in a folder of the running user that no one else may write (made private
+// where it is the user's but open to others), with no level above it up to the user's home (or
+// the root, for a folder outside it) that others may change. All is checked and read through
+// the descriptors, so that nothing swapped in after the checks is read. A journal names what an
 // undo moves and deletes: one that another could have written is never acted on.
-void CheckJournalIsOurs(const QByteArray& path);
-
-// Removes the oldest journals so that `keep` remain, never one that is being written.
-void PruneRuns(int keep);
+void OpenTrustedJournal(const QByteArray& path, bool append, platform::AppendFile& file);
 
 // True when the run can be undone: not undone yet, ended (or interrupted), and it placed, or may
 // have placed, something.

@@ -70,6 +70,8 @@ const QString kNotPlacedKnown =
 const QString kGone = QStringLiteral("it is no longer where the run put it, so it cannot go back");
 const QString kReplaced = QStringLiteral("another file stands where the run put it");
 const QString kChanged = QStringLiteral("it was changed after the run");
+const QString kNotAsRecorded = QStringLiteral(
+    "its size or modification time is not what the journal records, so it may be another file");
 const QString kNameTaken = QStringLiteral("its old name is taken by another file now");
 const QString kSourceChanged = QStringLiteral(
     "its source was changed after the run, so it may be the only copy of what it holds");
@@ -153,11 +155,12 @@ private:
             return true;
         if (run_.version > 1)
             return IsFile(stamp, p.planned.device, p.planned.inode);
-        if (p.placed)
-            return true;
+        // The first version has only the size and time of its plans (where the run looked them
+        // up) to tell the run's file by, placed record or not.
+        if (!p.placed && p.planned.size < 0)
+            return false;
         platform::FileState followed;
-        return p.planned.size >= 0 && !stamp.folder &&
-               platform::LookUpState(p.planned.target, true, followed) &&
+        return !stamp.folder && platform::LookUpState(p.planned.target, true, followed) &&
                MatchesRecord(p.planned, followed);
     }
 
@@ -174,7 +177,8 @@ private:
         }
         if (!IsMoved(p, stamp)) {
             if (p.placed)
-                Tell(UndoStep::Kind::Kept, target, source, kReplaced);
+                Tell(UndoStep::Kind::Kept, target, source,
+                     run_.version == 1 ? kNotAsRecorded : kReplaced);
             else if (run_.version == 1 && p.planned.size < 0 && !stamp.folder)
                 Tell(UndoStep::Kind::Kept, target, source, kNotPlacedKnown);
             return;
@@ -577,16 +581,17 @@ UndoOutcome UndoRun(const HistoryEntry& entry, bool dryRun, UndoObserver* observ
         error.SetPath(entry.path);
         throw error;
     }
-    // Paths from a journal that another could have written are never acted on.
-    CheckJournalIsOurs(entry.path);
-    // The lock keeps a run that is still going, and a second undo, away while this one lasts.
+    // Paths from a journal that another could have written are never acted on; what is checked
+    // is what is read, locked and appended to.
     platform::AppendFile journal;
-    if (!journal.OpenLocked(entry.path))
+    OpenTrustedJournal(entry.path, true, journal);
+    // The lock keeps a run that is still going, and a second undo, away while this one lasts.
+    if (!journal.TryLock())
         throw Error(QStringLiteral("Run %1 is still going, or being undone; it can be undone once "
                                    "that has ended")
                         .arg(QString::fromLatin1(entry.id)));
     RecordedRun run;
-    if (!journalfile::ReadRun(entry.path, true, run))
+    if (!journalfile::ReadRun(journal, true, run))
         throw Error(
             QStringLiteral("Run %1 recorded nothing to undo").arg(QString::fromLatin1(entry.id)));
     if (run.undone) {
@@ -594,18 +599,28 @@ UndoOutcome UndoRun(const HistoryEntry& entry, bool dryRun, UndoObserver* observ
         outcome.alreadyUndone = true;
         return outcome;
     }
+    // A torn last line (the disk was full, or a writer was killed mid-write) is cut off before a
+    // record is appended, which would else run on from it and damage the journal.
+    qint64 whole = run.wholeBytes;
+    bool torn = journal.State().size > whole;
+    const auto append = [&](const QByteArray& record) {
+        if (torn)
+            journal.CutAt(whole);
+        torn = true;
+        journal.Append(record);
+        journal.DataSync();
+        whole += record.size();
+        torn = false;
+    };
     // Each copy back to another file system is recorded, durable, before it is published: an
     // undo cut off before it removed the run's file then knows the copy for its own.
     const ReturnRecorder returning = [&](qint64 index, const platform::PublishedFile& file) {
-        journal.Append(journalfile::ReturnLine(index, file));
-        journal.DataSync();
+        append(journalfile::ReturnLine(index, file));
     };
     const UndoOutcome outcome =
         Undoer(run, dryRun, observer, returning, FoldersLeftByOtherUndos(entry.id, run)).Run();
-    if (!dryRun) {
-        journal.Append(journalfile::UndoLine(platform::NowNs(), outcome.kept > 0));
-        journal.DataSync();
-    }
+    if (!dryRun)
+        append(journalfile::UndoLine(platform::NowNs(), outcome.kept > 0));
     return outcome;
 }
 

@@ -14,11 +14,8 @@ QString RoamingAppDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QByteArray StateHomeFolder()
+QByteArray HomeFolder()
 {
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
-    if (state.startsWith('/'))
-        return state;
     QByteArray home = qgetenv("HOME");
     if (!home.startsWith('/')) {
         const struct passwd* user = getpwuid(getuid());
@@ -28,6 +25,17 @@ QByteArray StateHomeFolder()
         return {};
     while (home.size() > 1 && home.endsWith('/'))
         home.chop(1);
+    return home;
+}
+
+QByteArray StateHomeFolder()
+{
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith('/'))
+        return state;
+    const QByteArray home = HomeFolder();
+    if (home.isEmpty())
+        return {};
     return (home == "/" ? QByteArray() : home) + "/.local/state";
 }
 

@@ -14,15 +14,54 @@
 
 namespace platform {
 
-// A file opened for appending, closed when the object goes.
+struct FileState;
+
+// A folder held open, so that what is checked of it and what is read from it is one folder,
+// whatever is renamed meanwhile; closed when the object goes.
+class HeldFolder {
+public:
+    // Opens the folder at `path`, a link at its last level not followed; false when nothing is
+    // there. Throws when what is there is no folder or cannot be opened.
+    bool Open(const QByteArray& path);
+    ~HeldFolder();
+    HeldFolder() = default;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    const QByteArray& path() const { return path_; }
+    int Descriptor() const { return fd_; }
+    FileState State() const;
+    // Gives the folder the permission bits `mode`.
+    void SetMode(quint32 mode);
+    // The names in it, not "." and "..".
+    std::vector<QByteArray> Entries() const;
+    // The state of `name` in it, a link not followed; false when nothing is there.
+    bool LookUp(const QByteArray& name, FileState& state) const;
+    // Removes the file `name` in it.
+    void Remove(const QByteArray& name) const;
+    // The first level, from this folder up to the folder at `top` (included) or else to the
+    // root, that a user other than the running one and root may change: one owned by another
+    // user, or writable by its group or by all users and without the sticky bit (a group is
+    // taken to hold other users). The levels are the ones the held folder really is in, each
+    // reached by ".." from the one below; the path is the system's name for it. Empty when
+    // there is none.
+    QByteArray LevelOpenToOthers(const QByteArray& top) const;
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// A file that only grows, opened for appending (and reading), closed when the object goes.
 class AppendFile {
 public:
     // Makes a new file at `path` (0600), never opening one that is there: false when the name is
     // taken. With `lock`, holds an exclusive lock on it until closed.
     bool Create(const QByteArray& path, bool lock);
-    // Opens an existing file at `path` for appending and takes its exclusive lock; false when
-    // another process holds it.
-    bool OpenLocked(const QByteArray& path);
+    // Opens the file `name` in `folder` for reading, and with `append` for appending too, a
+    // link not followed and without waiting for anything (a FIFO opens at once): the caller
+    // checks State() before reading. False when nothing is there.
+    bool OpenIn(const HeldFolder& folder, const QByteArray& name, bool append);
     ~AppendFile();
     AppendFile() = default;
     AppendFile(const AppendFile&) = delete;
@@ -32,14 +71,21 @@ public:
     // The data written so far is on disk for good (fdatasync).
     void DataSync();
     bool IsOpen() const { return fd_ >= 0; }
+    const QByteArray& path() const { return path_; }
+    FileState State() const;
+    // Takes the exclusive lock; false when another process holds it.
+    bool TryLock();
+    // True when another process holds the lock; takes none itself.
+    bool LockedElsewhere();
+    // Reads the file from its start to its end, handing each piece to `take`.
+    void ReadInPieces(const std::function<void(const char*, qsizetype)>& take);
+    // Cuts the file off after its first `size` bytes.
+    void CutAt(qint64 size);
 
 private:
     int fd_ = -1;
     QByteArray path_;
 };
-
-// True when another process holds the lock of the file at `path`.
-bool IsLockedElsewhere(const QByteArray& path);
 
 // The entries of `folder` are on disk for good (fsync of the folder).
 void SyncFolder(const QByteArray& folder);

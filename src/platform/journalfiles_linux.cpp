@@ -41,7 +41,149 @@ qint64 ClockNs(clockid_t clock)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The state of `name` in the folder `dirFd` (of `dirFd` itself with AT_EMPTY_PATH in `flags`);
+// false when nothing is there. Errors are about `path`.
+bool StateAt(int dirFd, const char* name, int flags, const QByteArray& path, FileState& stamp)
+{
+    struct statx st;
+    if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT | flags, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        ThrowSystemErrorAt(errno, path);
+    }
+    stamp.regular = S_ISREG(st.stx_mode);
+    stamp.link = S_ISLNK(st.stx_mode);
+    stamp.folder = S_ISDIR(st.stx_mode);
+    stamp.size = qint64(st.stx_size);
+    stamp.modifiedNs = Ns(st.stx_mtime);
+    stamp.changedNs = Ns(st.stx_ctime);
+    stamp.bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Ns(st.stx_btime) : -1;
+    stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    stamp.inode = st.stx_ino;
+    stamp.owner = st.stx_uid;
+    stamp.mode = st.stx_mode & 07777;
+    return true;
+}
+
+FileState StateOf(int fd, const QByteArray& path)
+{
+    FileState stamp;
+    if (!StateAt(fd, "", AT_EMPTY_PATH, path, stamp))
+        ThrowSystemErrorAt(ENOENT, path);
+    return stamp;
+}
+
+// The system's name of what `fd` holds open; `fallback` where /proc does not tell.
+QByteArray NameOf(int fd, const QByteArray& fallback)
+{
+    char name[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = readlink(link.constData(), name, sizeof name);
+    return n > 0 && size_t(n) < sizeof name ? QByteArray(name, n) : fallback;
+}
+
 }  // namespace
+
+bool HeldFolder::Open(const QByteArray& path)
+{
+    const int fd = open(SystemPath(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        ThrowSystemErrorAt(errno, path);
+    }
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+FileState HeldFolder::State() const
+{
+    return StateOf(fd_, path_);
+}
+
+void HeldFolder::SetMode(quint32 mode)
+{
+    if (fchmod(fd_, mode_t(mode & 07777)) != 0)
+        ThrowSystemErrorAt(errno, path_);
+}
+
+std::vector<QByteArray> HeldFolder::Entries() const
+{
+    // The listing has a descriptor of its own, so that each listing starts at the beginning.
+    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        const int err = errno;
+        if (fd >= 0)
+            close(fd);
+        ThrowSystemErrorAt(err, path_);
+    }
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err != 0)
+        ThrowSystemErrorAt(err, path_);
+    return names;
+}
+
+bool HeldFolder::LookUp(const QByteArray& name, FileState& state) const
+{
+    return StateAt(fd_, SystemPath(name), AT_SYMLINK_NOFOLLOW, bytepath::Joined(path_, name),
+                   state);
+}
+
+void HeldFolder::Remove(const QByteArray& name) const
+{
+    if (unlinkat(fd_, SystemPath(name), 0) != 0)
+        ThrowSystemErrorAt(errno, bytepath::Joined(path_, name));
+}
+
+QByteArray HeldFolder::LevelOpenToOthers(const QByteArray& top) const
+{
+    struct stat topState;
+    const bool hasTop = stat(SystemPath(top), &topState) == 0;
+    const uid_t user = geteuid();
+    // O_PATH: a level above may be one the user can pass through but not read.
+    Fd level(openat(fd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (QByteArray fallback = path_;; fallback += "/..") {
+        if (level.Get() < 0)
+            ThrowSystemErrorAt(errno, fallback);
+        struct stat st;
+        if (fstat(level.Get(), &st) != 0)
+            ThrowSystemErrorAt(errno, fallback);
+        const bool othersOwn = st.st_uid != user && st.st_uid != 0;
+        const bool othersWrite =
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+        if (othersOwn || othersWrite)
+            return NameOf(level.Get(), fallback);
+        if (hasTop && st.st_dev == topState.st_dev && st.st_ino == topState.st_ino)
+            return {};
+        Fd above(openat(level.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat aboveState;
+        if (above.Get() >= 0 && fstat(above.Get(), &aboveState) == 0 &&
+            aboveState.st_dev == st.st_dev && aboveState.st_ino == st.st_ino)
+            return {};  // the root
+        level.Set(above.Get());
+        above.Set(-1);
+    }
+}
 
 bool AppendFile::Create(const QByteArray& path, bool lock)
 {
@@ -58,18 +200,19 @@ bool AppendFile::Create(const QByteArray& path, bool lock)
     return true;
 }
 
-bool AppendFile::OpenLocked(const QByteArray& path)
+bool AppendFile::OpenIn(const HeldFolder& folder, const QByteArray& name, bool append)
 {
-    const int fd = open(SystemPath(path), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        ThrowSystemErrorAt(errno, path);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        close(fd);
-        if (err == EWOULDBLOCK)
+    const QByteArray path = bytepath::Joined(folder.path(), name);
+    const int flags =
+        (append ? O_RDWR | O_APPEND : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const int fd = openat(folder.Descriptor(), SystemPath(name), flags);
+    if (fd < 0) {
+        if (errno == ENOENT)
             return false;
-        ThrowSystemErrorAt(err, path);
+        ThrowSystemErrorAt(errno, path);
     }
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = fd;
     path_ = path;
     return true;
@@ -105,14 +248,51 @@ void AppendFile::DataSync()
     }
 }
 
-bool IsLockedElsewhere(const QByteArray& path)
+FileState AppendFile::State() const
 {
-    const int fd = open(SystemPath(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    return StateOf(fd_, path_);
+}
+
+bool AppendFile::TryLock()
+{
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
         return false;
-    const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return locked;
+    ThrowSystemErrorAt(errno, path_);
+}
+
+bool AppendFile::LockedElsewhere()
+{
+    if (flock(fd_, LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    flock(fd_, LOCK_UN);
+    return false;
+}
+
+void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>& take)
+{
+    std::vector<char> buffer(size_t(1) << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd_, buffer.data(), buffer.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemErrorAt(errno, path_);
+        }
+        if (n == 0)
+            return;
+        at += n;
+        take(buffer.data(), qsizetype(n));
+    }
+}
+
+void AppendFile::CutAt(qint64 size)
+{
+    while (ftruncate(fd_, off_t(size)) != 0) {
+        if (errno != EINTR)
+            ThrowSystemErrorAt(errno, path_);
+    }
 }
 
 void SyncFolder(const QByteArray& folder)
@@ -173,25 +353,7 @@ void WaitForStampsAfter(qint64 ns)
 
 bool LookUpState(const QByteArray& path, bool followLinks, FileState& stamp)
 {
-    struct statx st;
-    const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (statx(AT_FDCWD, SystemPath(path), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        ThrowSystemErrorAt(errno, path);
-    }
-    stamp.regular = S_ISREG(st.stx_mode);
-    stamp.link = S_ISLNK(st.stx_mode);
-    stamp.folder = S_ISDIR(st.stx_mode);
-    stamp.size = qint64(st.stx_size);
-    stamp.modifiedNs = Ns(st.stx_mtime);
-    stamp.changedNs = Ns(st.stx_ctime);
-    stamp.bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Ns(st.stx_btime) : -1;
-    stamp.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-    stamp.inode = st.stx_ino;
-    stamp.owner = st.stx_uid;
-    stamp.mode = st.stx_mode & 07777;
-    return true;
+    return StateAt(AT_FDCWD, SystemPath(path), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, path, stamp);
 }
 
 namespace {

@@ -496,7 +496,10 @@ namespace {
 struct TrustCase {
     std::string label;
     std::function<void(const Path& journal)> change;
-    QString damage;  // how the history lists it; empty where the journal is still used
+    // How the history lists it, "LEVEL" standing for the state folder; empty where the journal
+    // is still used.
+    QString damage;
+    bool wholeFolder = false;  // the folder of the journals is refused, and the history with it
 };
 
 void PrintTo(const TrustCase& c, std::ostream* os)
@@ -507,7 +510,9 @@ void PrintTo(const TrustCase& c, std::ostream* os)
 class JournalTrust : public HistoryTest, public ::testing::WithParamInterface<TrustCase> {};
 
 // A journal that another user could have written is listed as damaged and never undone; a runs
-// folder of the user's that others could write is made private.
+// folder of the user's that others could write is made private. A level above it that another
+// user may change (one of theirs, or open to all without the sticky bit) refuses the whole
+// folder, the history and new runs with it, naming the level.
 TEST_P(JournalTrust, OnlyTheUsersOwnJournalIsActedOn)
 {
     const TrustCase& c = GetParam();
@@ -521,25 +526,56 @@ TEST_P(JournalTrust, OnlyTheUsersOwnJournalIsActedOn)
     c.change(before.path);
     const Tree sourceBefore = Snapshot(source);
     const Tree destinationBefore = Snapshot(destination);
+    const QString damage =
+        QString(c.damage).replace(QStringLiteral("LEVEL"), QString::fromUtf8(state));
 
-    const std::vector<HistoryEntry> runs = ListRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    if (c.damage.isEmpty()) {
+    std::vector<HistoryEntry> runs;
+    const QString listed = ErrorOf([&] { runs = ListRuns(); });
+    if (damage.isEmpty()) {
+        ASSERT_EQ(runs.size(), 1u) << listed.toStdString();
         EXPECT_TRUE(runs[0].damage.isEmpty()) << runs[0].damage.toStdString();
         EXPECT_EQ(StatOf(RunsFolder()).st_mode & 0777, 0700u);
         EXPECT_EQ(UndoRun(runs[0], false).movedBack, 3);
         return;
     }
-    EXPECT_EQ(runs[0].damage, c.damage);
-    EXPECT_FALSE(CanUndo(runs[0]));
-    EXPECT_EQ(ErrorOf([&] { UndoRun(runs[0], false); }), c.damage);
+    if (c.wholeFolder) {
+        EXPECT_EQ(listed, damage);
+        EXPECT_EQ(ErrorOf([] { FindRunToUndo(); }), damage);
+        const QString split = ErrorOf([&] {
+            SplitWithJournal(RequestOf(SplitType::ByAmount, destination, tmp.path() + "/again", 10,
+                                       Settings(PlacementMode::Move)),
+                             nullptr);
+        });
+        EXPECT_EQ(
+            split,
+            QStringLiteral("The run's journal cannot be made, so nothing is placed: ") + damage);
+    } else {
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].damage, damage);
+        EXPECT_FALSE(CanUndo(runs[0]));
+        EXPECT_EQ(ErrorOf([&] { UndoRun(runs[0], false); }), damage);
+    }
     // Read anew, as an undo named on the command line reads it.
-    EXPECT_EQ(ErrorOf([&] { UndoRun(before, false); }), c.damage);
+    EXPECT_EQ(ErrorOf([&] { UndoRun(before, false); }), damage);
+    EXPECT_EQ(ErrorOf([&] { UndoRun(before, true); }), damage);
     EXPECT_EQ(Snapshot(source), sourceBefore);
     EXPECT_EQ(Snapshot(destination), destinationBefore);
 }
 
 constexpr uid_t kOtherUser = 65534;
+
+// The state folder of a journal in its runs folder: three levels up.
+Path StateFolderOf(const Path& journal)
+{
+    Path level = journal;
+    for (int i = 0; i < 3; ++i)
+        level.truncate(level.lastIndexOf('/'));
+    return level;
+}
+
+const QString kOpenLevel = QStringLiteral(
+    "Other users may change the folder LEVEL, above the run journals, so the journals are not "
+    "used; \"chmod go-w LEVEL\" makes it private");
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, JournalTrust,
@@ -564,14 +600,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(chown(folder.constData(), kOtherUser, kOtherUser), 0);
                   },
                   QStringLiteral("The folder of the run journals is not a folder of this user, "
-                                 "so its journals are not used")},
+                                 "so its journals are not used"),
+                  true},
         TrustCase{"JournalIsALink",
                   [](const Path& journal) {
                       const Path real = journal + ".real";
                       ASSERT_EQ(rename(journal.constData(), real.constData()), 0);
                       MakeLink(real, journal);
                   },
-                  QStringLiteral("The run journal is not a regular file, so it is not used")}),
+                  QStringLiteral("The run journal is not a regular file, so it is not used")},
+        TrustCase{"LevelAboveOpenToAll",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chmod(StateFolderOf(journal).constData(), 0777), 0);
+                  },
+                  kOpenLevel, true},
+        TrustCase{"LevelAboveOpenToItsGroup",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chmod(StateFolderOf(journal).constData(), 0770), 0);
+                  },
+                  kOpenLevel, true},
+        TrustCase{"LevelAboveOpenToAllButSticky",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chmod(StateFolderOf(journal).constData(), 01777), 0);
+                  },
+                  {}},
+        TrustCase{"LevelAboveOfAnotherUser",
+                  [](const Path& journal) {
+                      ASSERT_EQ(chown(StateFolderOf(journal).constData(), kOtherUser, kOtherUser),
+                                0);
+                  },
+                  QStringLiteral("The folder LEVEL, above the run journals, belongs to another "
+                                 "user, so the journals are not used; keep the state folder "
+                                 "(XDG_STATE_HOME) in folders of your own"),
+                  true}),
     ByLabel());
 
 // A journal planted to delete or move a file of the user's elsewhere is refused whole.

@@ -218,10 +218,11 @@ inline QString ErrorWithin(const std::function<void()>& f, const Path& fifo, int
     return result.get();
 }
 
-// Runs `f` as the unprivileged user and group 65534 ("nobody") in a child process, so that
-// permission checks apply although the tests run as root, and returns what `f` returns. Run by
-// an ordinary user, `f` runs in this process. Whatever `f` reaches must be open to that user.
-inline QString AsUnprivileged(const std::function<QString()>& f)
+// Runs `f` as the unprivileged user and group `user` (65534, "nobody", unless told) in a child
+// process, so that permission checks apply although the tests run as root, and returns what `f`
+// returns. Run by an ordinary user, `f` runs in this process. Whatever `f` reaches must be open
+// to that user.
+inline QString AsUnprivileged(const std::function<QString()>& f, uid_t user = 65534)
 {
     if (geteuid() != 0)
         return f();
@@ -231,7 +232,7 @@ inline QString AsUnprivileged(const std::function<QString()>& f)
     const pid_t pid = fork();
     if (pid == 0) {
         QByteArray out;
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) {
             out = "<cannot drop privileges>";
         } else {
             try {
