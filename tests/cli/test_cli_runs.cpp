@@ -550,6 +550,35 @@ TEST_F(CliRun, UndoTakesTheNewestRunThatCanBeUndoneAndFinishesAPartlyUndoneOne)
     EXPECT_FALSE(Exists(dest_));
 }
 
+// A bare undo means the newest run: where its journal is damaged, it says so naming the journal,
+// touches nothing and exits 1, rather than undoing an older run; named, the older run is undone.
+TEST_F(CliRun, UndoStopsAtADamagedNewestJournal)
+{
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_}).exitCode, 0);
+    const QByteArray older = RunCli({"history"}).out.split('\n')[1].split(' ')[0];
+    WriteFile(source_ + "/new.txt", "new");
+    ASSERT_EQ(RunCli({"split", "--by", "amount", "--mode", "move", source_, dest_ + "2"}).exitCode,
+              0);
+    const QByteArray newest = RunCli({"history"}).out.split('\n')[1].split(' ')[0];
+    ASSERT_NE(newest, older);
+    const Path journal = state_ + "/plarion/runs/" + newest + ".journal";
+    WriteFile(journal, ReadFile(journal) + "garbage\n", 0600);
+
+    const Result undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.out, "");
+    EXPECT_TRUE(undo.err.startsWith("plarion-cli: " + journal +
+                                    ": The run journal is damaged at line "))
+        << undo.err.toStdString();
+    EXPECT_TRUE(Exists(dest_ + "/1/a.txt"));
+    EXPECT_TRUE(Exists(dest_ + "2/1/new.txt"));
+
+    const Result named = RunCli({"undo", older});
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_EQ(ReadFile(source_ + "/a.txt"), "data");
+    EXPECT_FALSE(Exists(dest_));
+}
+
 TEST_F(CliRun, RunsWithoutAJournal)
 {
     // Asked for none: nothing recorded, nothing to undo.

@@ -210,6 +210,55 @@ TEST_F(HistoryTest, JournalsOfEarlierVersionsStillUndo)
     }
 }
 
+// A journal of the first version has no identities: a placed move goes back only where the file
+// at its target has the size and time the plan recorded, else it stays, and the undo says why.
+TEST_F(HistoryTest, AFirstVersionMoveGoesBackOnlyAsRecorded)
+{
+    MakeFiles(3);
+    const Path src = journalfile::Escaped(source);
+    const Path dst = journalfile::Escaped(destination);
+    Path text = "plarion-journal 1\nrun 1 move size 1000 modified x " + src + ' ' + dst +
+                " -\nbatch 1\nfolder " + dst + "\nfolder " + dst + "/1\n";
+    ASSERT_TRUE(MakePath(destination + "/1"));
+    for (int i = 0; i < 3; ++i) {
+        const Path name = kOddNames[i];
+        const struct stat st = StatOf(source + '/' + name);
+        text += "plan " + Path::number(i) + ' ' + Path::number(qint64(st.st_size)) + ' ' +
+                Path::number(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) + ' ' +
+                journalfile::Escaped(source + '/' + name) + ' ' +
+                journalfile::Escaped(destination + "/1/" + name) + '\n';
+        platform::MoveFileNoReplace(source + '/' + name, destination + "/1/" + name);
+        text += "placed " + Path::number(i) + " 0 0\n";
+    }
+    text += "end done 3\n";
+    // Another file of another size in the place of one, the same size but another time in the
+    // place of another.
+    const Path resized = destination + "/1/" + kOddNames[0];
+    ASSERT_EQ(unlink(resized.constData()), 0);
+    WriteFile(resized, "another file");
+    const Path retimed = destination + "/1/" + kOddNames[1];
+    SetTimes(retimed, 1700000000, 0, 1600000000, 0);
+    platform::MakeFolders(RunsFolder(), 0700);
+    WriteFile(RunsFolder() + "/20261217-000000-000-1.journal", text, 0600);
+
+    Recorder recorder;
+    const UndoOutcome outcome = UndoRun(FindRun({}), false, &recorder);
+    EXPECT_EQ(outcome.movedBack, 1);
+    EXPECT_EQ(outcome.kept, 2);
+    const QString why = QStringLiteral(
+        "its size or modification time is not what the journal records, so it may be another "
+        "file");
+    const std::vector<UndoStep> kept = recorder.Of(UndoStep::Kind::Kept);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].path, retimed);
+    EXPECT_EQ(kept[0].reason, why);
+    EXPECT_EQ(kept[1].path, resized);
+    EXPECT_EQ(kept[1].reason, why);
+    EXPECT_EQ(ReadFile(resized), "another file");
+    EXPECT_TRUE(Exists(source + '/' + kOddNames[2]));
+    EXPECT_FALSE(Exists(source + '/' + kOddNames[0]));
+}
+
 // Moves have no identity to record: the placements made in a row go out as one record, and
 // read back as each placed.
 TEST_F(JournalFile, MovesPlacedInARowAreOneRecord)

@@ -140,6 +140,85 @@ TEST_F(JournalOnAFullDisk, TakesNoRecordAfterAFailedWrite)
     EXPECT_EQ(run.outcome, RunOutcome::Unfinished);
 }
 
+// The disk fills with a move's journal and leaves its last line torn; then room comes again
+// (another program frees some). The undo cuts the torn line off before it appends its own
+// record, so that the undo after it, once a file in the way is gone, still reads the journal and
+// finishes: every file back.
+TEST_F(JournalOnAFullDisk, ATornLastLineIsCutOffBeforeTheUndoAppends)
+{
+    std::string why;
+    if (!MountTmpfs("1m", why))
+        GTEST_SKIP() << why;
+    setenv("XDG_STATE_HOME", Mount().constData(), 1);
+    const Path filler = Mount() + "/filler";
+    WriteFile(filler, QByteArray(400 * 1024, 'f'));
+    const Path source = Local() + "/source";
+    const Path destination = Local() + "/destination";
+    ASSERT_TRUE(MakePath(source));
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(source + "/" + QByteArray(200, 'n') + QByteArray::number(i),
+                  QByteArray::number(i));
+    const Tree before = Snapshot(source);
+
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 100,
+                                             Settings(PlacementMode::Move)),
+                                   nullptr);
+              }),
+              QStringLiteral("The run's journal could not be written, so nothing more is placed: "
+                             "No space left on device"));
+    const HistoryEntry run = FindRun({});
+    ASSERT_FALSE(ReadFile(run.path).endsWith('\n')) << "the disk filled at the end of a line";
+    ASSERT_EQ(unlink(filler.constData()), 0);
+    const qint64 placed = 3000 - Entries(source).size();
+    ASSERT_GT(placed, 0);
+    const Path blocked = source + '/' + Entries(destination + "/1")[0];
+    WriteFile(blocked, "in the way");
+
+    UndoOutcome outcome = UndoRun(FindRunToUndo(), false);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.movedBack, placed - 1);
+    ASSERT_EQ(unlink(blocked.constData()), 0);
+    const HistoryEntry again = FindRunToUndo();
+    EXPECT_EQ(again.id, run.id);
+    EXPECT_TRUE(again.damage.isEmpty()) << again.damage.toStdString();
+    outcome = UndoRun(again, false);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(outcome.movedBack, 1);
+    EXPECT_EQ(Entries(source).size(), 3000);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_TRUE(FindRun({}).run.undone);
+    unsetenv("XDG_STATE_HOME");
+}
+
+// A copy run stopped by the journal's full disk tells the system's reason, about the journal.
+TEST_F(JournalOnAFullDisk, ACopyRunStoppedByItTellsWhyAndWhere)
+{
+    std::string why;
+    if (!MountTmpfs("64k", why))
+        GTEST_SKIP() << why;
+    setenv("XDG_STATE_HOME", Mount().constData(), 1);
+    const Path source = Local() + "/source";
+    ASSERT_TRUE(MakePath(source));
+    for (int i = 0; i < 1500; ++i)
+        WriteFile(source + "/" + QByteArray(80, 'n') + QByteArray::number(i), "x");
+
+    Error stopped(QString{});
+    try {
+        SplitWithJournal(RequestOf(SplitType::ByAmount, source, Local() + "/destination", 100,
+                                   Settings(PlacementMode::Copy)),
+                         nullptr);
+    } catch (const Error& e) {
+        stopped = e;
+    }
+    EXPECT_EQ(stopped.text(),
+              QStringLiteral("The run's journal could not be written, so nothing more is placed: "
+                             "No space left on device"));
+    EXPECT_EQ(stopped.path(), FindRun({}).path);
+    unsetenv("XDG_STATE_HOME");
+}
+
 // A move to another file system and its undo keep what the files carry besides their bytes:
 // their extended attributes, and the names of one file as one file, both ways.
 class MoveAcrossAndBack : public MountedTmpfs {};

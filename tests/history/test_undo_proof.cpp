@@ -369,6 +369,45 @@ TEST_F(HistoryTest, TheRunToUndoIsTheNewestThatPlacedSomething)
     EXPECT_EQ(FindRunToUndo().id, FindRun({}).id);
 }
 
+// Undo with no run named means the newest run: one whose journal cannot be read is given, and
+// its undo refuses naming it, rather than an older run undone in silence. A FIFO or a folder
+// named like a journal is no run, and is passed over.
+TEST_F(HistoryTest, TheRunToUndoIsNeverOneOlderThanADamagedJournal)
+{
+    MakeFiles(3);
+    SplitWithJournal(
+        RequestOf(SplitType::ByAmount, source, destination, 10, Settings(PlacementMode::Copy)),
+        nullptr);
+    const QByteArray older = FindRun({}).id;
+    SplitWithJournal(RequestOf(SplitType::ByAmount, source, tmp.path() + "/second", 10,
+                               Settings(PlacementMode::Copy)),
+                     nullptr);
+    const HistoryEntry newest = FindRun({});
+    ASSERT_NE(newest.id, older);
+    WriteFile(newest.path, ReadFile(newest.path) + "placed 99 0 0\n", 0600);
+    const Tree first = Snapshot(destination);
+    const Tree second = Snapshot(tmp.path() + "/second");
+
+    const HistoryEntry meant = FindRunToUndo();
+    EXPECT_EQ(meant.id, newest.id);
+    EXPECT_TRUE(meant.damage.startsWith(QStringLiteral("The run journal is damaged at line ")))
+        << meant.damage.toStdString();
+    QByteArray named;
+    try {
+        UndoRun(meant, false);
+        ADD_FAILURE() << "a damaged journal was undone";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), meant.damage);
+        named = e.path();
+    }
+    EXPECT_EQ(named, newest.path);
+    EXPECT_EQ(Snapshot(destination), first);
+    EXPECT_EQ(Snapshot(tmp.path() + "/second"), second);
+
+    EXPECT_EQ(UndoRun(FindRun(older), false).copiesDeleted, 3);
+    EXPECT_FALSE(Exists(destination));
+}
+
 // An undo that kept a file may be tried again, until it leaves nothing.
 TEST_F(HistoryTest, APartlyUndoneRunCanBeFinished)
 {
