@@ -567,8 +567,8 @@ TEST_F(CliRun, UndoStopsAtADamagedNewestJournal)
     const Result undo = RunCli({"undo"});
     EXPECT_EQ(undo.exitCode, 1);
     EXPECT_EQ(undo.out, "");
-    EXPECT_TRUE(undo.err.startsWith("plarion-cli: " + journal +
-                                    ": The run journal is damaged at line "))
+    EXPECT_TRUE(
+        undo.err.startsWith("plarion-cli: " + journal + ": The run journal is damaged at line "))
         << undo.err.toStdString();
     EXPECT_TRUE(Exists(dest_ + "/1/a.txt"));
     EXPECT_TRUE(Exists(dest_ + "2/1/new.txt"));
