@@ -558,9 +558,10 @@ std::set<QByteArray> FoldersLeftByOtherUndos(const QByteArray& id, const Recorde
             !(other.run.undone || other.run.undoKept))
             continue;
         try {
-            CheckJournalIsOurs(other.path);
+            platform::AppendFile journal;
+            OpenTrustedJournal(other.path, false, journal);
             RecordedRun recorded;
-            journalfile::ReadRun(other.path, true, recorded);
+            journalfile::ReadRun(journal, true, recorded);
             for (const RecordedFolder& folder : recorded.folders) {
                 if (ways.count(folder.path) != 0)
                     left.insert(folder.path);
