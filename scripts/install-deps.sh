@@ -10,7 +10,7 @@ packages=(
   libimage-exiftool-perl fpart genisoimage rsync
   libcurl4-openssl-dev
   libexiv2-dev
-  python3 openssl
+  python3 openssl libbrotli1 libzstd1
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux bindfs

@@ -18,9 +18,9 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,10 +74,11 @@ void Choose(MoodPanel* chosen, MoodPanel* other)
 }
 
 // A multi-line box that holds at most `maxLength` characters: what an edit adds beyond that is cut,
-// once the edit is complete.
+// once the edit is complete. A paste or a drop is cut before it reaches the box, so that a huge
+// one is never laid out.
 class LimitedMemo final : public QPlainTextEdit {
 public:
-    LimitedMemo(int maxLength, QWidget* parent) : QPlainTextEdit(parent)
+    LimitedMemo(int maxLength, QWidget* parent) : QPlainTextEdit(parent), maxLength_(maxLength)
     {
         connect(document(), &QTextDocument::contentsChange, this,
                 [this](int position, int, int added) { lastEditEnd_ = position + added; });
@@ -93,7 +94,28 @@ public:
         });
     }
 
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source->hasText())
+            return;
+        const int length = document()->characterCount() - 1;
+        const QTextCursor cursor = textCursor();
+        const qsizetype room =
+            std::max(maxLength_ - length + (cursor.selectionEnd() - cursor.selectionStart()), 0);
+        QString text = source->text();
+        if (text.size() > room) {
+            text.truncate(room);
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);  // a character stays whole or goes
+        }
+        QMimeData cut;
+        cut.setText(text);
+        QPlainTextEdit::insertFromMimeData(&cut);
+    }
+
 private:
+    const int maxLength_;
     int lastEditEnd_ = 0;
 };
 
@@ -152,9 +174,19 @@ TFeedbackForm::TFeedbackForm(Desktop& desktop, QWidget* parent) : QDialog(parent
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(11));
     poster_ = new Worker(this);
+    connect(poster_, &Worker::Finished, this, &TFeedbackForm::PostFinished);
     CreateControls();
     CentreOnScreen(this);
     FormCreate();
+}
+
+TFeedbackForm::~TFeedbackForm()
+{
+    if (!sending_)
+        return;
+    delete poster_;  // waits for the post, whose outcome nobody is left to see
+    blocker_.reset();
+    QApplication::restoreOverrideCursor();
 }
 
 void TFeedbackForm::CreateControls()
@@ -277,12 +309,29 @@ void TFeedbackForm::BitBtn1Click()
         return;
     }
 
-    if (Deliver(FeedbackLines(feedback, email))) {
+    Deliver(FeedbackLines(feedback, email));
+}
+
+void TFeedbackForm::Deliver(const QStringList& lines)
+{
+    sending_ = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    blocker_ = std::make_unique<InputBlocker>(this);
+    poster_->Start(
+        [lines, host = ServerHost()] { return QVariant(PostFeedback(lines, host, TimeoutMs)); });
+}
+
+void TFeedbackForm::PostFinished(const QVariant& delivered)
+{
+    blocker_.reset();
+    QApplication::restoreOverrideCursor();
+    sending_ = false;
+    if (delivered.toBool()) {
         desktop_.ShowMessage(this, Translate(QStringLiteral("Success")),
                              Translate(QStringLiteral("Your feedback is received.")) +
                                  QStringLiteral("\r\r") + Translate(QStringLiteral("Thank you!")),
                              BoxIcon::Information);
-        close();
+        CloseWhenFree();
     } else {
         desktop_.ShowMessage(
             this, Translate(QStringLiteral("Failure")),
@@ -291,32 +340,17 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("\r\r") + Translate(QStringLiteral("Please try again later.")),
             BoxIcon::Error);
         if (closeRequested_)
-            close();
+            CloseWhenFree();
     }
 }
 
-bool TFeedbackForm::Deliver(const QStringList& lines)
+void TFeedbackForm::CloseWhenFree()
 {
-    sending_ = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    bool delivered = false;
-    {
-        const InputBlocker blocker(this);
-        // The dialog's own loop goes on meanwhile: Send's handler returns once the post has ended,
-        // after any box shown meanwhile has closed.
-        QEventLoop loop;
-        connect(poster_, &Worker::Finished, &loop, [&](const QVariant& outcome) {
-            delivered = outcome.toBool();
-            loop.quit();
-        });
-        poster_->Start([lines, host = ServerHost()] {
-            return QVariant(PostFeedback(lines, host, TimeoutMs));
-        });
-        loop.exec();
-    }
-    QApplication::restoreOverrideCursor();
-    sending_ = false;
-    return delivered;
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box && box != this)
+        connect(box, &QDialog::finished, this, &QWidget::close, Qt::SingleShotConnection);
+    else
+        close();
 }
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)

@@ -6,7 +6,10 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Desktop;
+class InputBlocker;
 class MoodPanel;
 class QLabel;
 class QLineEdit;
@@ -20,12 +23,14 @@ class TFeedbackForm : public QDialog {
 
 public:
     explicit TFeedbackForm(Desktop& desktop, QWidget* parent = nullptr);
+    ~TFeedbackForm() override;
 
     void FormCreate();
     // Choose the like or the dislike mood; once chosen, a mood can be switched but not cleared.
     void Image1Click();
     void Image2Click();
-    // Composes, checks and sends; a delivered feedback closes the dialog.
+    // Composes, checks and starts the post; its outcome shows when the post ends, and a delivered
+    // feedback then closes the dialog.
     void BitBtn1Click();
 
     QWidget* Panel3;        // the moods' row
@@ -47,15 +52,21 @@ protected:
 
 private:
     void CreateControls();
-    // Posts on the worker while the dialog stays painted and takes no input; returns once the
-    // post has ended, whether the feedback was delivered.
+    // Starts the post on the worker; the dialog stays painted and takes no input until
+    // PostFinished.
     //
     // The post's thread touches its own copies of `lines` and the server's host, and the network;
-    // it is done when the worker's Finished arrives, which this waits for.
-    bool Deliver(const QStringList& lines);
+    // it is done when the worker's Finished arrives.
+    void Deliver(const QStringList& lines);
+    // The post has ended: the dialog takes input again and tells whether the feedback arrived.
+    void PostFinished(const QVariant& delivered);
+    // Closes the dialog, or, while a box is open over it, once that box has closed: the dialog
+    // frees itself and the windows it owns when it closes, a box that is still open among them.
+    void CloseWhenFree();
 
     Desktop& desktop_;
     Worker* poster_;
+    std::unique_ptr<InputBlocker> blocker_;  // while the post runs
     bool sending_ = false;
     // The dialog was asked to close during a post: it closes once the post's outcome is shown.
     bool closeRequested_ = false;

@@ -77,6 +77,20 @@ std::optional<QString> FindIniValue(const QStringList& lines, const QString& sec
     return Trimmed(lines[at].sliced(lines[at].indexOf(u'=') + 1));
 }
 
+QList<qsizetype> IniKeyLines(const QStringList& lines, const QString& section, const QString& key)
+{
+    const QString wanted = AsciiLower(section);
+    QList<qsizetype> found;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const std::optional<QString> name = OpensSection(lines[i]))
+            inSection = *name == wanted;
+        else if (inSection && HoldsKey(lines[i], key))
+            found << i;
+    }
+    return found;
+}
+
 QStringList WithIniValue(QStringList lines, const QString& section, const QString& key,
                          const QString& value)
 {

@@ -15,6 +15,9 @@ QString IniValue(const QStringList& lines, const QString& section, const QString
 std::optional<QString> FindIniValue(const QStringList& lines, const QString& section,
                                     const QString& key);
 
+// Where `key` stands in every section named `section`: the indexes of its lines, in order.
+QList<qsizetype> IniKeyLines(const QStringList& lines, const QString& section, const QString& key);
+
 // `lines` with `key` in `section` set to `value`: its first line is replaced, or a line is added
 // at the end of the section, or the section is added at the end. Every other line stays as it was.
 // Throws Error for a value with a line break, which no line can hold.

@@ -7,13 +7,65 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextLayout>
 #include <QUrl>
+
+#include <algorithm>
 
 void ShowStandardError(Desktop& desktop, QWidget* parent, const QString& text)
 {
     desktop.ShowMessage(parent, QCoreApplication::applicationName(), WithFullStop(text),
                         BoxIcon::Error);
 }
+
+namespace {
+
+// How tall `text` is in `font` wrapped at `width`: at places to wrap, and anywhere in a run that
+// has none and is wider.
+qreal WrappedHeight(QString text, const QFont& font, int width)
+{
+    QTextLayout layout(text.replace(u'\n', QChar::LineSeparator), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// `text` cut, "…" marking the cut, so that `box` fits on its screen: wrapped at the narrowest
+// that the box wraps its text, the text takes at most half the screen's height, leaving the
+// other half for the caption, the icon and the button.
+QString WithinScreen(const QString& text, const QMessageBox& box)
+{
+    const QRect screen = box.screen()->availableGeometry();
+    const int width = std::max(std::min(screen.width() / 2, 500) - 100, 100);
+    const qreal limit = screen.height() / 2.0;
+    if (WrappedHeight(text, box.font(), width) <= limit)
+        return text;
+    const QChar ellipsis(0x2026);
+    qsizetype fits = 0;  // the longest start known to fit
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        qsizetype middle = (fits + tooLong) / 2;
+        if (text[middle].isLowSurrogate())
+            --middle;  // a character stays whole
+        if (middle > fits &&
+            WrappedHeight(text.first(middle) + ellipsis, box.font(), width) <= limit)
+            fits = middle;
+        else
+            tooLong = middle > fits ? middle : fits + 1;
+    }
+    return text.first(fits) + ellipsis;
+}
+
+}  // namespace
 
 void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
                             BoxIcon icon)
@@ -26,7 +78,7 @@ void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QStri
     QMessageBox box(shownIcon, caption, QString(), QMessageBox::Ok, parent);
     // Folder names and error texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(shown);
+    box.setText(WithinScreen(shown, box));
     box.exec();
 }
 

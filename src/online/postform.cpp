@@ -75,7 +75,40 @@ struct Transfer {
     std::chrono::steady_clock::time_point started;
     std::chrono::milliseconds answerTime{0};
     bool answerLate = false;
+    // The content codings the answer's headers name so far, "identity" left out.
+    QByteArrayList codings;
+    QByteArray refusedCoding;
 };
+
+// Ends the transfer at an answer whose Content-Encoding is other than none, identity or one gzip:
+// libcurl would undo every coding it was built with (deflate, br, zstd, gzip twice), and each
+// decoder is more code that a hostile answer reaches and more memory that it takes.
+size_t CheckHeader(char* data, size_t size, size_t count, void* target) noexcept
+{
+    auto* transfer = static_cast<Transfer*>(target);
+    const size_t length = size * count;
+    try {
+        const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+        if (line.startsWith("HTTP/")) {  // a new answer (after a proxy's, say) starts afresh
+            transfer->codings.clear();
+            return length;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.first(colon).trimmed().toLower() != "content-encoding")
+            return length;
+        for (const QByteArray& coding : line.sliced(colon + 1).split(',')) {
+            const QByteArray name = coding.trimmed().toLower();
+            if (!name.isEmpty() && name != "identity")
+                transfer->codings << name;
+        }
+        if (transfer->codings.isEmpty() || transfer->codings == QByteArrayList{"gzip"})
+            return length;
+        transfer->refusedCoding = transfer->codings.join(", ").left(64);
+    } catch (...) {
+        transfer->outOfMemory = true;
+    }
+    return 0;  // any count but the one handed over ends the transfer
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* target) noexcept
 {
@@ -170,8 +203,11 @@ QString PostForm(const QString& address, const QStringList& lines, int timeoutMs
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, WatchAnswerTime);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    // gzip alone: the fewer decoders an answer from the network reaches, the better.
+    // gzip alone: the fewer decoders an answer from the network reaches, the better. libcurl
+    // decodes whatever the answer names, so its headers are checked first.
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CheckHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
@@ -183,6 +219,9 @@ QString PostForm(const QString& address, const QStringList& lines, int timeoutMs
     if (transfer.tooLarge)
         throw Error(
             QStringLiteral("The server's answer is larger than %1 bytes").arg(MaxAnswerBytes));
+    if (!transfer.refusedCoding.isEmpty())
+        throw Error(QStringLiteral("The server's answer is in an encoding that is not read: %1")
+                        .arg(QString::fromLatin1(transfer.refusedCoding)));
     if (transfer.outOfMemory)
         throw Error(QStringLiteral("The server's answer does not fit in memory"));
     if (transfer.answerLate)

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/inifile.h"
+#include "core/text.h"
 #include "platform/journalfiles.h"
 #include "platform/replacefile.h"
 
@@ -97,12 +98,19 @@ QStringList SettingsStore::ReadLines(const QString& path)
 QString SettingsStore::ReadString(const QString& section, const QString& name,
                                   const QString& fallback) const
 {
-    return FindIniValue(ReadLines(path_), section, name).value_or(fallback);
+    const QStringList lines = ReadLines(path_);
+    const QList<qsizetype> found = IniKeyLines(lines, section, name);
+    if (found.isEmpty())
+        return fallback;
+    const QString& line = lines[found.last()];
+    return Trimmed(line.sliced(line.indexOf(u'=') + 1));
 }
 
 int SettingsStore::ReadInteger(const QString& section, const QString& name, int fallback) const
 {
-    return ToWholeNumber(ReadString(section, name, QString())).value_or(fallback);
+    static const QRegularExpression comment(QStringLiteral("[;#].*"));
+    const QString text = ReadString(section, name, QString());
+    return ToWholeNumber(Trimmed(QString(text).remove(comment))).value_or(fallback);
 }
 
 void SettingsStore::WriteString(const QString& section, const QString& name,
@@ -114,9 +122,13 @@ void SettingsStore::WriteString(const QString& section, const QString& name,
         throw Error(QStringLiteral("The setting \"%1\" is longer than %2 bytes")
                         .arg(name)
                         .arg(MaxLineBytes));
-    const QStringList lines = WithIniValue(ReadLines(path_), section, name, value);
-
     try {
+        const platform::FileLock lock(QFile::encodeName(path_ + QStringLiteral(".lock")));
+        QStringList lines = ReadLines(path_);
+        if (const QList<qsizetype> found = IniKeyLines(lines, section, name); !found.isEmpty())
+            lines[found.last()] = name + u'=' + value;
+        else
+            lines = WithIniValue(std::move(lines), section, name, value);
         platform::ReplaceFile(QFile::encodeName(path_), (lines.join(u'\n') + u'\n').toUtf8());
     } catch (const Error& error) {
         throw Error(

@@ -4,8 +4,13 @@
 // "Name=Value" lines) whose values are all kept as text, numbers as decimal text. It is read as
 // tolerantly as settings.ini: names ignore the case of A to Z, names and values are trimmed, and
 // comments, blank and unknown lines are kept as they are, so that a hand-written "ShowUpdate = 0"
-// counts and stays. Every operation reads or writes the file afresh, so the store may be used
-// from one thread and later from another.
+// counts and stays. As a hand-edited file may hold a section or a name twice, every section of
+// the name is read and the last value counts. A number may be followed by a comment after ";" or
+// "#" ("ShowUpdate=0 ; no checks"); a text value is taken whole, to the end of its line.
+// Every operation reads or writes the file afresh, and each write holds a lock on a file beside
+// the store (its name and ".lock") from its read to its replace, so that programs writing at the
+// same time lose none of each other's values; the store may be used from one thread and later
+// from another.
 
 #include <QString>
 #include <QStringList>
@@ -24,12 +29,13 @@ public:
 
     // The stored value, or `fallback` when it is missing.
     QString ReadString(const QString& section, const QString& name, const QString& fallback) const;
-    // The stored value as a whole number; `fallback` also when the text is not one.
+    // The stored value as a whole number, a comment after it left out; `fallback` also when the
+    // text is not one.
     int ReadInteger(const QString& section, const QString& name, int fallback) const;
 
-    // Stores the value in the first line of that name, or in a new line, every other line kept:
-    // the file is written anew beside the old one and then takes its place, so that it is never
-    // left half written. What stands at the path and is no regular file (a link, say) is
+    // Stores the value in the line of that name that counts, or in a new line, every other line
+    // kept: the file is written anew beside the old one and then takes its place, so that it is
+    // never left half written. What stands at the path and is no regular file (a link, say) is
     // replaced, never written through. Throws Error when the file cannot be written, for a value
     // with a line break, which the format cannot hold, and for a line longer than MaxLineBytes.
     void WriteString(const QString& section, const QString& name, const QString& value) const;

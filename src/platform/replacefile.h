@@ -17,4 +17,20 @@ namespace platform {
 // nothing is then left behind.
 void ReplaceFile(const QByteArray& path, const QByteArray& bytes);
 
+// An exclusive lock (flock) on the file at `lockPath`, made empty if missing, held until the
+// object goes: programs that read, change and replace a file hold it meanwhile, so that no write
+// of one is lost under another's. Waits while another process, or another holder in this one,
+// has it; a killed holder gives it up by itself. A link or anything but a regular file at
+// `lockPath` is refused. Throws Error, with `lockPath`, when the lock cannot be taken.
+class FileLock {
+public:
+    explicit FileLock(const QByteArray& lockPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,33 @@ void ReplaceFile(const QByteArray& path, const QByteArray& bytes)
         unlink(name.constData());
         throw;
     }
+}
+
+FileLock::FileLock(const QByteArray& lockPath)
+{
+    // O_NONBLOCK: a FIFO put there opens at once, and is then refused.
+    Fd fd(open(SystemPath(lockPath), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (fd.Get() < 0)
+        ThrowSystemErrorAt(errno, lockPath);
+    struct stat state;
+    if (fstat(fd.Get(), &state) != 0)
+        ThrowSystemErrorAt(errno, lockPath);
+    if (!S_ISREG(state.st_mode)) {
+        Error error(ConditionText(Condition::NotRegularFile));
+        error.SetPath(lockPath);
+        throw error;
+    }
+    while (flock(fd.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            ThrowSystemErrorAt(errno, lockPath);
+    }
+    fd_ = fd.Get();
+    fd.Set(-1);
+}
+
+FileLock::~FileLock()
+{
+    close(fd_);  // gives up the lock
 }
 
 }  // namespace platform

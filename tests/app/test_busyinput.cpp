@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
-    // The box arriving during a feedback post closes with Return; the post's outcome box follows.
+    // The box arriving during a feedback post closes with Return; the post's outcome box shows
+    // when the post ends, and the dialog closes after both.
     void boxDuringAFeedbackPost_data()
     {
         QTest::addColumn<bool>("endsWhileTheBoxIsOpen");
@@ -149,11 +150,11 @@ private slots:
             });
         });
         form->BitBtn1Click();
-        QVERIFY(shown);
-        QVERIFY(closedByReturn);
-        QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
-        QCOMPARE(desktop.messages[0].caption, QStringLiteral("Success"));
+        QTRY_VERIFY(shown);
+        QTRY_COMPARE(desktop.events, QStringList{QStringLiteral("message")});
         QTRY_VERIFY(form.isNull());
+        QVERIFY(closedByReturn);
+        QCOMPARE(desktop.messages[0].caption, QStringLiteral("Success"));
     }
 };
 

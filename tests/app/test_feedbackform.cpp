@@ -11,6 +11,7 @@
 #include "testserver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -185,6 +187,54 @@ private slots:
         QCOMPARE(form->Memo1->toPlainText().size(), 10000);
     }
 
+    // A paste or a drop is cut to the room left before it reaches the memo: the document never
+    // takes more than the limit, even for a paste of ten million characters.
+    void pasteIsCutBeforeTheMemo_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selected");  // characters selected from the start
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString a9990(9990, u'a');
+        const QString emoji = QString::fromUtf8("😀");
+        QTest::newRow("ten million into an empty memo")
+            << QString() << 0 << QString(10'000'000, u'b') << QString(10000, u'b');
+        QTest::newRow("before what is there")
+            << a9990 << 0 << QString(10'000'000, u'b') << QString(10, u'b') + a9990;
+        QTest::newRow("over a selection")
+            << a9990 << 5 << QString(100, u'b') << QString(15, u'b') + QString(9985, u'a');
+        QTest::newRow("lines") << QString() << 0 << QStringLiteral("x\n").repeated(6000)
+                               << QStringLiteral("x\n").repeated(5000);
+        QTest::newRow("no room") << QString(10000, u'a') << 0 << QStringLiteral("bb")
+                                 << QString(10000, u'a');
+        QTest::newRow("a character stays whole")
+            << QString(9999, u'a') << 0 << emoji + emoji << QString(9999, u'a');
+        QTest::newRow("fits") << a9990 << 0 << emoji << emoji + a9990;
+    }
+
+    void pasteIsCutBeforeTheMemo()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, selected);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        Open();
+        form->Memo1->setPlainText(before);
+        form->Memo1->setFocus();
+        QTextCursor cursor(form->Memo1->document());
+        cursor.setPosition(selected, QTextCursor::KeepAnchor);
+        form->Memo1->setTextCursor(cursor);
+        // The most characters the document ever held.
+        int most = 0;
+        QTextDocument* document = form->Memo1->document();
+        connect(document, &QTextDocument::contentsChanged, form,
+                [&] { most = std::max(most, document->characterCount() - 1); });
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->toPlainText(), after);
+        QVERIFY2(most <= 10000, QByteArray::number(most));
+    }
+
     void moods()
     {
         Open();
@@ -217,6 +267,7 @@ private slots:
         form->Image1Click();
         form->Memo1->setPlainText(QStringLiteral("gut"));
         form->BitBtn1Click();
+        QTRY_COMPARE(desktop.messages.size(), 1);
         QCOMPARE(desktop.messages.at(0).caption, QStringLiteral("Erfolg"));
         QCOMPARE(desktop.messages.at(0).text, QStringLiteral("Angekommen.\r\rDanke!"));
         QTRY_VERIFY(form.isNull());
@@ -224,6 +275,7 @@ private slots:
         Open();
         form->Image2Click();
         form->BitBtn1Click();
+        QTRY_COMPARE(desktop.messages.size(), 2);
         const QList<Fields> posted = Posted();
         QCOMPARE(posted.size(), 2);
         QCOMPARE(posted[0][3].second, QStringLiteral("I like it! (Gefällt mir!)\rgut"));
@@ -292,7 +344,7 @@ private slots:
         form->Memo1->setPlainText(memo);
         form->Edit1->setText(email);
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(desktop.events, events);
+        QTRY_COMPARE(desktop.events, events);
 
         const QList<Fields> posted = Posted();
         if (feedback.isNull()) {
@@ -340,7 +392,7 @@ private slots:
         form->Memo1->setPlainText(QStringLiteral("slow"));
         form->Edit1->setText(QStringLiteral("anna@example.org"));
         form->BitBtn1Click();
-        QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
+        QTRY_COMPARE(desktop.events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop.messages[0].caption, QStringLiteral("Failure"));
         QCOMPARE(desktop.messages[0].text, Failed);
         QCOMPARE(desktop.messages[0].icon, BoxIcon::Error);
@@ -352,12 +404,14 @@ private slots:
 
         Answer(200, "OK");
         form->BitBtn1Click();
+        QTRY_COMPARE(desktop.messages.size(), 2);
         QCOMPARE(desktop.messages[1].caption, QStringLiteral("Success"));
     }
 
-    // While the post runs the dialog keeps being served: it repaints, shows the busy cursor, and
-    // swallows keys and close requests; the outcome box comes after, and then the dialog closes
-    // as it was asked, delivered or not.
+    // Send starts the post and returns: the dialog waits for the post in the program's own event
+    // loop. While the post runs the dialog keeps being served: it repaints, shows the busy cursor,
+    // and swallows keys and close requests; the outcome box comes after, and then the dialog
+    // closes as it was asked, delivered or not.
     void staysServedWhilePosting_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -388,9 +442,13 @@ private slots:
             QVERIFY(desktop.events.isEmpty());
         });
         form->BitBtn1Click();
-        QVERIFY(checked);
+        // Nothing has run yet: no event loop of its own turned while Send was handled.
+        QVERIFY(!checked);
+        QVERIFY(QApplication::overrideCursor());
+        QVERIFY(desktop.events.isEmpty());
+        QTRY_VERIFY(checked);
+        QTRY_COMPARE(desktop.events, QStringList{QStringLiteral("message")});
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(desktop.events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop.messages[0].caption, outcome);
         QCOMPARE(Posted().at(0).at(3).second, QStringLiteral("text"));
         QTRY_VERIFY(form.isNull());

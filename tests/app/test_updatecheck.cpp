@@ -178,6 +178,13 @@ private slots:
         QTest::newRow("one long word") << QString(1 << 20, u'x');
         QTest::newRow("many lines") << QStringLiteral("line\r\n").repeated(100000);
         QTest::newRow("long paragraph") << QStringLiteral("word ").repeated(200000);
+        QTest::newRow("line separators") << QString(199, QChar(0x2028)).prepend(u'a');
+        QTest::newRow("paragraph separators") << QStringLiteral("p\u2029").repeated(199);
+        QTest::newRow("vertical tabs and NELs") << QStringLiteral("v\vn\u0085").repeated(100);
+        QTest::newRow("tabs") << QStringLiteral("t\t\t\t\t\t\t\t\t").repeated(1000);
+        QTest::newRow("no-break spaces") << QStringLiteral("w\u00A0").repeated(1000);
+        QTest::newRow("ideographs") << QString(2000, QChar(0x6F22));
+        QTest::newRow("widest letters") << QStringLiteral("\uFDFD \uA9C1").repeated(500);
     }
 
     void longMessageFitsTheScreen()

@@ -131,6 +131,51 @@ TEST_F(PostFormTest, GzipBodiesAreDecompressed)
               QStringLiteral("<version>2.0</version>\r\n<url>https://example.org/ü</url>"));
 }
 
+// Of the content codings, the answer may use none, identity or one gzip; any other is refused
+// before its body is decoded, though libcurl could decode it.
+struct CodingCase {
+    const char* label;
+    const char* encoding;  // the Content-Encoding header's lines
+    bool read;
+};
+
+void PrintTo(const CodingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PostFormCoding : public PostFormTest, public testing::WithParamInterface<CodingCase> {};
+
+TEST_P(PostFormCoding, GzipAlone)
+{
+    const QByteArray body = "<version>2.0</version>\r\n<url>https://example.org/ü</url>";
+    TestServer::Answer answer;
+    answer.body = body;
+    answer.encoding = GetParam().encoding;
+    server->SetAnswer(answer);
+    try {
+        const QString read = PostForm(Address("https"), {}, 2000);
+        EXPECT_TRUE(GetParam().read) << "taken: " << read.toStdString();
+        EXPECT_EQ(read, QString::fromUtf8(body));
+    } catch (const Error& e) {
+        EXPECT_FALSE(GetParam().read) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("The server's answer is in an encoding")))
+            << e.text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codings, PostFormCoding,
+    testing::Values(CodingCase{"Identity", "identity", true}, CodingCase{"Gzip", "gzip", true},
+                    CodingCase{"GzipInCapitals", "GZIP", true},
+                    CodingCase{"IdentityThenGzip", "identity, gzip", true},
+                    CodingCase{"Deflate", "deflate", false}, CodingCase{"Brotli", "br", false},
+                    CodingCase{"Zstandard", "zstd", false}, CodingCase{"XGzip", "x-gzip", false},
+                    CodingCase{"GzipTwice", "gzip, gzip", false},
+                    CodingCase{"GzipOnTwoLines", "gzip\ngzip", false},
+                    CodingCase{"GzipThenBrotli", "gzip, br", false}),
+    [](const testing::TestParamInfo<CodingCase>& param) { return param.param.label; });
+
 TEST_F(PostFormTest, HttpsReturnsTheBodyOfAnyStatus)
 {
     Answer(500, "<h1>Internal error</h1>");
@@ -236,6 +281,13 @@ TestServer::Answer Hostile(QByteArray body, qint64 streamBytes = 0, qint64 bombB
 }
 
 constexpr qint64 HalfGiB = qint64(512) << 20;
+
+TestServer::Answer BrotliBomb()
+{
+    TestServer::Answer answer = Hostile({}, 0, qint64(64) << 20);
+    answer.encoding = "br";
+    return answer;
+}
 const QByteArray LongVersion = "<version>" + QByteArray(5 << 20, '9') + "</version>";
 
 class PostFormHostile : public PostFormTest, public testing::WithParamInterface<HostileCase> {};
@@ -276,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "larger than 65536 bytes"},
                     HostileCase{"GzipBomb", Tls::Normal, Hostile({}, 0, HalfGiB), 10000,
                                 "larger than 65536 bytes"},
+                    HostileCase{"BrotliBomb", Tls::Normal, BrotliBomb(), 10000,
+                                "in an encoding that is not read: br"},
                     HostileCase{"FiveMegabyteVersionLine", Tls::Normal, Hostile(LongVersion), 10000,
                                 "larger than 65536 bytes"}),
     [](const testing::TestParamInfo<HostileCase>& param) { return param.param.label; });

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,9 +61,9 @@ TEST_F(SettingsStoreTest, ValuesAreTextInTheirSection)
     const QByteArray content = FileContent();
     EXPECT_TRUE(content.startsWith("[Settings]\n")) << content.constData();
     EXPECT_TRUE(content.contains("\nHowMany=12\n")) << content.constData();
-    // Nothing is left beside the file.
+    // Nothing is left beside the file but the lock of its writes.
     EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("a/b"))).entryList(QDir::Files),
-              QStringList{QStringLiteral("store.ini")});
+              (QStringList{QStringLiteral("store.ini"), QStringLiteral("store.ini.lock")}));
 }
 
 TEST_F(SettingsStoreTest, TextThatIsNoWholeNumberReadsAsTheFallback)
@@ -118,8 +119,118 @@ INSTANTIATE_TEST_SUITE_P(
                         QByteArrayLiteral("[Settings]\nCurrentVersion=a\0b\nShowUpdate=0\n")},
         HandWrittenCase{"LinesOfNoSection", "stray\n[Settings]\nhalf a line\nShowUpdate=0"},
         HandWrittenCase{"OverlongLineBefore", "[Settings]\nCurrentVersion=" +
-                                                  QByteArray(5 << 20, '9') + "\nShowUpdate=0\n"}),
+                                                  QByteArray(5 << 20, '9') + "\nShowUpdate=0\n"},
+        HandWrittenCase{"SecondSection",
+                        "[Settings]\nHowMany=1\n\n[Other]\nA=1\n[Settings]\nShowUpdate=0\n"},
+        HandWrittenCase{"InlineComment", "[Settings]\nShowUpdate=0 ; no checks\n"},
+        HandWrittenCase{"InlineHashComment", "[Settings]\nShowUpdate = 0# off\n"}),
     [](const testing::TestParamInfo<HandWrittenCase>& param) { return param.param.label; });
+
+// A name held twice, in one section or in two of the same name: the last value counts, and a
+// write changes that line alone.
+struct TwiceCase {
+    const char* label;
+    QByteArray content;
+    int read;            // "ShowUpdate" as read
+    QByteArray written;  // the file once "ShowUpdate" is written as 5
+};
+
+void PrintTo(const TwiceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SettingsStoreTwice : public SettingsStoreTest,
+                           public testing::WithParamInterface<TwiceCase> {};
+
+TEST_P(SettingsStoreTwice, TheLastValueCounts)
+{
+    const SettingsStore store(path_);
+    WriteFile(GetParam().content);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 7), GetParam().read);
+    store.WriteString(Section, QStringLiteral("ShowUpdate"), QStringLiteral("5"));
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 7), 5);
+    EXPECT_EQ(FileContent(), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreTwice,
+    testing::Values(TwiceCase{"OneSection", "[Settings]\nShowUpdate=1\nShowUpdate=0\n", 0,
+                              "[Settings]\nShowUpdate=1\nShowUpdate=5\n"},
+                    TwiceCase{"TwoSections",
+                              "[Settings]\nShowUpdate=0\n[Other]\n[settings]\nShowUpdate=1\n", 1,
+                              "[Settings]\nShowUpdate=0\n[Other]\n[settings]\nShowUpdate=5\n"},
+                    TwiceCase{"SecondSectionWithoutIt",
+                              "[Settings]\nShowUpdate=0\n[Settings]\nHowMany=2\n", 0,
+                              "[Settings]\nShowUpdate=5\n[Settings]\nHowMany=2\n"},
+                    TwiceCase{"OtherSectionBetween", "[Settings]\nA=1\n[Other]\nShowUpdate=1\n", 7,
+                              "[Settings]\nA=1\nShowUpdate=5\n[Other]\nShowUpdate=1\n"}),
+    [](const testing::TestParamInfo<TwiceCase>& param) { return param.param.label; });
+
+// A number may carry a comment after it; a text value is taken whole.
+TEST_F(SettingsStoreTest, ACommentAfterANumberIsLeftOut)
+{
+    const SettingsStore store(path_);
+    const std::pair<const char*, int> cases[] = {
+        {"0 ; no checks", 0}, {"0;x", 0}, {"12 # twelve", 12}, {"-3#", -3},
+        {"; 0", 7},           {"# 1", 7}, {"1 2 ; x", 7},      {"", 7},
+    };
+    for (const auto& [line, number] : cases) {
+        WriteFile(QByteArray("[Settings]\nShowUpdate=") + line + '\n');
+        EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 7), number) << line;
+    }
+    WriteFile("[Settings]\nCurrentVersion=2.0 ; beta\n");
+    EXPECT_EQ(store.ReadString(Section, QStringLiteral("CurrentVersion"), QString()),
+              QStringLiteral("2.0 ; beta"));
+}
+
+// Two programs writing the store at once, each its own value many times over: every value a
+// program wrote is there when it reads it back, however the writes interleave.
+TEST_F(SettingsStoreTest, TwoWritersLoseNoValue)
+{
+    constexpr int writes = 100;
+    const auto writeMany = [this](const QString& name) {
+        const SettingsStore store(path_);
+        int lost = 0;
+        for (int i = 1; i <= writes; ++i) {
+            store.WriteString(Section, name, QString::number(i));
+            if (store.ReadInteger(Section, name, 0) != i)
+                ++lost;
+        }
+        return lost;
+    };
+    const SettingsStore store(path_);
+    WriteFile("[Settings]\nShowUpdate=0\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(std::min(writeMany(QStringLiteral("HowMany")), 100));
+    const int lostHere = writeMany(QStringLiteral("LastUpdateCheckCount"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "values lost by the other program";
+    EXPECT_EQ(lostHere, 0);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("HowMany"), 0), writes);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("LastUpdateCheckCount"), 0), writes);
+    EXPECT_EQ(store.ReadInteger(Section, QStringLiteral("ShowUpdate"), 1), 0);
+}
+
+// The lock is a regular file of the store's own: a link or a FIFO in its place is refused, and
+// nothing is written.
+TEST_F(SettingsStoreTest, ALockThatIsNoRegularFileIsAnError)
+{
+    const SettingsStore store(path_);
+    const QString lock = path_ + QStringLiteral(".lock");
+    const QString other = dir_.filePath(QStringLiteral("other.txt"));
+    ASSERT_TRUE(QFile::link(other, lock));
+    EXPECT_THROW(store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1")), Error);
+    EXPECT_FALSE(QFile::exists(other));
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    EXPECT_THROW(store.WriteString(Section, QStringLiteral("HowMany"), QStringLiteral("1")), Error);
+    EXPECT_FALSE(QFile::exists(path_));
+}
 
 TEST_F(SettingsStoreTest, CommentsAndUnknownLinesStayWordForWord)
 {

@@ -119,7 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"OneMegabyteWord", QString(1 << 20, u'x'),
                   (QString(80, u'x') + u'\n').repeated(13).left(MaxShownLength) + Ellipsis},
         ShownCase{"SurrogatePairsStayWhole", QString::fromUtf8("😀 ").repeated(400),
-                  QString::fromUtf8("😀 ").repeated(333) + QString::fromUtf8("😀") + Ellipsis}),
+                  QString::fromUtf8("😀 ").repeated(333) + QString::fromUtf8("😀") + Ellipsis},
+        ShownCase{"EveryLineBreakOfTheLayout", QStringLiteral("a\vb\fc\u0085d\u2028e\u2029f"),
+                  QStringLiteral("a\nb\nc\nd\ne\nf")},
+        ShownCase{"LineSeparatorsCount", QString(199, QChar(0x2028)).prepend(u'a'),
+                  QStringLiteral("a") + QString(19, u'\n') + Ellipsis},
+        ShownCase{"ParagraphSeparatorsCount", QStringLiteral("x\u2029").repeated(199),
+                  QStringLiteral("x\n").repeated(19) + u'x' + Ellipsis},
+        ShownCase{"TabsAreBlanks", QStringLiteral("a\tb") + QString(2000, u'\t'),
+                  QStringLiteral("a b") + QString(MaxShownLength - 3, u' ') + Ellipsis},
+        ShownCase{"NoBreakSpacesJoinAWord", QStringLiteral("w\u00A0").repeated(50),
+                  QStringLiteral("w\u00A0").repeated(40) + u'\n' +
+                      QStringLiteral("w\u00A0").repeated(10)},
+        ShownCase{"ZeroWidthSpaceIsAPlaceToWrap", (QString(50, u'w') + QChar(0x200B)).repeated(2),
+                  (QString(50, u'w') + QChar(0x200B)).repeated(2)},
+        ShownCase{"DirectionMarksAreShown",
+                  QStringLiteral("\u202Efdp.exe \u2067x\u2069 \u200Fy \u202Az\u202C"),
+                  QStringLiteral("\uFFFDfdp.exe \uFFFDx\uFFFD \uFFFDy \uFFFDz\uFFFD")},
+        ShownCase{"ControlCharactersAreShown",
+                  QStringLiteral("a\u0001b\u007F\u0080c") + QChar(0) + u'd',
+                  QStringLiteral("a\uFFFDb\uFFFD\uFFFDc\uFFFDd")}),
     [](const testing::TestParamInfo<ShownCase>& param) { return param.param.label; });
 
 TEST(MD5Hex, UpperCaseDigestOfSevenBitBytes)

@@ -106,6 +106,7 @@ void TestServer::SetAnswer(const Answer& answer, Scheme scheme)
         {QStringLiteral("cut"), answer.cut},
         {QStringLiteral("stream_bytes"), answer.streamBytes},
         {QStringLiteral("bomb_bytes"), answer.bombBytes},
+        {QStringLiteral("encoding"), QString::fromLatin1(answer.encoding)},
     };
     Command(QJsonDocument(command).toJson(QJsonDocument::Compact));
 }

@@ -28,6 +28,10 @@ public:
         bool cut = false;        // announces 1000 bytes more than it sends, then closes
         qint64 streamBytes = 0;  // this many bytes follow the body
         qint64 bombBytes = 0;    // the body is gzip that inflates to this many zero bytes
+        // Sent as Content-Encoding (a header line for each line of it), the body encoded by each
+        // coding it names in turn (identity, gzip, x-gzip, deflate, br, zstd); "br" with
+        // bombBytes makes the bomb brotli.
+        QByteArray encoding;
     };
 
     struct Request {

@@ -9,9 +9,13 @@ then takes commands on standard input, one JSON object a line, answering each wi
 
   {"cmd": "answer", "scheme": "any"|"https"|"http", "status": 200, "body": "<base64>",
    "content_type": "...", "gzip": false, "delay_ms": 0, "cut": false, "stream_bytes": 0,
-   "bomb_bytes": 0}   canned answer for every path; "cut" announces more than the body and closes
+   "bomb_bytes": 0, "encoding": ""}
+                      canned answer for every path; "cut" announces more than the body and closes
                       after it, "stream_bytes" sends that many bytes after the body, "bomb_bytes"
-                      sends a gzip body that inflates to that many zero bytes
+                      sends a gzip body that inflates to that many zero bytes; "encoding" is sent as
+                      the Content-Encoding header (one header line for each line of it) and the
+                      body encoded by each coding it names, in order (identity, gzip, x-gzip,
+                      deflate, br, zstd); with "bomb_bytes" and "br" the bomb is in brotli
   {"cmd": "tls", "mode": "normal"|"absent"|"wrong-host"|"silent"|"reset"}
   {"cmd": "requests"}   the requests recorded so far, oldest first
   {"cmd": "reset"}      no requests, default answers, normal TLS
@@ -21,6 +25,7 @@ with 403. It ends when standard input closes.
 """
 
 import base64
+import ctypes
 import fcntl
 import gzip
 import http.server
@@ -46,7 +51,7 @@ def reset():
         state["tls"] = "normal"
         default = {"status": 200, "body": b"", "content_type": "text/html; charset=utf-8",
                    "gzip": False, "delay_ms": 0, "cut": False, "stream_bytes": 0,
-                   "bomb_bytes": 0}
+                   "bomb_bytes": 0, "encoding": ""}
         state["answers"] = {"https": dict(default), "http": dict(default)}
 
 
@@ -124,9 +129,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(answer["status"])
         if answer["content_type"]:
             self.send_header("Content-Type", answer["content_type"])
-        if answer["bomb_bytes"]:
+        if answer["bomb_bytes"] and answer["encoding"] == "br":
+            payload = brotli_bomb(answer["bomb_bytes"])
+            self.send_header("Content-Encoding", "br")
+        elif answer["bomb_bytes"]:
             payload = gzip_bomb(answer["bomb_bytes"])
             self.send_header("Content-Encoding", "gzip")
+        elif answer["encoding"]:
+            for line in answer["encoding"].split("\n"):
+                self.send_header("Content-Encoding", line)
+                for coding in line.split(","):
+                    payload = encode(coding.strip().lower(), payload)
         elif answer["gzip"]:
             payload = gzip.compress(payload)
             self.send_header("Content-Encoding", "gzip")
@@ -144,7 +157,81 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
 
+def encode(coding, data):
+    """`data` in one content coding."""
+    if coding in ("gzip", "x-gzip"):
+        return gzip.compress(data)
+    if coding == "deflate":
+        return zlib.compress(data)
+    if coding == "br":
+        return brotli(data, len(data))
+    if coding == "zstd":
+        library = ctypes.CDLL("libzstd.so.1")
+        library.ZSTD_compressBound.restype = ctypes.c_size_t
+        library.ZSTD_compress.restype = ctypes.c_size_t
+        library.ZSTD_compress.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
+                                          ctypes.c_size_t, ctypes.c_int]
+        bound = library.ZSTD_compressBound(ctypes.c_size_t(len(data)))
+        out = ctypes.create_string_buffer(bound)
+        size = library.ZSTD_compress(out, bound, data, len(data), 3)
+        return out.raw[:size]
+    return data
+
+
+def brotli(data, size):
+    """`size` bytes in brotli: `data` when it is that long, else zero bytes. The zeros are fed to
+    the encoder a MiB at a time, so that a bomb is made without holding what it inflates to."""
+    library = ctypes.CDLL("libbrotlienc.so.1")
+    pointer, size_t = ctypes.c_void_p, ctypes.c_size_t
+    library.BrotliEncoderCreateInstance.restype = pointer
+    library.BrotliEncoderCreateInstance.argtypes = [pointer] * 3
+    library.BrotliEncoderSetParameter.argtypes = [pointer, ctypes.c_int, ctypes.c_uint32]
+    library.BrotliEncoderCompressStream.argtypes = [
+        pointer, ctypes.c_int, ctypes.POINTER(size_t), ctypes.POINTER(pointer),
+        ctypes.POINTER(size_t), ctypes.POINTER(pointer), pointer]
+    library.BrotliEncoderTakeOutput.restype = pointer
+    library.BrotliEncoderTakeOutput.argtypes = [pointer, ctypes.POINTER(size_t)]
+    library.BrotliEncoderHasMoreOutput.argtypes = [pointer]
+    library.BrotliEncoderIsFinished.argtypes = [pointer]
+    library.BrotliEncoderDestroyInstance.argtypes = [pointer]
+    encoder = library.BrotliEncoderCreateInstance(None, None, None)
+    library.BrotliEncoderSetParameter(encoder, 1, 5)  # quality
+    library.BrotliEncoderSetParameter(encoder, 2, 24)  # the largest window: 16 MiB
+    piece = ctypes.create_string_buffer(data, len(data)) if len(data) == size else \
+        ctypes.create_string_buffer(min(size, 1 << 20))
+    out = []
+    left = size
+    while True:
+        finish = left == 0
+        given = min(len(piece), left)
+        available, start = size_t(given), pointer(ctypes.addressof(piece))
+        while True:
+            room, nowhere = size_t(0), pointer(None)
+            if not library.BrotliEncoderCompressStream(
+                    encoder, 2 if finish else 0, ctypes.byref(available), ctypes.byref(start),
+                    ctypes.byref(room), ctypes.byref(nowhere), None):
+                raise RuntimeError("brotli")
+            while library.BrotliEncoderHasMoreOutput(encoder):
+                length = size_t(0)
+                at = library.BrotliEncoderTakeOutput(encoder, ctypes.byref(length))
+                out.append(ctypes.string_at(at, length.value))
+            if available.value == 0 and (not finish or library.BrotliEncoderIsFinished(encoder)):
+                break
+        if finish:
+            break
+        left -= given
+    library.BrotliEncoderDestroyInstance(encoder)
+    return b"".join(out)
+
+
 bombs = {}
+
+
+def brotli_bomb(size):
+    """A brotli body that inflates to `size` zero bytes, made once per size."""
+    if ("br", size) not in bombs:
+        bombs[("br", size)] = brotli(b"", size)
+    return bombs[("br", size)]
 
 
 def gzip_bomb(size):
@@ -221,7 +308,8 @@ def main():
                           "content_type": command["content_type"], "gzip": command["gzip"],
                           "delay_ms": command["delay_ms"], "cut": command["cut"],
                           "stream_bytes": command["stream_bytes"],
-                          "bomb_bytes": command["bomb_bytes"]}
+                          "bomb_bytes": command["bomb_bytes"],
+                          "encoding": command["encoding"]}
                 for scheme in (("https", "http") if command["scheme"] == "any"
                                else (command["scheme"],)):
                     state["answers"][scheme] = dict(answer)
