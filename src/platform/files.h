@@ -34,11 +34,12 @@ public:
 
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
-// (FIFOs, sockets, devices) and links that lead nowhere are left out; an entry that cannot be
-// looked at (no permission, an I/O error) ends the listing with its error. The names come in the
-// order the system the program was made for lists a folder: compared without regard to letter
-// case (each UTF-16 code unit upper-cased, then compared by code), ties by plain code order; each
-// byte that is not part of valid UTF-8 counts as a code of its own above every character.
+// (FIFOs, sockets, devices) and links that lead nowhere are left out, and so are the names that
+// FUSE and NFS give deleted files still held open (".fuse_hidden...", ".nfs..."); an entry that
+// cannot be looked at (no permission, an I/O error) ends the listing with its error. The names come
+// in the order the system the program was made for lists a folder: compared without regard to
+// letter case (each UTF-16 code unit upper-cased, then compared by code), ties by plain code order;
+// each byte that is not part of valid UTF-8 counts as a code of its own above every character.
 // Throws "The specified path was not found" when the folder is not there.
 std::vector<QByteArray> ListFileNames(const QByteArray& folder);
 

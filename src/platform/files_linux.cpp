@@ -7,6 +7,7 @@
 #include "core/bytepath.h"
 #include "core/text.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/filesystems_linux.h"
 #include "platform/safecopy_linux.h"
 
 #include <QChar>
@@ -254,6 +255,8 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
             if (!S_ISREG(st.st_mode))
                 continue;
         }
+        if (IsDeletedHeldOpen(fd, entry->d_name))
+            continue;
         names.emplace_back(entry->d_name);
     }
     SortForListing(names);
