@@ -227,6 +227,7 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
 
 ListedFiles ListFiles(const QByteArray& folder, bool identities)
 {
+    ForgetFileSystems();
     const int fd = open(SystemPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;

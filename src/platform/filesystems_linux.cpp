@@ -56,15 +56,20 @@ void StatOfStatx(const struct statx& x, struct stat& st)
 
 }  // namespace
 
+namespace {
+
+// The devices of a run: its source's, its destination's, and few others.
+struct Known {
+    dev_t device;
+    FileSystemKind kind;
+};
+thread_local std::vector<Known> knownFileSystems;
+
+}  // namespace
+
 FileSystemKind KindOf(dev_t device, int fd)
 {
-    // The devices of a run: its source's, its destination's, and few others.
-    struct Known {
-        dev_t device;
-        FileSystemKind kind;
-    };
-    thread_local std::vector<Known> known;
-    for (const Known& k : known) {
+    for (const Known& k : knownFileSystems) {
         if (k.device == device)
             return k.kind;
     }
@@ -72,9 +77,9 @@ FileSystemKind KindOf(dev_t device, int fd)
     if (fstatfs(fd, &fs) != 0)
         return FileSystemKind::Other;  // not remembered: the next look may tell
     const FileSystemKind kind = KindOfType(static_cast<unsigned long>(fs.f_type));
-    if (known.size() >= 16)
-        known.erase(known.begin());
-    known.push_back({device, kind});
+    if (knownFileSystems.size() >= 16)
+        knownFileSystems.erase(knownFileSystems.begin());
+    knownFileSystems.push_back({device, kind});
     return kind;
 }
 
@@ -96,6 +101,11 @@ bool IsDeletedHeldOpen(int folder, const char* name)
         return false;
     const auto type = static_cast<unsigned long>(fs.f_type);
     return type == (prefix[1] == 'f' ? FUSE_SUPER_MAGIC : NFS_SUPER_MAGIC);
+}
+
+void ForgetFileSystems()
+{
+    knownFileSystems.clear();
 }
 
 int LookAt(int dirfd, const char* path, int flags, bool fresh, struct stat& st)

@@ -25,6 +25,10 @@ enum class FileSystemKind {
 // the system once per device and thread: a run looks at many files of few devices.
 FileSystemKind KindOf(dev_t device, int fd);
 
+// Forgets what KindOf learnt on this thread: a device number is given to another file system once
+// the one that had it is unmounted. Each run starts with it.
+void ForgetFileSystems();
+
 // The state of `path` as fstatat(dirfd, path, &st, flags) gives it (AT_EMPTY_PATH with "" for
 // `dirfd` itself), fresh from the file system's server where `fresh`: the attribute cache is
 // passed by. Returns 0 or the errno.
