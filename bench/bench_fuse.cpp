@@ -27,6 +27,14 @@ namespace {
 
 using namespace bench;
 
+// The mount point, unmounted also where the benchmark ends early (Fail).
+fs::path gMountPoint;
+
+void UnmountAtExit()
+{
+    umount2(gMountPoint.c_str(), MNT_DETACH);
+}
+
 // The pass-through mounted on `at` over `backing` while the object lives.
 class SlowMount {
 public:
@@ -35,6 +43,8 @@ public:
     {
         fs::create_directories(backing);
         fs::create_directories(at);
+        gMountPoint = at;
+        atexit(UnmountAtExit);
         pid_ = fork();
         if (pid_ == 0) {
             const std::string delay = std::to_string(delayUs);
