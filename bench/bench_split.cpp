@@ -3,10 +3,13 @@
 // type, at several folder sizes. Prints the medians and their ratio to the floor, also of each
 // real run without its journal, the start-up cost on an empty folder, and on request the system
 // calls per file of both. A small untimed check first makes sure that both place every
-// file in the same folder. With --peers, also the programs a user would otherwise use (peers.h).
+// file in the same folder. Then dry runs of a mixed folder (--mixed N files, default 100,000; 0
+// for none) into a destination that is not there yet. With --peers, also the programs a user would
+// otherwise use (peers.h).
 //
 // usage: plarion-bench [--work DIR] [--sizes N,N,...] [--dry-sizes N,N,...] [--million]
 //                      [--types size,amount,date] [--runs N] [--syscalls N] [--shell]
+//                      [--mixed N]
 //                      [--peers [--peer-date-files N] [--peer-plan-files N,N,...]
 //                               [--large-files N] [--large-mib N]]
 
@@ -237,6 +240,7 @@ int main(int argc, char** argv)
     std::vector<std::string> types = {"size", "amount", "date"};
     int runs = 5;
     long syscallFiles = 0;
+    long mixedFiles = 100000;
     bool million = false, shell = false, drySizesGiven = false, peers = false;
     PeerSizes peerSizes;
     for (int i = 1; i < argc; ++i) {
@@ -256,6 +260,8 @@ int main(int argc, char** argv)
             types = WordList(argv[++i]);
         else if (opt == "--runs" && hasValue)
             runs = std::max(1, atoi(argv[++i]));
+        else if (opt == "--mixed" && hasValue)
+            mixedFiles = atol(argv[++i]);
         else if (opt == "--syscalls" && hasValue)
             syscallFiles = atol(argv[++i]);
         else if (opt == "--peers")
@@ -353,12 +359,36 @@ int main(int argc, char** argv)
         }
     }
 
+    // A user's first dry run: a mixed folder into a destination that is not there yet.
+    std::vector<Row> mixed;
+    if (mixedFiles > 0) {
+        printf("\n%ld files of a mixed folder...\n", mixedFiles);
+        MakeMixedCorpus(source, mixedFiles);
+        for (const std::string type : {"size", "date"}) {
+            const std::string limit = LimitOf(type);
+            std::vector<Contender> contenders = {
+                {"plarion-cli", CliCommand(p, type, "plan", source, dest / "new", limit), {}},
+                {"floor", FloorCommand(p, type, "plan", source, dest / "new", limit), {}},
+            };
+            Race(contenders, runs, [] {});
+            mixed.push_back({type + " dry run", mixedFiles, Median(contenders[0].times),
+                             Median(contenders[1].times), contenders[0].maxRssKiB});
+            PrintRow(mixed.back());
+        }
+    }
+
     PrintHeader("Splits", runs);
     for (const Row& r : real)
         PrintRow(r);
     PrintHeader("Dry runs (the plan to /dev/null)", runs);
     for (const Row& r : dry)
         PrintRow(r);
+
+    if (!mixed.empty()) {
+        PrintHeader("Dry runs of a mixed folder into a new destination", runs);
+        for (const Row& r : mixed)
+            PrintRow(r);
+    }
 
     if (syscallFiles > 0) {
         if (!Installed("strace")) {

@@ -42,7 +42,14 @@ void Copy(const std::string& from, const std::string& folder, const std::string&
     struct stat st;
     if (fstat(in, &st) != 0)
         Die(from);
-    const int out = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Where the file system has no O_TMPFILE (FUSE, network file systems), a named temporary
+    // file, renamed in without replacing.
+    std::string temporary;
+    int out = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (out < 0 && errno == EOPNOTSUPP) {
+        temporary = folder + "/.floor-XXXXXX";
+        out = mkostemp(temporary.data(), O_CLOEXEC);
+    }
     if (out < 0)
         Die(folder);
     for (off_t left = st.st_size; left > 0;) {
@@ -54,6 +61,13 @@ void Copy(const std::string& from, const std::string& folder, const std::string&
     fchmod(out, st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
+    if (!temporary.empty()) {
+        close(out);
+        if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            Die(to);
+        close(in);
+        return;
+    }
     char fdPath[64];
     snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", out);
     if (linkat(AT_FDCWD, fdPath, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)

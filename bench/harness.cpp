@@ -177,6 +177,47 @@ void MakeCorpus(const fs::path& source, long files, bool data)
         MakeFile(source / FileName(i), kFileBytes, first + (i / kFilesPerFolder) * 86400, data);
 }
 
+void MakeMixedCorpus(const fs::path& source, long files)
+{
+    static const char* const kStems[] = {
+        "IMG_",
+        "img_",
+        "DSC",
+        "Photo ",
+        "caf\xC3\xA9 ",
+        "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE-",
+        "\xE5\x86\x99\xE7\x9C\x9F",
+        "scan\xE9-",
+        "Report (final) ",
+        ".hidden-",
+        "a-rather-long-name-of-a-document-that-someone-wrote-without-thinking-of-limits-",
+        "Z"};
+    static const char* const kEndings[] = {".jpg", ".JPG", ".png",    ".mp4",
+                                           ".txt", "",     ".tar.gz", ".heic"};
+    fs::remove_all(source);
+    fs::create_directories(source);
+    const time_t last = FirstDay();
+    const time_t tenYears = time_t(3652) * 86400;
+    unsigned long long x = 88172645463325252ULL;
+    const auto next = [&x] {  // xorshift: the same corpus on every run
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (long i = 0; i < files; ++i) {
+        const unsigned long long r = next();
+        std::string name = kStems[r % std::size(kStems)];
+        name += std::to_string(next() % 1000000000ULL) + "-" + std::to_string(i);
+        name += kEndings[(r >> 8) % std::size(kEndings)];
+        // Sizes of every order: nothing, bytes, kilobytes, megabytes.
+        const int order = int((r >> 16) % 4);
+        const long long size = order == 0 ? 0 : (long long)((r >> 20) % 1000) << (10 * (order - 1));
+        const time_t modified = last - time_t((r >> 32) % (unsigned long long)(tenYears));
+        MakeFile(source / name, size, modified, false);
+    }
+}
+
 // Puts every file of the destination's folders back into the source folder (untimed).
 void MoveBack(const fs::path& dest, const fs::path& source)
 {

@@ -45,6 +45,10 @@ time_t FirstDay();
 void MakeFile(const fs::path& path, long long size, time_t modified, bool data);
 std::string FileName(long i);
 void MakeCorpus(const fs::path& source, long files, bool data);
+// `files` files as a user's folder holds them: names of every kind (letter cases, accents and
+// other scripts, blanks, bytes that are not UTF-8, long ones), sizes from nothing to megabytes
+// (holes), modification times spread over ten years, in no order.
+void MakeMixedCorpus(const fs::path& source, long files);
 void MoveBack(const fs::path& dest, const fs::path& source);
 std::set<std::string> Tree(const fs::path& root);
 std::vector<std::string> PlanLines(const std::string& output);

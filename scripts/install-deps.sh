@@ -13,7 +13,7 @@ packages=(
   python3 openssl libbrotli1 libzstd1
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
-  attr util-linux bindfs
+  attr util-linux bindfs fuse3 libfuse3-dev
   clang clang-format
   librsvg2-bin
   desktop-file-utils appstream groff-base file dpkg-dev

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QtGlobal>
 
 #include <functional>
@@ -34,13 +35,26 @@ public:
 
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files
-// (FIFOs, sockets, devices) and links that lead nowhere are left out; an entry that cannot be
-// looked at (no permission, an I/O error) ends the listing with its error. The names come in the
-// order the system the program was made for lists a folder: compared without regard to letter
-// case (each UTF-16 code unit upper-cased, then compared by code), ties by plain code order; each
-// byte that is not part of valid UTF-8 counts as a code of its own above every character.
+// (FIFOs, sockets, devices) and links that lead nowhere are left out, and so are the names that
+// FUSE and NFS give deleted files still held open (".fuse_hidden...", ".nfs..."); an entry that
+// cannot be looked at (no permission, an I/O error) ends the listing with its error. The names come
+// in the order the system the program was made for lists a folder: compared without regard to
+// letter case (each UTF-16 code unit upper-cased, then compared by code), ties by plain code order;
+// each byte that is not part of valid UTF-8 counts as a code of its own above every character.
 // Throws "The specified path was not found" when the folder is not there.
 std::vector<QByteArray> ListFileNames(const QByteArray& folder);
+
+// The files of `folder` as ListFileNames lists them, with, where asked and where the folder's
+// file system gives a file's own inode number in its listing (ext2/3/4, XFS, Btrfs, tmpfs; not
+// overlay, FUSE or network file systems), each file's identity as a move keeps it (a link's own):
+// the folder's device and the inode number of its entry. That spares a move the look-up of each
+// file's identity.
+struct ListedFiles {
+    std::vector<QByteArray> names;
+    std::vector<quint64> inodes;  // by name; empty where not asked or the listing cannot tell
+    quint64 device = 0;
+};
+ListedFiles ListFiles(const QByteArray& folder, bool identities);
 
 // True when `a` comes before `b` in that order.
 bool ListedBefore(const QByteArray& a, const QByteArray& b);
@@ -168,16 +182,28 @@ public:
     void Check(const QByteArray& source, const QByteArray& folder, const QByteArray& target,
                const FileFacts* seen);
 
+    // Whether `folder` is there as a folder (a dry run makes none, so the answer holds).
+    bool FolderExists(const QByteArray& folder);
+
 private:
-    void LookAtFolder(const QByteArray& folder);
+    // What a target folder is, as far as placing files into it goes.
+    struct FolderAnswer {
+        std::optional<Error> failure;  // what placing a file there would fail with
+        bool exists = false;
+        quint64 device = 0;  // of the folder, or of its deepest existing level
+    };
+
+    const FolderAnswer& AnswerFor(const QByteArray& folder);
+    FolderAnswer LookAtFolder(const QByteArray& folder);
     void LookAtSourceFolder(QByteArrayView folder);
 
     const bool copy_;
-    const quint32 user_;                  // the effective user id of the run
-    QByteArray folder_;                   // the folder last looked at
-    std::optional<Error> folderFailure_;  // what placing a file there would fail with
-    bool folderExists_ = false;
-    quint64 device_ = 0;  // of the folder, or of its deepest existing level
+    const quint32 user_;  // the effective user id of the run
+    // Each target folder is looked at once: a dry run changes nothing, so its answer holds for
+    // every file planned into it. A split by date may go back and forth between thousands.
+    // A run into a new folder for every file keeps the last kMostFolders answers at most.
+    QHash<QByteArray, FolderAnswer> folders_;
+    static constexpr qsizetype kMostFolders = 65536;
     // For a move: the source folder last looked at, whether its names can be taken out of it (0,
     // or the errno), and its device where it could be looked at.
     QByteArray sourceFolder_;

@@ -7,6 +7,7 @@
 #include "core/bytepath.h"
 #include "core/text.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/filesystems_linux.h"
 #include "platform/safecopy_linux.h"
 
 #include <QChar>
@@ -83,8 +84,8 @@ inline char32_t UpperUnit(char32_t u)
 // Sorts the names into listing order. Comparing the names themselves costs a cache miss or two
 // per comparison on a large folder; so each name gets a key of its first upper-cased units after
 // the prefix that all names share, packed into integers that compare in the same order, and only
-// names whose keys are equal are compared in full.
-void SortForListing(std::vector<QByteArray>& names)
+// names whose keys are equal are compared in full. `inodes`, where not empty, go with their names.
+void SortForListing(std::vector<QByteArray>& names, std::vector<quint64>& inodes)
 {
     constexpr int kWords = 3;  // 12 units
     struct Entry {
@@ -92,7 +93,10 @@ void SortForListing(std::vector<QByteArray>& names)
         quint32 index;
     };
     const size_t count = names.size();
-    if (count < 2 || count > std::numeric_limits<quint32>::max()) {
+    if (count < 2)
+        return;
+    if (count > std::numeric_limits<quint32>::max()) {
+        inodes.clear();  // beyond the entries' indexes: the identities are looked up instead
         std::sort(names.begin(), names.end(), ListedBefore);
         return;
     }
@@ -142,18 +146,24 @@ void SortForListing(std::vector<QByteArray>& names)
     });
 
     // Put the names into that order in place, one cycle of the permutation at a time.
+    const bool withInodes = !inodes.empty();
     for (size_t i = 0; i < count; ++i) {
         if (entries[i].index == i)
             continue;
         QByteArray held = std::move(names[i]);
+        const quint64 heldInode = withInodes ? inodes[i] : 0;
         size_t at = i;
         while (entries[at].index != i) {
             const size_t from = entries[at].index;
             names[at] = std::move(names[from]);
+            if (withInodes)
+                inodes[at] = inodes[from];
             entries[at].index = quint32(at);
             at = from;
         }
         names[at] = std::move(held);
+        if (withInodes)
+            inodes[at] = heldInode;
         entries[at].index = quint32(at);
     }
 }
@@ -212,6 +222,12 @@ bool ListedBefore(const QByteArray& a, const QByteArray& b)
 
 std::vector<QByteArray> ListFileNames(const QByteArray& folder)
 {
+    return ListFiles(folder, false).names;
+}
+
+ListedFiles ListFiles(const QByteArray& folder, bool identities)
+{
+    ForgetFileSystems();
     const int fd = open(SystemPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -225,7 +241,15 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
     }
     DirCloser closer(dir);
 
-    std::vector<QByteArray> names;
+    ListedFiles listed;
+    std::vector<QByteArray>& names = listed.names;
+    struct stat folderStat;
+    if (identities && fstat(fd, &folderStat) == 0 &&
+        KindOf(folderStat.st_dev, fd) == FileSystemKind::EntryInodes) {
+        listed.device = quint64(folderStat.st_dev);
+    } else {
+        identities = false;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
@@ -254,10 +278,14 @@ std::vector<QByteArray> ListFileNames(const QByteArray& folder)
             if (!S_ISREG(st.st_mode))
                 continue;
         }
+        if (IsDeletedHeldOpen(fd, entry->d_name))
+            continue;
         names.emplace_back(entry->d_name);
+        if (identities)
+            listed.inodes.push_back(entry->d_ino);
     }
-    SortForListing(names);
-    return names;
+    SortForListing(names, listed.inodes);
+    return listed;
 }
 
 namespace {

@@ -50,11 +50,9 @@ void CheckReadable(const char* source)
 
 }  // namespace
 
-void PlacementCheck::LookAtFolder(const QByteArray& folder)
+PlacementCheck::FolderAnswer PlacementCheck::LookAtFolder(const QByteArray& folder)
 {
-    folder_ = folder;
-    folderFailure_.reset();
-    folderExists_ = false;
+    FolderAnswer answer;
 
     // From the folder up to its deepest level that is there; the levels below it are the ones the
     // run would make.
@@ -64,48 +62,63 @@ void PlacementCheck::LookAtFolder(const QByteArray& folder)
     while (stat(level.constData(), &st) != 0) {
         const int err = errno;
         if (err == ENOTDIR) {  // a file where a folder should be
-            folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
-            return;
+            answer.failure = Caught([] { Throw(Condition::PathNotFound); });
+            return answer;
         }
         // A level too long for the system is not there either: the run would try to make it.
         if ((err != ENOENT && err != ENAMETOOLONG) || level == "." || level == "/") {
-            folderFailure_ = Caught([err] { ThrowSystemError(err, PathRole::Target); });
-            return;
+            answer.failure = Caught([err] { ThrowSystemError(err, PathRole::Target); });
+            return answer;
         }
         // A link that leads nowhere is no level to make: the folder cannot be made there.
         if (struct stat link; err == ENOENT && lstat(level.constData(), &link) == 0) {
-            folderFailure_ = Caught([&level] { ThrowFolderNotMade(level, kLinkLeadsNowhere); });
-            return;
+            answer.failure = Caught([&level] { ThrowFolderNotMade(level, kLinkLeadsNowhere); });
+            return answer;
         }
         missingFrom = bytepath::NameOf(level).data() - level.constData();
         const QByteArrayView above = bytepath::FolderOf(level);
         level = above.isEmpty() ? QByteArrayLiteral(".") : above.toByteArray();
     }
     if (!S_ISDIR(st.st_mode)) {
-        folderFailure_ = Caught([] { Throw(Condition::PathNotFound); });
-        return;
+        answer.failure = Caught([] { Throw(Condition::PathNotFound); });
+        return answer;
     }
-    device_ = quint64(st.st_dev);
-    folderExists_ = missingFrom == folder.size();
+    answer.device = quint64(st.st_dev);
+    answer.exists = missingFrom == folder.size();
 
     if (const int err = FolderAccess(level.constData()); err != 0) {
         // Into a folder that is there the placement itself fails with the system's text; a folder
         // that cannot be made is named, with the reason.
-        if (folderExists_) {
-            folderFailure_ = Caught([err] { ThrowSystemError(err, PathRole::Target); });
+        if (answer.exists) {
+            answer.failure = Caught([err] { ThrowSystemError(err, PathRole::Target); });
         } else {
             const qsizetype end = folder.indexOf('/', missingFrom);
             const QByteArray first = folder.left(end < 0 ? folder.size() : end);
-            folderFailure_ = Caught([&first, err] { ThrowFolderNotMade(first, err); });
+            answer.failure = Caught([&first, err] { ThrowFolderNotMade(first, err); });
         }
-        return;
+        return answer;
     }
     for (const QByteArray& name : folder.mid(missingFrom).split('/')) {
         if (name.size() > NAME_MAX) {
-            folderFailure_ = Caught([] { Throw(Condition::PathTooLong); });
-            return;
+            answer.failure = Caught([] { Throw(Condition::PathTooLong); });
+            return answer;
         }
     }
+    return answer;
+}
+
+const PlacementCheck::FolderAnswer& PlacementCheck::AnswerFor(const QByteArray& folder)
+{
+    if (const auto found = folders_.constFind(folder); found != folders_.cend())
+        return *found;
+    if (folders_.size() >= kMostFolders)
+        folders_.clear();
+    return *folders_.insert(folder, LookAtFolder(folder));
+}
+
+bool PlacementCheck::FolderExists(const QByteArray& folder)
+{
+    return AnswerFor(folder).exists;
 }
 
 void PlacementCheck::LookAtSourceFolder(QByteArrayView folder)
@@ -143,13 +156,12 @@ void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
         sourceLooked = true;
     }
 
-    if (folder != folder_)
-        LookAtFolder(folder);
-    if (folderFailure_)
-        throw *folderFailure_;
+    const FolderAnswer& answer = AnswerFor(folder);
+    if (answer.failure)
+        throw *answer.failure;
     if (target.size() >= PATH_MAX)
         Throw(Condition::PathTooLong);
-    if (folderExists_) {
+    if (answer.exists) {
         struct stat there;
         if (lstat(to, &there) == 0)
             Throw(Condition::FileExists);
@@ -165,10 +177,10 @@ void PlacementCheck::Check(const QByteArray& source, const QByteArray& folder,
             LookAtSourceFolder(sourceFolder);
         if (sourceFolderAccess_ != 0)
             ThrowSystemError(sourceFolderAccess_, PathRole::Source);
-        if (sourceDevice_ != device_) {
+        if (sourceDevice_ != answer.device) {
             if (!sourceLooked && lstat(from, &sourceStat) != 0)
                 ThrowSystemError(errno, PathRole::Source);
-            if (quint64(sourceStat.st_dev) != device_ && !S_ISLNK(sourceStat.st_mode))
+            if (quint64(sourceStat.st_dev) != answer.device && !S_ISLNK(sourceStat.st_mode))
                 CheckReadable(from);
         }
     }

@@ -25,6 +25,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/filesystems_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -291,6 +292,16 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
     return CopyRun(source, copy, size, how, report);
 }
 
+// Whether looks at files on `device` must pass by the kernel's attribute cache to compare: on FUSE
+// and network file systems a path's look-up may show the times from before a rename or link of a
+// moment ago while the open file shows the new ones, and a file just moved would seem changed.
+// The device was looked at through a descriptor on this thread before (OpenSource), so the
+// answer is remembered and no descriptor is needed.
+bool Fresh(dev_t device)
+{
+    return KindOf(device, -1) == FileSystemKind::CachedAttributes;
+}
+
 // Whether two looks at a file show the same file in the same state.
 bool SameState(const struct stat& a, const struct stat& b)
 {
@@ -303,13 +314,16 @@ bool SameState(const struct stat& a, const struct stat& b)
 // unless `noFollow`) still names the same file in that state. One look at the path answers for
 // the descriptor too: while the descriptor is open its inode cannot be freed and its number
 // given to another file, so the same device and inode are the very file being read.
+// Where the file system caches attributes, both looks are fresh from its server (see OpenSource).
 void EnsureUnchanged(const char* path, bool noFollow, const struct stat& opened)
 {
     struct stat now;
-    if (fstatat(AT_FDCWD, path, &now, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    if (const int err =
+            LookAt(AT_FDCWD, path, noFollow ? AT_SYMLINK_NOFOLLOW : 0, Fresh(opened.st_dev), now);
+        err != 0) {
+        if (err == ENOENT || err == ENOTDIR)
             ThrowChanged(path);  // deleted, or renamed away
-        ThrowSystemError(errno, PathRole::Source);
+        ThrowSystemError(err, PathRole::Source);
     }
     if (!SameState(now, opened))
         ThrowChanged(path);
@@ -533,8 +547,10 @@ void KeepSourceAttributes(int source, int copy, const struct stat& st, const Cop
     // list then matches.
     if (options.attributesNotKept != nullptr)
         CopyAttributes(source, copy, *options.attributesNotKept);
-    // The source's times as it was opened, before the copy read it.
-    const struct timespec times[2] = {options.keepAccessTime ? st.st_atim : timespec{0, UTIME_OMIT},
+    // The source's times as it was opened, before the copy read it. The access time, where not
+    // kept, is set to now rather than left out: a FUSE pass-through may drop a modification time
+    // that comes alone.
+    const struct timespec times[2] = {options.keepAccessTime ? st.st_atim : timespec{0, UTIME_NOW},
                                       st.st_mtim};
     if (futimens(copy, times) != 0)
         ThrowSystemError(errno, PathRole::Target);
@@ -613,13 +629,29 @@ qint64 CopyOpenSource(int source, const char* sourcePath, bool noFollow, const s
 
 }  // namespace
 
+namespace {
+
+// A link that a move takes as it is, seen as `st` by lstat: looked at again past the attribute
+// cache where that may lag, as the look before it goes will be. Returns false.
+bool LookAtLink(const char* path, struct stat& st)
+{
+    Fd link(open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (link.Get() >= 0 && KindOf(st.st_dev, link.Get()) == FileSystemKind::CachedAttributes) {
+        if (const int err = LookAt(link.Get(), "", AT_EMPTY_PATH, true, st); err != 0)
+            ThrowSystemError(err, PathRole::Source);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
 {
     fd.Set(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0)));
     if (fd.Get() < 0) {
         const int err = errno;
         if (noFollow && err == ELOOP && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-            return false;
+            return LookAtLink(path, st);
         // ENXIO: a socket, or a device without a driver; never a regular file.
         if (err == ENXIO)
             Throw(Condition::NotRegularFile);
@@ -627,6 +659,12 @@ bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
     }
     if (fstat(fd.Get(), &st) != 0)
         ThrowSystemError(errno, PathRole::Source);
+    // What the source is compared with before it is published and before it goes: where the
+    // attribute cache may lag, fresh from the server, as the later looks are.
+    if (KindOf(st.st_dev, fd.Get()) == FileSystemKind::CachedAttributes) {
+        if (const int err = LookAt(fd.Get(), "", AT_EMPTY_PATH, true, st); err != 0)
+            ThrowSystemError(err, PathRole::Source);
+    }
     if (!S_ISREG(st.st_mode))
         Throw(Condition::NotRegularFile);
     return true;
@@ -712,7 +750,8 @@ QString MoveLinkAcross(const char* source, QByteArray& target, const struct stat
     SyncFolderOf(target);
     CallHook(CopyStage::Published);
     struct stat now;
-    if (lstat(source, &now) != 0 || !SameState(now, st))
+    if (LookAt(AT_FDCWD, source, AT_SYMLINK_NOFOLLOW, Fresh(st.st_dev), now) != 0 ||
+        !SameState(now, st))
         ThrowChanged(source);
     RemoveMovedSource(source);
     return NotKeptText(notKept);

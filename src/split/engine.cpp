@@ -47,16 +47,25 @@ auto About(const QByteArray& path, Step&& step)
 struct FileList {
     QByteArray prefix;  // source folder with exactly one separator added when it has none
     std::vector<QByteArray> names;
+    // A real move's: each file's identity where the listing tells it (see platform::ListFiles).
+    std::vector<quint64> inodes;
+    quint64 device = 0;
 
     QByteArray PathOf(const QByteArray& name) const { return prefix + name; }
 };
 
 // Takes the file list and tells the observer how many files the run has.
-FileList TakeFileList(const QByteArray& source, SplitObserver* observer)
+FileList TakeFileList(const SplitRequest& request, SplitObserver* observer)
 {
+    const QByteArray& source = request.source;
     FileList list;
     list.prefix = bytepath::AsFolder(source);
-    list.names = About(source, [&source] { return platform::ListFileNames(source); });
+    platform::ListedFiles listed = About(source, [&] {
+        return platform::ListFiles(source, request.mode == PlacementMode::Move && !request.dryRun);
+    });
+    list.names = std::move(listed.names);
+    list.inodes = std::move(listed.inodes);
+    list.device = listed.device;
     if (observer)
         observer->Started(qint64(list.names.size()));
     return list;
@@ -227,7 +236,7 @@ private:
         summary.bytes += qMax<qint64>(bytes, 0);
         if (!countedFolders_.contains(folder)) {
             countedFolders_.insert(folder);
-            ++(platform::DirectoryExists(folder) ? summary.existingFolders : summary.newFolders);
+            ++(check_->FolderExists(folder) ? summary.existingFolders : summary.newFolders);
         }
     }
 
@@ -274,7 +283,7 @@ public:
                                                      : platform::Links::AsLinks),
           observer_(observer),
           journal_(request.dryRun ? nullptr : journal),
-          list_(TakeFileList(request.source, observer)),
+          list_(TakeFileList(request, observer)),
           placer_(request, observer, journal_, skipsVanished)
     {
         const QByteArray& source = request.source;
@@ -496,8 +505,11 @@ private:
         // A move's source identity: a look-up made just now for the decision tells it already
         // (a move's look-ups take a link as it is); one made before the run may be out of date by
         // now, and is made again when the batch is recorded.
-        const platform::FileIdentity own =
-            facts_.empty() ? choice.identity : platform::FileIdentity();
+        // Where the decision looked nothing up, the listing may tell it (on the file systems
+        // whose directory entries carry the file's own inode number).
+        platform::FileIdentity own = facts_.empty() ? choice.identity : platform::FileIdentity();
+        if (facts_.empty() && own.inode == 0 && !list_.inodes.empty())
+            own = {list_.device, list_.inodes[size_t(index)]};
         PlannedPlacement& placement = batch.emplace_back();
         placement.source = path;
         placement.size = choice.size;

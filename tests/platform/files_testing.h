@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -451,6 +452,47 @@ private:
     Path mountPoint_;
     std::string size_;
     bool mounted_ = false;
+};
+
+// A FUSE pass-through (bindfs) of `backing` on `at`, as a network-like file system: the kernel
+// answers look-ups from its attribute cache, and there is no O_TMPFILE and no
+// RENAME_NOREPLACE. `options` go to bindfs as they are ("--xattr-none"). Unmounted when the
+// object goes. Root only.
+class Bindfs {
+public:
+    Bindfs(const Path& backing, const Path& at, const std::string& options = {}) : at_(at)
+    {
+        if (geteuid() != 0) {
+            why_ = "needs root to mount bindfs";
+            return;
+        }
+        if (!MakePath(backing) || !MakePath(at)) {
+            why_ = "cannot make the folders";
+            return;
+        }
+        const std::string command = "bindfs " + options + " '" + backing.toStdString() + "' '" +
+                                    at.toStdString() + "' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            why_ = "cannot mount bindfs (" + command + ")";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~Bindfs()
+    {
+        if (mounted_ && umount2(at_.constData(), 0) != 0)
+            umount2(at_.constData(), MNT_DETACH);
+    }
+    Bindfs(const Bindfs&) = delete;
+    Bindfs& operator=(const Bindfs&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    Path at_;
+    bool mounted_ = false;
+    std::string why_;
 };
 
 }  // namespace filetest
