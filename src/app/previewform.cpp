@@ -3,6 +3,7 @@
 #include "desktop/designfont.h"
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
+#include "desktop/windowplace.h"
 #include "lang/language.h"
 #include "split/space.h"
 
@@ -139,6 +140,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addLayout(buttons);
-    resize(640, 400);
+    // The design's size, or what the screen has room for.
+    resize(QSize(640, 400).boundedTo(RoomOnScreen(this)));
     Button2->setFocus();
 }
