@@ -70,6 +70,7 @@ TAboutBox::TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* pa
     WhiteOnBlack(this);
     CreateControls();
     FormCreate();
+    FitOnScreen(this);
     CentreOnScreen(this);
     // Created now, so that the window's moves between screens can be followed.
     winId();

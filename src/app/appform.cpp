@@ -97,6 +97,12 @@ protected:
     }
 };
 
+// Added to the status bar's line when a run was asked to stop: it ends after the file at hand.
+QString StoppingNote()
+{
+    return QStringLiteral(" - ") + Translate(QStringLiteral("stopping after the file at hand"));
+}
+
 // Added to the status bar's line when the window was asked to close during a run.
 QString ClosingNote()
 {
@@ -205,6 +211,11 @@ void TAppForm::CreateMenu()
     connect(UndoLastSplit1, &QAction::triggered, this, &TAppForm::UndoLastSplit1Click);
     // Runs of plarion-cli count too: the state is looked at again whenever the menu opens.
     connect(File1, &QMenu::aboutToShow, this, &TAppForm::UpdateUndoItem);
+    Stop1 = File1->addAction(QStringLiteral("Stop"));
+    // The shortcut works while the window takes no other input: the busy window's way out.
+    Stop1->setShortcut(Qt::Key_Escape);
+    Stop1->setEnabled(false);
+    connect(Stop1, &QAction::triggered, this, &TAppForm::Stop1Click);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(Picture(QStringLiteral("exit")), QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
@@ -231,6 +242,7 @@ void TAppForm::CreateMenu()
     const std::pair<QAction*, const char*> names[] = {
         {Preview1, "Preview1"},
         {UndoLastSplit1, "UndoLastSplit1"},
+        {Stop1, "Stop1"},
         {N1, "N1"},
         {Exit1, "Exit1"},
         {Help2, "Help2"},
@@ -477,7 +489,19 @@ void TAppForm::StartRun(const SplitJob& job)
     previewing_ = job.request.dryRun;
     previewJob_ = job;
     BeginBusy();
+    Stop1->setEnabled(true);
     run_->Start(job);
+}
+
+void TAppForm::Stop1Click()
+{
+    if (!IsSplitting() || stopRequested_)
+        return;
+    stopRequested_ = true;
+    Stop1->setEnabled(false);
+    run_->Stop();
+    if (!previewing_)
+        StatusBar1->showMessage(StatusBar1->currentMessage() + StoppingNote());
 }
 
 void TAppForm::BeginBusy()
@@ -485,13 +509,20 @@ void TAppForm::BeginBusy()
     Button5->setEnabled(false);
     Preview1->setEnabled(false);
     UndoLastSplit1->setEnabled(false);
+    // The menu bar stays open for File > Stop; nothing else of it is for a busy window.
+    Exit1->setEnabled(false);
+    Help1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    inputBlocker_ = std::make_unique<InputBlocker>(this);
+    inputBlocker_ = std::make_unique<InputBlocker>(this, menuBar());
 }
 
 void TAppForm::EndBusy(bool beep)
 {
     inputBlocker_.reset();
+    stopRequested_ = false;
+    Stop1->setEnabled(false);
+    Exit1->setEnabled(true);
+    Help1->setEnabled(true);
     Button5->setEnabled(true);
     Preview1->setEnabled(true);
     // Disabling the button moved the focus on to the source field; it comes back here.
@@ -666,6 +697,8 @@ SplitJob TAppForm::CurrentJob() const
 void TAppForm::RunProgressed(const SplitProgress& progress)
 {
     QString text = previewing_ ? PreviewProgressText(progress) : ProgressText(progress);
+    if (stopRequested_)
+        text += StoppingNote();
     if (closeRequested_)
         text += ClosingNote();
     StatusBar1->showMessage(text);
@@ -679,7 +712,8 @@ void TAppForm::RunFinished(const SplitProgress& progress, bool completed, const 
     }
     EndBusy(true);
     StatusBar1->showMessage(OutcomeText(progress, completed));
-    if (!completed)
+    // A stop that was asked for is no failure: the status line tells where the run ended.
+    if (!completed && !progress.stopped)
         ShowStandardError(desktop_, this, failure);
     emit SplitEnded();
     if (closeRequested_)
@@ -690,13 +724,17 @@ void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& fai
 {
     previewing_ = false;
     EndBusy(false);
-    StatusBar1->showMessage(Counted(progress.placed, QStringLiteral("Preview: 1 file planned."),
-                                    QStringLiteral("Preview: %1 files planned.")));
+    StatusBar1->showMessage(
+        progress.stopped ? Translate(QStringLiteral("Preview stopped."))
+                         : Counted(progress.placed, QStringLiteral("Preview: 1 file planned."),
+                                   QStringLiteral("Preview: %1 files planned.")));
     emit PreviewEnded();
     if (closeRequested_) {
         close();
         return;
     }
+    if (progress.stopped)
+        return;
     // Freed when closed; a split from it runs what was previewed.
     auto* preview = new TPreviewForm(run_->TakePlan(), failure, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -720,7 +758,10 @@ bool TAppForm::IsSplitting() const
 void TAppForm::closeEvent(QCloseEvent* event)
 {
     // A run in progress finishes first, so that no copy is cut off; the window closes after it.
+    // A preview changes nothing: it stops at once, and the window closes then.
     if (IsSplitting()) {
+        if (previewing_)
+            run_->Stop();
         closeRequested_ = true;
         StatusBar1->showMessage(StatusBar1->currentMessage() + ClosingNote());
         event->ignore();

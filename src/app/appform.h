@@ -49,6 +49,9 @@ public:
     void Preview1Click();
     // Undoes the last recorded run after the user confirms it, on a worker like a split.
     void UndoLastSplit1Click();
+    // Stops the split or the preview under way: a split ends before its next file, and what it
+    // placed stays placed, recorded and undoable; a preview ends at once.
+    void Stop1Click();
     void Help2Click();
     void SendFeedback1Click();
     void About1Click();
@@ -79,6 +82,7 @@ public:
     QMenu* File1;                     // File
     QAction* Preview1;                // File > Preview...
     QAction* UndoLastSplit1;          // File > Undo Last Split
+    QAction* Stop1;                   // File > Stop (Esc), while a split or a preview runs
     QAction* N1;                      // the rule above Exit
     QAction* Exit1;                   // File > Exit
     QMenu* Help1;                     // Help
@@ -183,6 +187,8 @@ private:
     bool previewing_ = false;
     // The window was asked to close during a run: it closes when the run ends.
     bool closeRequested_ = false;
+    // The run under way was asked to stop.
+    bool stopRequested_ = false;
     bool CheckerStarted = false;
     // Shared with the check's worker, which may outlive the window.
     std::shared_ptr<CheckState> check_;

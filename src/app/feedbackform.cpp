@@ -176,6 +176,7 @@ TFeedbackForm::TFeedbackForm(Desktop& desktop, QWidget* parent) : QDialog(parent
     poster_ = new Worker(this);
     connect(poster_, &Worker::Finished, this, &TFeedbackForm::PostFinished);
     CreateControls();
+    FitOnScreen(this);
     CentreOnScreen(this);
     FormCreate();
 }

@@ -3,6 +3,7 @@
 #include "desktop/designfont.h"
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
+#include "desktop/windowplace.h"
 #include "lang/language.h"
 #include "split/space.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int FontPixels = 11;  // the main window's
 constexpr int Margin = 8;
+// The plan's rows measured for the width of every row: those of the most bytes.
+constexpr qsizetype MeasuredRows = 256;
 
 }  // namespace
 
@@ -47,7 +50,21 @@ QVariant PlanModel::data(const QModelIndex& index, int role) const
         return stop ? stop_ : plan_->Line(index.row());
     if (role == Qt::ForegroundRole && stop)
         return QBrush(Qt::red);
+    if (role == Qt::SizeHintRole && rowSize_.isValid())
+        return rowSize_;
     return {};
+}
+
+std::vector<int> PlanModel::WidestCandidates() const
+{
+    std::vector<int> rows;
+    for (const qint64 row : plan_->LongestLines(MeasuredRows)) {
+        if (row < rowCount())
+            rows.push_back(int(row));
+    }
+    if (!stop_.isEmpty() && plan_->Count() < rowCount())
+        rows.push_back(int(plan_->Count()));
+    return rows;
 }
 
 TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& failure,
@@ -62,11 +79,19 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     const std::optional<PlanSummary> summary = plan->Heard();
     const qint64 planned = plan->Count();
     List1 = Named(new QListView(this), "List1");
-    // Every row is one line of one font: the view need not measure a million of them.
+    // Every row is one line of one font: the view need not measure a million of them. It takes
+    // the first row's size for all, so that size is made the widest row's, measured once over
+    // the longest lines, and the horizontal scroll bar reaches the end of every row.
     List1->setUniformItemSizes(true);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    List1->setModel(new PlanModel(std::move(plan), failure, List1));
+    List1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    auto* model = new PlanModel(std::move(plan), failure, List1);
+    List1->setModel(model);
+    QSize rowSize;
+    for (const int row : model->WidestCandidates())
+        rowSize = rowSize.expandedTo(List1->sizeHintForIndex(model->index(row)));
+    model->SetRowSize(rowSize);
     if (!failure.isEmpty())
         List1->scrollToBottom();
 
@@ -115,6 +140,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addLayout(buttons);
-    resize(640, 400);
+    // The design's size, or what the screen has room for.
+    resize(QSize(640, 400).boundedTo(RoomOnScreen(this)));
     Button2->setFocus();
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QListView;
@@ -24,9 +25,15 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The rows that may be the widest: the longest lines of the plan, and the stop.
+    std::vector<int> WidestCandidates() const;
+    // From now on every row's size: a view of uniform rows takes the first row's for all.
+    void SetRowSize(const QSize& size) { rowSize_ = size; }
+
 private:
     std::unique_ptr<PlanRecorder> plan_;
     QString stop_;  // the last row's text; empty when the run would not stop
+    QSize rowSize_;
 };
 
 class TPreviewForm final : public QDialog {

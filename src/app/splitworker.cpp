@@ -24,10 +24,22 @@ public:
         progress_.Send();
     }
 
+    void ReadingCaptureDates(qint64 read, qint64) override
+    {
+        // The reading's start is told at once: it may take most of the run.
+        const bool starts = progress_.value.datesRead < 0;
+        progress_.value.datesRead = read;
+        if (starts)
+            progress_.Send();
+        else
+            progress_.SendWhenDue();
+    }
+
     void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) override
     {
         if (plan_ != nullptr)
             plan_->Placed(source, target, bytes);
+        progress_.value.datesRead = -1;
         ++progress_.value.placed;
         progress_.SetCurrent(source);
         progress_.value.copied = progress_.value.size = 0;
@@ -53,6 +65,7 @@ public:
     SplitProgress Final()
     {
         progress_.value.copied = progress_.value.size = 0;
+        progress_.value.datesRead = -1;
         return progress_.Current();
     }
 
@@ -70,10 +83,24 @@ struct SplitEnd {
 
 }  // namespace
 
+namespace {
+
+// While the capture dates are read: "Reading capture dates: 2 of 5".
+QString ReadingDatesText(const SplitProgress& progress)
+{
+    return Translate(QStringLiteral("Reading capture dates: %1 of %2"))
+        .arg(progress.datesRead)
+        .arg(progress.files);
+}
+
+}  // namespace
+
 QString ProgressText(const SplitProgress& progress)
 {
     if (progress.files < 0)
         return Translate(QStringLiteral("Splitting: reading the source folder..."));
+    if (progress.datesRead >= 0)
+        return ReadingDatesText(progress);
     QString text = Translate(QStringLiteral("Splitting: %1 of %2 files placed"))
                        .arg(progress.placed)
                        .arg(qMax<qint64>(progress.files, 0));
@@ -112,6 +139,8 @@ QString PreviewProgressText(const SplitProgress& progress)
 {
     if (progress.files < 0)
         return Translate(QStringLiteral("Preview: reading the source folder..."));
+    if (progress.datesRead >= 0)
+        return ReadingDatesText(progress);
     return Translate(QStringLiteral("Preview: %1 of %2 files planned"))
         .arg(progress.placed)
         .arg(progress.files);
@@ -130,21 +159,26 @@ SplitWorker::SplitWorker(QObject* parent) : QObject(parent)
 void SplitWorker::Start(const SplitJob& job)
 {
     plan_ = job.request.dryRun ? std::make_unique<PlanRecorder>() : nullptr;
+    stop_ = std::stop_source();
     // Said at once: the first count comes when the folder is listed, which takes a second or more
     // for a million files.
     emit Progress(SplitProgress{});
-    worker_.Start([this, job, plan = plan_.get()] {
+    worker_.Start([this, job, plan = plan_.get(), stop = stop_.get_token()] {
         Reporter reporter(worker_, plan);
         SplitEnd end;
+        bool stopped = false;
         try {
             SplitRequest request = job.request;
             if (request.type != SplitType::ByDate)
                 request.limit = StrToInt64(job.limitText);
             // Every real run of the window is recorded, so that it can be undone.
             if (request.dryRun)
-                SplitFolder(request, &reporter);
+                SplitFolder(request, &reporter, nullptr, stop);
             else
-                SplitWithJournal(request, &reporter);
+                SplitWithJournal(request, &reporter, stop);
+        } catch (const Stopped&) {
+            end.completed = false;
+            stopped = true;
         } catch (const std::exception& e) {
             end.completed = false;
             end.failure = ExceptionText(e);
@@ -154,6 +188,7 @@ void SplitWorker::Start(const SplitJob& job)
                 end.failure = TerminalText(error->path()) + QStringLiteral(": ") + end.failure;
         }
         end.progress = reporter.Final();
+        end.progress.stopped = stopped;
         return QVariant::fromValue(end);
     });
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 // What one press of SPLIT FOLDER runs, as the panel holds it; with request.dryRun, what File >
 // Preview... runs.
@@ -33,10 +34,15 @@ struct SplitProgress {
     qint64 size = 0;    // its size, while it is copied; 0 otherwise
     // Files placed without extended attributes that the destination's file system refused.
     qint64 notKept = 0;
+    // Of a split by the date taken: capture dates read so far, while they are read before the
+    // first placement; -1 otherwise.
+    qint64 datesRead = -1;
+    bool stopped = false;  // the run ended because it was asked to stop
 };
 
 // The status bar's line for a run under way: "Splitting: 2 of 5 files placed - name", with the
-// bytes while a file is copied; before the folder is listed, that it is being read.
+// bytes while a file is copied; before the folder is listed, that it is being read; while the
+// capture dates are read, how far that is.
 QString ProgressText(const SplitProgress& progress);
 // The status bar's line for a run that has ended.
 QString OutcomeText(const SplitProgress& progress, bool completed);
@@ -58,6 +64,9 @@ public:
     void Start(const SplitJob& job);
     // The plan of the dry run that has just finished.
     std::unique_ptr<PlanRecorder> TakePlan() { return std::move(plan_); }
+    // Asks the run under way to stop: a real run ends before its next placement (a file being
+    // copied is finished first), a dry run at once; Finished then tells so in progress.stopped.
+    void Stop() { stop_.request_stop(); }
 
 signals:
     // Once as the run starts (before the folder is listed), then a few times a second at most.
@@ -68,6 +77,8 @@ signals:
 private:
     // Filled by the thread of a dry run; read only after its end.
     std::unique_ptr<PlanRecorder> plan_;
+    // The stop of the run under way; a new one for each run.
+    std::stop_source stop_;
     // Last, so that it is destroyed first: it waits for the run, which fills plan_.
     Worker worker_;
 };

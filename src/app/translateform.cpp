@@ -244,6 +244,7 @@ TTranslateForm::TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage,
     connect(BitBtn1, &QPushButton::clicked, this, &TTranslateForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TTranslateForm::BitBtn2Click);
     FormCreate();
+    FitOnScreen(this);
     CentreOnScreen(this);
 }
 

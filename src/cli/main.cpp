@@ -8,6 +8,7 @@
 #include "history/runstore.h"
 #include "history/undo.h"
 #include "platform/process.h"
+#include "platform/stopsignal.h"
 #include "platform/versioninfo.h"
 #include "split/folderchecks.h"
 #include "split/space.h"
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <stop_token>
 
 namespace {
 
@@ -36,9 +38,12 @@ void PrintOut(const QString& text)
         throw OutputError{errno};
 }
 
+// The exit status of a split that Ctrl+C (or SIGTERM) stopped, as a shell gives it for SIGINT.
+constexpr int kStoppedStatus = 130;
+
 // Returns the exit status: 1 where a dry run finds that the files would not fit, as the real run
-// would then not start.
-int RunSplit(const CliOptions& options)
+// would then not start. `stop` ends the run between two placements, with Stopped.
+int RunSplit(const CliOptions& options, const std::stop_token& stop)
 {
     const SplitRequest& request = options.split;
     const PlanForm plan = !request.dryRun         ? PlanForm::None
@@ -53,9 +58,9 @@ int RunSplit(const CliOptions& options)
         SplitRequest absolute = request;
         absolute.source = platform::AbsolutePath(request.source);
         absolute.destination = platform::AbsolutePath(request.destination);
-        SplitFolder(absolute, &observer);
+        SplitFolder(absolute, &observer, nullptr, stop);
     } else {
-        SplitWithJournal(request, &observer);
+        SplitWithJournal(request, &observer, stop);
     }
     observer.Finish();
     if (const std::optional<PlanSummary>& summary = observer.Heard(); summary && !summary->Fits()) {
@@ -145,10 +150,20 @@ int main(int argc, char* argv[])
                 Complain(warning);  // a warning, so no full stop is added
                 return 1;
             }
-            return RunSplit(options);
+            {
+                // Ctrl+C stops the run cleanly: what was placed stays placed, and its journal
+                // says so.
+                std::stop_source stop;
+                platform::OnStopSignal([stop]() mutable { stop.request_stop(); });
+                return RunSplit(options, stop.get_token());
+            }
         }
     } catch (const OutputError& e) {
         Complain(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(e.err)));
+    } catch (const Stopped& e) {
+        std::fflush(stdout);
+        Complain(WithFullStop(e.text()));
+        return kStoppedStatus;
     } catch (const Error& e) {
         std::fflush(stdout);
         const QString text = WithFullStop(e.text());

@@ -5,7 +5,7 @@
 #include "platform/journalfiles.h"
 #include "platform/process.h"
 
-void SplitWithJournal(const SplitRequest& request, SplitObserver* observer)
+void SplitWithJournal(const SplitRequest& request, SplitObserver* observer, std::stop_token stop)
 {
     RecordedRequest recorded{request};
     recorded.startNs = platform::NowNs();
@@ -24,7 +24,7 @@ void SplitWithJournal(const SplitRequest& request, SplitObserver* observer)
     }
     const std::unique_ptr<JournalWriter> journal = StartJournalWriter(recorded);
     try {
-        SplitFolder(recorded, observer, journal.get());
+        SplitFolder(recorded, observer, journal.get(), std::move(stop));
     } catch (const std::exception& e) {
         try {
             journal->Finish(false, ExceptionText(e));

@@ -276,8 +276,10 @@ public:
     // `skipsVanished`: the strategy passes over a file that is gone (it looks files up). `time`:
     // the file time its look-ups read.
     SplitPass(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
-              bool skipsVanished, platform::FileTime time = platform::FileTime::None)
+              std::stop_token stop, bool skipsVanished,
+              platform::FileTime time = platform::FileTime::None)
         : request_(request),
+          stop_(std::move(stop)),
           time_(time),
           links_(request.mode == PlacementMode::Copy ? platform::Links::Follow
                                                      : platform::Links::AsLinks),
@@ -288,6 +290,7 @@ public:
     {
         const QByteArray& source = request.source;
         const QByteArray& destination = request.destination;
+        StopPoint();
         if (list_.names.empty())
             return;
         disk_ = platform::DiskOf(destination);
@@ -311,6 +314,13 @@ public:
     }
 
     const FileList& List() const { return list_; }
+
+    // Where the run may stop: throws Stopped when it was asked to.
+    void StopPoint() const
+    {
+        if (stop_.stop_requested())
+            throw Stopped();
+    }
 
     // Looks file `index` up, or takes what the look-up before the run found; false when the file
     // is gone.
@@ -355,6 +365,7 @@ public:
                     recording = std::async(std::launch::async, [this, &ahead] { Record(ahead); });
             }
             for (size_t k = 0; k < batch.placements.size(); ++k) {
+                StopPoint();
                 const qint64 index = planned + qint64(k);
                 if (placer_.Place(index, batch.placements[k], batch.aims[k]) && journal_)
                     journal_->Placed(index, 0, 0);
@@ -393,6 +404,7 @@ private:
         std::set<std::pair<quint64, quint64>> counted;
         facts_.resize(list_.names.size());
         for (size_t i = 0; i < list_.names.size(); ++i) {
+            StopPoint();
             const QByteArray path = list_.PathOf(list_.names[i]);
             platform::FileFacts facts;
             try {
@@ -524,6 +536,7 @@ private:
     }
 
     const SplitRequest& request_;
+    const std::stop_token stop_;
     const platform::FileTime time_;
     // A move takes a link itself, so a link is decided by what it is, not by where it leads.
     const platform::Links links_;
@@ -590,10 +603,11 @@ platform::FileTime TimeOf(DateKind kind)
     return platform::FileTime::Modified;
 }
 
-void SplitBySize(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
+void SplitBySize(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+                 const std::stop_token& stop)
 {
     const qint64 limit = request.limit;
-    SplitPass pass(request, observer, journal, true);
+    SplitPass pass(request, observer, journal, stop, true);
     FolderCounter counter;
     qint64 total = 0;
     pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
@@ -611,10 +625,11 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
     });
 }
 
-void SplitByAmount(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
+void SplitByAmount(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+                   const std::stop_token& stop)
 {
     const qint64 limit = request.limit;
-    SplitPass pass(request, observer, journal, false);
+    SplitPass pass(request, observer, journal, stop, false);
     FolderCounter counter;
     qint64 count = 0;
     pass.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
@@ -630,28 +645,43 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
 
 // The capture times of a folder's files, read before the first placement: reading them is most
 // of a split by the date taken, so the files are read side by side on every core; the run then
-// decides and places in the listing's order.
+// decides and places in the listing's order. The observer hears how far the reading is from the
+// run's own thread, which reads too; a stop ends every reader before its next file, and the
+// reading with Stopped.
 class CaptureTimes {
 public:
-    explicit CaptureTimes(const FileList& list)
+    CaptureTimes(const FileList& list, SplitObserver* observer, const std::stop_token& stop)
         : times_(list.names.size()), failures_(list.names.size())
     {
+        const qint64 files = qint64(times_.size());
         std::atomic<size_t> next = 0;
-        const auto read = [&] {
-            for (size_t i = next++; i < times_.size(); i = next++) {
+        std::atomic<qint64> read = 0;
+        const auto readFiles = [&](SplitObserver* reporter) {
+            for (size_t i = next++; i < times_.size() && !stop.stop_requested(); i = next++) {
                 try {
                     times_[i] = media::ReadCaptureTime(list.PathOf(list.names[i]));
                 } catch (...) {
                     failures_[i] = std::current_exception();
                 }
+                const qint64 done = ++read;
+                if (reporter)
+                    reporter->ReadingCaptureDates(done, files);
             }
         };
+        if (observer)
+            observer->ReadingCaptureDates(0, files);
         const size_t threads =
             std::min<size_t>(std::max(1U, std::thread::hardware_concurrency()), times_.size());
-        std::vector<std::jthread> pool;
-        for (size_t t = 1; t < threads; ++t)
-            pool.emplace_back(read);
-        read();
+        {
+            std::vector<std::jthread> pool;
+            for (size_t t = 1; t < threads; ++t)
+                pool.emplace_back(readFiles, nullptr);
+            readFiles(observer);
+        }
+        if (stop.stop_requested())
+            throw Stopped();
+        if (observer && files > 0)
+            observer->ReadingCaptureDates(files, files);
     }
 
     // The capture time of file `index`; none where it has none. Throws what its reading met: a
@@ -668,14 +698,15 @@ private:
     std::vector<std::exception_ptr> failures_;
 };
 
-void SplitByDate(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
+void SplitByDate(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+                 const std::stop_token& stop)
 {
-    SplitPass pass(request, observer, journal, true, TimeOf(request.dateKind));
+    SplitPass pass(request, observer, journal, stop, true, TimeOf(request.dateKind));
     DateFolders folders(request.dateFormat, CurrentRegionalSettings());
     const platform::LocalClock clock;
     std::optional<CaptureTimes> taken;
     if (request.dateKind == DateKind::Taken)
-        taken.emplace(pass.List());
+        taken.emplace(pass.List(), observer, stop);
     pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
         if (!pass.LookUp(index, path, facts))
@@ -702,17 +733,20 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
 
 }  // namespace
 
-void SplitFolder(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal)
+Stopped::Stopped() : Error(QStringLiteral("The split was stopped.")) {}
+
+void SplitFolder(const SplitRequest& request, SplitObserver* observer, PlacementJournal* journal,
+                 std::stop_token stop)
 {
     switch (request.type) {
     case SplitType::BySize:
-        SplitBySize(request, observer, journal);
+        SplitBySize(request, observer, journal, stop);
         return;
     case SplitType::ByAmount:
-        SplitByAmount(request, observer, journal);
+        SplitByAmount(request, observer, journal, stop);
         return;
     case SplitType::ByDate:
-        SplitByDate(request, observer, journal);
+        SplitByDate(request, observer, journal, stop);
         return;
     }
 }

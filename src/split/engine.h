@@ -3,9 +3,11 @@
 // The split engine: places every file of the top level of a source folder, by copying or by
 // moving, in numbered or dated sub-folders of a destination folder. The first failure ends a run
 // with an Error, which names the file (or folder) it is about in its path(); what was placed
-// before stays placed. Paths are bytes, as the system names files; the folder names that a date
-// format gives are text, written as UTF-8.
+// before stays placed. A run asked to stop ends between two placements, with Stopped. Paths are
+// bytes, as the system names files; the folder names that a date format gives are text, written as
+// UTF-8.
 
+#include "core/error.h"
 #include "platform/files.h"
 #include "split/splitrequest.h"
 
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <stop_token>
 #include <vector>
 
 // What a dry run found it would do, told at its end.
@@ -37,6 +40,9 @@ class SplitObserver {
 public:
     virtual ~SplitObserver() = default;
     virtual void Started(qint64 fileCount) {}
+    // A split by the date taken reads every file's capture date before it decides any: `read` of
+    // the `files` are read. Told often while the reading lasts, and once all are read.
+    virtual void ReadingCaptureDates(qint64 read, qint64 files) {}
     // `bytes` is the file's size where the run knows it (size and date splits, and copies), else 0.
     virtual void Placed(const QByteArray& source, const QByteArray& target, qint64 bytes) {}
     // While the bytes of `source` are copied (a copy, or a move to another file system): how many
@@ -91,9 +97,18 @@ public:
     virtual void Placed(qint64 index, quint64 device, quint64 inode) = 0;
 };
 
+// What a run throws when it was asked to stop: it ended between two placements (or before the
+// first), and everything placed stays placed.
+class Stopped final : public Error {
+public:
+    Stopped();
+};
+
 // Runs `request`: the split of its type, or with its dryRun only its plan. `observer`, where
 // given, hears of every placement; `journal`, where given (real runs only), records each placement
 // before it is made. A copy, or a move to another file system, does not start when its files do
-// not fit in the free space of the destination's disk.
+// not fit in the free space of the destination's disk. A stop asked through `stop` (from any
+// thread) ends the run before its next placement, and the reading of capture dates at once, with
+// Stopped; a file being copied is copied whole first.
 void SplitFolder(const SplitRequest& request, SplitObserver* observer = nullptr,
-                 PlacementJournal* journal = nullptr);
+                 PlacementJournal* journal = nullptr, std::stop_token stop = {});

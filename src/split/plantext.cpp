@@ -5,6 +5,10 @@
 
 #include <QLocale>
 
+#include <functional>
+#include <queue>
+#include <utility>
+
 namespace {
 
 QString Word(Words words, const QString& english)
@@ -56,6 +60,23 @@ void PlanRecorder::Placed(const QByteArray& source, const QByteArray& target, qi
 void PlanRecorder::Summary(const PlanSummary& summary)
 {
     summary_ = summary;
+}
+
+std::vector<qint64> PlanRecorder::LongestLines(qsizetype count) const
+{
+    // The longest so far, shortest first: a new line takes the shortest one's place.
+    using Length = std::pair<qint64, qint64>;  // bytes, index
+    std::priority_queue<Length, std::vector<Length>, std::greater<>> longest;
+    for (qint64 index = 0; index < Count(); ++index) {
+        const qint64 end = index + 1 < Count() ? starts_[size_t(index + 1)] : paths_.size();
+        longest.emplace(end - starts_[size_t(index)], index);
+        if (qsizetype(longest.size()) > count)
+            longest.pop();
+    }
+    std::vector<qint64> indexes;
+    for (; !longest.empty(); longest.pop())
+        indexes.push_back(longest.top().second);
+    return indexes;
 }
 
 QString PlanRecorder::Line(qint64 index) const

@@ -35,6 +35,9 @@ public:
     qint64 Count() const { return qint64(starts_.size()); }
     // Line `index` (0 to Count() - 1) as PlanLine gives it.
     QString Line(qint64 index) const;
+    // The indexes of the `count` lines whose paths take the most bytes (all where there are no
+    // more), found without making a line.
+    std::vector<qint64> LongestLines(qsizetype count) const;
     // Heard at the end of a dry run that foresaw no failure.
     const std::optional<PlanSummary>& Heard() const { return summary_; }
 

@@ -25,7 +25,9 @@ inline void KeepUpdateCheckLocal(const QString& configFolder)
 template <typename Test>
 int RunMainWindowTest(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, with the screen a test may give it ("offscreen:configfile=...").
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QStringLiteral("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitApplication();
     const QTemporaryDir config;

@@ -10,9 +10,11 @@
 #include "core/identity.h"
 #include "desktop/modalanswer.h"
 #include "desktop/testdesktop.h"
+#include "history/runstore.h"
 #include "lang/language.h"
 #include "localonline.h"
 #include "media/fixtures.h"
+#include "platform/safecopy_linux.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -34,6 +36,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
@@ -46,6 +50,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -187,8 +192,12 @@ private slots:
     {
         QCOMPARE(form->menuBar()->actions().size(), 2);
         QCOMPARE(form->File1->title(), QStringLiteral("File"));
-        const QList<QAction*> file = {form->Preview1, form->UndoLastSplit1, form->N1, form->Exit1};
+        const QList<QAction*> file = {form->Preview1, form->UndoLastSplit1, form->Stop1, form->N1,
+                                      form->Exit1};
         QCOMPARE(form->File1->actions(), file);
+        QCOMPARE(form->Stop1->text(), QStringLiteral("Stop"));
+        QCOMPARE(form->Stop1->shortcut(), QKeySequence(Qt::Key_Escape));
+        QVERIFY(!form->Stop1->isEnabled());  // nothing runs
         QCOMPARE(form->Preview1->text(), QStringLiteral("Preview..."));
         QVERIFY(form->Preview1->isEnabled());
         QCOMPARE(form->UndoLastSplit1->text(), QStringLiteral("Undo Last Split"));
@@ -1120,6 +1129,51 @@ private slots:
                               QStringLiteral("/1/caf\\xE9.txt"));
     }
 
+    // A row of the preview longer than the first one is shown whole: the rows are as wide as the
+    // widest, and the horizontal scroll bar reaches its end; so is the stop at the plan's end.
+    void previewReachesTheEndOfEveryRow_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("longest");
+        const QString stop = QStringLiteral("/photos/") + QString(300, u'w') +
+                             QStringLiteral(".jpg: Permission denied");
+        QTest::newRow("a later placement") << QString() << 500;
+        QTest::newRow("the stop") << stop << 1000;
+    }
+
+    void previewReachesTheEndOfEveryRow()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, longest);
+        auto plan = std::make_unique<PlanRecorder>();
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray name = i == 500 ? "long-" + QByteArray(200, 'm') + ".jpg"
+                                             : "f" + QByteArray::number(i) + ".jpg";
+            plan->Placed("/photos/" + name, "/sorted/1/" + name, 1);
+        }
+        TPreviewForm preview(std::move(plan), failure, nullptr);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QListView* list = preview.List1;
+        const QModelIndex row = list->model()->index(longest, 0);
+        const int textWidth = list->fontMetrics().horizontalAdvance(row.data().toString());
+        QVERIFY2(list->visualRect(row).width() >= textWidth,
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(list->visualRect(row).width()).arg(textWidth)));
+        QScrollBar* across = list->horizontalScrollBar();
+        QVERIFY(across->isVisible());
+        QVERIFY(across->maximum() + list->viewport()->width() >= textWidth);
+        // Scrolled to its end, the row's last characters show, not an ellipsis.
+        list->scrollTo(row);
+        across->setValue(across->maximum());
+        const QRect shown = list->visualRect(row);
+        QVERIFY(shown.right() <= list->viewport()->width() + 1);
+        if (const QString pictures = qEnvironmentVariable("PLARION_WINDOW_PICTURES");
+            !pictures.isEmpty())
+            preview.grab().save(pictures + QStringLiteral("/preview-scrolled-") +
+                                QString::number(longest) + QStringLiteral(".png"));
+    }
+
     // Files that would not fit: the preview warns, and its Split is not offered.
     void previewWarnsWhenTheFilesDoNotFit()
     {
@@ -1237,6 +1291,144 @@ private slots:
     }
 
     // Closing during a run waits for its end, says so meanwhile, then closes.
+    // A split stopped by Escape or by File > Stop ends after the file at hand: what it placed
+    // stays placed, without an error box, the journal says it was stopped, and Undo Last Split
+    // takes it back. While the run lasts only the menu bar takes input, with File > Stop alone in
+    // it to choose.
+    void stopEndsARunAfterTheFileAtHand_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("File > Stop") << true;
+    }
+
+    void stopEndsARunAfterTheFileAtHand()
+    {
+        QFETCH(bool, byMenu);
+        ShowActive();
+        PrepareFolders();
+        // The run waits within its second file's copy until the stop has been asked for.
+        QSemaphore reached;
+        QSemaphore resume;
+        std::atomic<int> copies = 0;
+        platform::detail::copyStageHook = [&](platform::detail::CopyStage stage) {
+            if (stage == platform::detail::CopyStage::DataCopied && ++copies == 2) {
+                reached.release();
+                resume.acquire();
+            }
+        };
+        QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
+        QTest::keyClick(form->Button5, Qt::Key_Return, Qt::NoModifier);
+        QTRY_COMPARE(reached.available(), 1);
+        QVERIFY(form->IsSplitting());
+        QVERIFY(form->Stop1->isEnabled());
+        if (byMenu) {
+            QMenuBar* bar = form->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(form->File1->menuAction()).center());
+            QTRY_VERIFY(form->File1->isVisible());
+            for (QAction* item : {form->Preview1, form->UndoLastSplit1, form->Exit1})
+                QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+            QVERIFY(!form->Help1->isEnabled());
+            QTest::mouseClick(form->File1, Qt::LeftButton, {},
+                              form->File1->actionGeometry(form->Stop1).center());
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QVERIFY(!form->Stop1->isEnabled());
+        QVERIFY2(form->StatusBar1->currentMessage().endsWith(
+                     QStringLiteral(" - stopping after the file at hand")),
+                 qPrintable(form->StatusBar1->currentMessage()));
+        resume.release();
+        QVERIFY(ended.wait(20000));
+        platform::detail::copyStageHook = nullptr;
+        QCOMPARE(form->StatusBar1->currentMessage(),
+                 QStringLiteral("Stopped: 2 of 3 files placed."));
+        QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        const HistoryEntry run = FindRunToUndo();
+        QCOMPARE(run.run.outcome, RunOutcome::Stopped);
+        QCOMPARE(run.run.placed, 2);
+        QVERIFY(form->Exit1->isEnabled() && form->Help1->isEnabled());
+        QVERIFY(!form->Stop1->isEnabled());
+
+        QVERIFY(form->UndoLastSplit1->isEnabled());
+        QSignalSpy undone(form.get(), &TAppForm::UndoEnded);
+        desktop->answers = {true};
+        form->UndoLastSplit1->trigger();
+        QVERIFY(undone.wait(20000));
+        QVERIFY(!QDir(destination).exists());
+        QCOMPARE(QDir(source).entryList(QDir::Files).size(), 3);
+    }
+
+    // A preview stops at once, by Escape or by closing the window, and shows no plan: the window
+    // is idle again, or gone.
+    void previewStopsAtOnce_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    void previewStopsAtOnce()
+    {
+        QFETCH(bool, byClosing);
+        ShowActive();
+        PrepareFolders();
+        bool asked = false;
+        // The first line of the preview comes before its worker starts.
+        connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(),
+                [&](const QString& text) {
+                    if (asked || !text.startsWith(QStringLiteral("Preview: reading")))
+                        return;
+                    asked = true;
+                    if (byClosing)
+                        QVERIFY(!form->close());
+                    else
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                });
+        bool shown = false;
+        WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) {
+            shown = true;
+            preview->Button2->click();
+        });
+        QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
+        form->Preview1->trigger();
+        QVERIFY(asked);
+        QVERIFY(previewed.wait(20000));
+        QTest::qWait(50);
+        QVERIFY(!shown);
+        QVERIFY(!form->IsSplitting());
+        QCOMPARE(form->isVisible(), !byClosing);
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Preview stopped."));
+        QVERIFY(desktop->events.isEmpty());
+        QVERIFY(!QDir(destination).exists());
+    }
+
+    // A preview by the date taken tells the reading of the capture dates before it plans.
+    void previewTellsTheReadingOfCaptureDates()
+    {
+        PrepareFolders();
+        QFile photo(source + QStringLiteral("/photo.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(mediatest::Jpeg({"2019:12:31 23:59:58"}));
+        photo.close();
+        form->PageControl1->setCurrentIndex(2);
+        form->RadioButton4->click();
+        QStringList lines;
+        connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(),
+                [&](const QString& text) { lines << text; });
+        WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) { preview->Button2->click(); });
+        QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
+        form->Preview1->trigger();
+        QVERIFY(previewed.wait(20000));
+        const qsizetype reading = lines.indexOf(QStringLiteral("Reading capture dates: 0 of 4"));
+        QVERIFY2(reading > 0, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.first(), QStringLiteral("Preview: reading the source folder..."));
+        QCOMPARE(lines.last(), QStringLiteral("Preview: 4 files planned."));
+    }
+
     void closeDuringARunClosesAfterIt()
     {
         form->show();

@@ -1,6 +1,8 @@
 // Every window of the desktop program in every shipped language: no text is cut, its accents and
-// dots included, no control runs into another, and every control stays inside its parent. Run as
-// it is with the design font, and by test-windowfit-fallback-font with a font set that lacks it.
+// dots included, no control runs into another, every control stays inside its parent, and the
+// window fits its screen. Run on a screen of 1024x768 with the design font, by
+// test-windowfit-fallback-font with a font set that lacks it, and by test-windowfit-scale-1.5 and
+// -2 at those scales.
 
 #include "about/aboutbox.h"
 #include "app/appform.h"
@@ -23,6 +25,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -189,7 +193,9 @@ QStringList Problems(QWidget* window)
         if (const QString problem = TextProblem(control); !problem.isEmpty())
             problems << name + QStringLiteral(": ") + problem;
         const QWidget* parent = control->parentWidget();
-        if (!parent->rect().contains(control->geometry()))
+        // What a scroll area holds is meant to be larger than its view.
+        const bool scrolled = qobject_cast<const QScrollArea*>(parent->parentWidget()) != nullptr;
+        if (!scrolled && !parent->rect().contains(control->geometry()))
             problems << name + QStringLiteral(" runs out of ") + parent->objectName();
         for (QWidget* other : controls) {
             if (other == control || other->parentWidget() != parent || other < control ||
@@ -213,6 +219,9 @@ QStringList OpenListProblems(QComboBox* list)
         return {QStringLiteral("the list does not open")};
     const QRect viewport = view->viewport()->rect();
     const QImage picture = view->viewport()->grab().toImage();
+    // The picture has the screen's pixels: at a scale above 1 more than the rows' coordinates.
+    const qreal scale = picture.devicePixelRatio();
+    const auto pixel = [&](int x, int y) { return picture.pixel(int(x * scale), int(y * scale)); };
     QStringList problems;
     for (int row = 0; row < list->count(); ++row) {
         const QRect place = view->visualRect(view->model()->index(row, 0));
@@ -225,9 +234,9 @@ QStringList OpenListProblems(QComboBox* list)
         }
         for (const int y : {place.top(), place.bottom()}) {
             // The background as the line shows it past the text (a selected row's is shaded).
-            const QRgb background = picture.pixel(place.right() - 2, y);
+            const QRgb background = pixel(place.right() - 2, y);
             for (int x = place.left() + kTextLeft; x < place.right() - 1; ++x) {
-                if (picture.pixel(x, y) != background) {
+                if (pixel(x, y) != background) {
                     problems << name + QStringLiteral(" touches the edge of its row");
                     break;
                 }
@@ -323,8 +332,18 @@ private slots:
         if (auto* dialog = qobject_cast<TTranslateForm*>(checked))
             problems << OpenListProblems(dialog->ComboBox1);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
-        // The window fits on the smallest screen the program is made for.
+        // The window fits on the smallest screen the program is made for, at every scale: the
+        // tests run on a screen of 1024x768 at the scales 1, 1.5 and 2.
         QVERIFY(checked->width() <= 1024 && checked->height() <= 720);
+        const QRect room = checked->screen()->availableGeometry();
+        QVERIFY2(room.contains(checked->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4 on a screen of %5x%6")
+                                .arg(checked->frameGeometry().width())
+                                .arg(checked->frameGeometry().height())
+                                .arg(checked->frameGeometry().x())
+                                .arg(checked->frameGeometry().y())
+                                .arg(room.width())
+                                .arg(room.height())));
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -502,6 +503,126 @@ TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)
     const Result again = RunCli({"undo"});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_TRUE(again.out.endsWith(" has already been undone; nothing to do.\n"));
+}
+
+// ---- Ctrl+C ----
+
+// Starts plarion-cli with `args`, its stdout to `out` and its stderr to `err`; returns its pid.
+pid_t StartCli(const std::vector<QByteArray>& args, int out, int err)
+{
+    const QByteArray program = QFile::encodeName(platform::ExecutableFolder()) + "plarion-cli";
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status of `pid`, once it has ended; -1 where a signal ended it.
+int ExitStatus(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Many files with long names, so that a plan of them outgrows a pipe many times over.
+Path ManyFiles(const Path& root, int count)
+{
+    const Path folder = root + "/many";
+    if (!MakePath(folder))
+        return {};
+    for (int i = 0; i < count; ++i)
+        WriteFile(folder + "/n" + Path::number(i).rightJustified(5, '0') + Path(150, 'x'), "");
+    return folder;
+}
+
+// SIGTERM during a dry run: plarion-cli waits on a full pipe in the middle of its plan when the
+// signal comes, writes what it planned until the stop, says that it stopped and exits with 130;
+// nothing is touched.
+TEST_F(CliRun, ASignalStopsADryRunCleanly)
+{
+    constexpr int kFiles = 10000;
+    const Path source = ManyFiles(dir_.path(), kFiles);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    char errPath[] = "/tmp/plarion-cli-err-XXXXXX";
+    const int err = mkstemp(errPath);
+    const pid_t pid = StartCli(
+        {"split", "--by", "amount", "--limit", "100000", "--dry-run", source, dest_}, fds[1], err);
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    // The first bytes of the plan: the run has planned its first piece, and waits for the pipe.
+    QByteArray out(1, '\0');
+    ASSERT_EQ(read(fds[0], out.data(), 1), 1);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    close(fds[0]);
+    EXPECT_EQ(ExitStatus(pid), 130);
+    close(err);
+    const QByteArray error = ReadFile(errPath);
+    unlink(errPath);
+    EXPECT_EQ(error, "plarion-cli: The split was stopped.\n");
+    const qsizetype lines = out.count('\n');
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, kFiles);
+    EXPECT_FALSE(out.contains(" free on the destination"));
+    EXPECT_FALSE(Exists(dest_));
+}
+
+// Ctrl+C during a real run: it ends between two placements with its journal closed as stopped,
+// exits with 130, and the undo puts every file back.
+TEST_F(CliRun, CtrlCStopsARunCleanlyAndTheUndoTakesItBack)
+{
+    constexpr int kFiles = 10000;
+    const Path source = ManyFiles(dir_.path(), kFiles);
+    char outPath[] = "/tmp/plarion-cli-out-XXXXXX";
+    const int out = mkstemp(outPath);
+    char errPath[] = "/tmp/plarion-cli-err-XXXXXX";
+    const int err = mkstemp(errPath);
+    const pid_t pid =
+        StartCli({"split", "--by", "amount", "--limit", "100000", "--mode", "move", source, dest_},
+                 out, err);
+    ASSERT_GT(pid, 0);
+    // The first folder is there once the first file is placed.
+    bool ended = false;
+    while (!Exists(dest_ + "/1") && !ended) {
+        siginfo_t info{};
+        ended =
+            waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        usleep(1000);
+    }
+    ASSERT_FALSE(ended);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    EXPECT_EQ(ExitStatus(pid), 130);
+    close(out);
+    close(err);
+    EXPECT_EQ(ReadFile(errPath), "plarion-cli: The split was stopped.\n");
+    unlink(outPath);
+    unlink(errPath);
+    const qsizetype placed = Entries(dest_ + "/1").size();
+    EXPECT_GT(placed, 0);
+    EXPECT_LT(placed, kFiles);
+    EXPECT_EQ(Entries(source).size() + placed, kFiles);
+    const QByteArray row = OnlyRunRow(RunCli({"history"}));
+    EXPECT_TRUE(row.startsWith("move amount " + QByteArray::number(placed) + " stopped no "))
+        << row.toStdString();
+
+    const Result undo = RunCli({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_EQ(Entries(source).size(), kFiles);
+    EXPECT_FALSE(Exists(dest_));
 }
 
 TEST_F(CliRun, UndoKeepsWhatItCannotPutBackAndExitsOne)

@@ -13,6 +13,7 @@
 #include "media/fixtures.h"
 #include "split/split_testing.h"
 
+#include <stop_token>
 #include <utility>
 
 namespace {
@@ -285,6 +286,44 @@ TEST_F(Undo, KeepsTheFolderThatWasThereAndWhatOthersPutInIt)
     const Tree after = Snapshot(destination);
     EXPECT_EQ(Names(after), "/1/ /1/mine ");
     EXPECT_EQ(ReadFile(destination + "/1/mine"), "not the run's");
+}
+
+// A run stopped on request ends between two placements: its journal closes as stopped, with the
+// files it placed, and the undo takes exactly those back.
+TEST_F(Undo, AStoppedRunIsRecordedAsStoppedAndUndone)
+{
+    MakeFiles(40);
+    const Tree before = Snapshot(source);
+    std::stop_source stop;
+    struct StopAfter final : SplitObserver {
+        std::stop_source& stop;
+        qint64 placed = 0;
+        explicit StopAfter(std::stop_source& s) : stop(s) {}
+        void Placed(const QByteArray&, const QByteArray&, qint64) override
+        {
+            if (++placed == 25)  // within the run's second batch
+                stop.request_stop();
+        }
+    } observer(stop);
+    EXPECT_EQ(ErrorOf([&] {
+                  SplitWithJournal(RequestOf(SplitType::ByAmount, source, destination, 10,
+                                             Settings(PlacementMode::Move)),
+                                   &observer, stop.get_token());
+              }),
+              QStringLiteral("The split was stopped."));
+    EXPECT_EQ(observer.placed, 25);
+    EXPECT_EQ(Entries(source).size(), 15);
+
+    const HistoryEntry run = FindRunToUndo();
+    EXPECT_EQ(run.run.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(run.run.placed, 25);
+    EXPECT_EQ(run.run.failure, QStringLiteral("The split was stopped."));
+    EXPECT_TRUE(CanUndo(run));
+    const UndoOutcome outcome = UndoRun(run, false);
+    EXPECT_EQ(outcome.movedBack, 25);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(Snapshot(source), before);
+    EXPECT_FALSE(Exists(destination));
 }
 
 // A split by the date taken is journalled, listed and undone as the other kinds are; its journal

@@ -107,6 +107,9 @@ const QStringList kKeys{
     u"%1 of them without extended attributes that the destination refused."_s,
     u"Preview: 1 file planned."_s,
     u"Preview: %1 files planned."_s,
+    u"Reading capture dates: %1 of %2"_s,
+    u"stopping after the file at hand"_s,
+    u"Preview stopped."_s,
     u"Undoing: %1 of %2 placements"_s,
     u"Undo stopped."_s,
     u"the window closes when the split has ended"_s,
@@ -153,7 +156,7 @@ const QStringList kKeys{
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 89);
+    EXPECT_EQ(kKeys.size(), 92);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 

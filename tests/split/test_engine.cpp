@@ -20,6 +20,8 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 namespace {
@@ -287,6 +289,63 @@ TEST_F(SplitTest, HiddenFilesAreSplitAndSubFoldersLeftAlone)
     SplitFolder(RequestOf(SplitType::ByAmount, Source(), Destination(), 10, {}));
     EXPECT_EQ(DestinationTree(), T({{"1", {".hidden", "Ärger.txt"}}}));
     EXPECT_TRUE(Exists(Source() + "/sub/inner"));
+}
+
+// ---- A stop ----
+
+// A stop asked for during a run ends it before the next placement, whatever the strategy, copying
+// or moving, and in a dry run: what was placed stays placed, and nothing after it is touched. A
+// stop asked for before the run places nothing and makes no folder.
+TEST_F(SplitTest, AStopEndsTheRunBetweenTwoPlacements)
+{
+    struct Case {
+        const char* label;
+        SplitType type;
+        qint64 limit;
+        const char* mode;
+        bool dryRun;
+    };
+    const Case cases[] = {{"copy by size", SplitType::BySize, 25, "copy", false},
+                          {"move by amount", SplitType::ByAmount, 2, "move", false},
+                          {"move by date", SplitType::ByDate, 0, "move", false},
+                          {"dry run", SplitType::ByAmount, 2, "move", true}};
+    const std::set<Path> all = {"a", "b", "c", "d", "e", "f"};
+    for (const Case& c : cases) {
+        for (const size_t stopAfter : {0, 3}) {
+            SCOPED_TRACE(std::string(c.label) + ", stopped after " + std::to_string(stopAfter));
+            RemoveTree(Destination());
+            MakeFiles(std::vector<qint64>(all.size(), 10));
+            std::stop_source stop;
+            if (stopAfter == 0)
+                stop.request_stop();
+            CallbackObserver observer;
+            observer.onPlaced = [&](const Path&, const Path&) {
+                if (observer.placed.size() == stopAfter)
+                    stop.request_stop();
+            };
+            SplitRequest request =
+                RequestOf(c.type, Source(), Destination(), c.limit, Mode(c.mode));
+            request.dryRun = c.dryRun;
+            EXPECT_EQ(
+                ErrorAndPathOf([&] { SplitFolder(request, &observer, nullptr, stop.get_token()); }),
+                QStringLiteral("The split was stopped."));
+            EXPECT_EQ(observer.placed.size(), stopAfter);
+            std::set<Path> placed;
+            for (const auto& [folder, names] : DestinationTree())
+                placed.insert(names.begin(), names.end());
+            const std::set<Path> first = {"a", "b", "c"};
+            EXPECT_EQ(placed, c.dryRun || stopAfter == 0 ? std::set<Path>() : first);
+            if (stopAfter == 0 || c.dryRun) {
+                EXPECT_FALSE(Exists(Destination()));
+            }
+            std::set<Path> left = all;
+            if (!c.dryRun && QByteArray(c.mode) == "move") {
+                for (const Path& name : placed)
+                    left.erase(name);
+            }
+            EXPECT_EQ(SourceFiles(), left);
+        }
+    }
 }
 
 // ---- Names are bytes ----

@@ -21,7 +21,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,12 @@ std::map<Path, Path> PlacedUnder(const Path& root)
 // What a dry run told at its end.
 struct SummaryKeeper final : SplitObserver {
     void Summary(const PlanSummary& s) override { summary = s; }
+    void ReadingCaptureDates(qint64 read, qint64 files) override
+    {
+        reading.emplace_back(read, files);
+        if (onReading)
+            onReading();
+    }
     void Started(qint64) override
     {
         if (onStarted)
@@ -83,7 +92,9 @@ struct SummaryKeeper final : SplitObserver {
     void Placed(const QByteArray&, const QByteArray&, qint64) override { ++placed; }
     std::optional<PlanSummary> summary;
     std::function<void()> onStarted;
+    std::function<void()> onReading;
     int placed = 0;
+    std::vector<std::pair<qint64, qint64>> reading;  // read, of files
 };
 
 class TakenSplit : public testing::Test {
@@ -235,6 +246,43 @@ TEST_F(TakenSplit, TheDryRunSummarySaysHowManyFilesHadNoCaptureDate)
     EXPECT_EQ(SummaryText(summary),
               first + QStringLiteral("\n37 of 1,204 files have no capture date; their "
                                      "modification time was used"));
+}
+
+// The reading of the capture dates, before the first placement, tells how far it is: from none
+// read on, never backwards, to all of them. A stop during the reading ends it at once: nothing is
+// placed, and the run ends with the stop.
+TEST_F(TakenSplit, TheReadingOfCaptureDatesTellsItsProgressAndStopsAtOnce)
+{
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        Put("p" + Path::number(i) + ".jpg", Jpeg({"2019:01:01 10:00:00"}));
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry" : "real");
+        SummaryKeeper observer;
+        SplitFolder(Request("yyyy-mm-dd", dryRun), &observer);
+        ASSERT_GE(observer.reading.size(), 2U);
+        EXPECT_EQ(observer.reading.front(), std::make_pair(qint64(0), qint64(kFiles)));
+        EXPECT_EQ(observer.reading.back(), std::make_pair(qint64(kFiles), qint64(kFiles)));
+        for (size_t i = 1; i < observer.reading.size(); ++i) {
+            EXPECT_LE(observer.reading[i - 1].first, observer.reading[i].first);
+            EXPECT_EQ(observer.reading[i].second, kFiles);
+        }
+        EXPECT_EQ(observer.placed, kFiles);
+        RemoveTree(destination_);
+
+        std::stop_source stop;
+        SummaryKeeper stopped;
+        stopped.onReading = [&] { stop.request_stop(); };
+        EXPECT_EQ(ErrorAndPathOf([&] {
+                      SplitFolder(Request("yyyy-mm-dd", dryRun), &stopped, nullptr,
+                                  stop.get_token());
+                  }),
+                  QStringLiteral("The split was stopped."));
+        // Each reader ends before its next file: the one that told of the start reads none.
+        EXPECT_EQ(stopped.reading.size(), 1U);
+        EXPECT_EQ(stopped.placed, 0);
+        EXPECT_FALSE(Exists(destination_));
+    }
 }
 
 // A file gone after the listing is passed over, as by the other date kinds; one that cannot be
