@@ -95,11 +95,12 @@ quint32 Le32(const unsigned char* p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-// The segments of the JPEG in `jpeg` up to its pixels: APP1 holds Exif or XMP.
+// The segments of the JPEG in `jpeg` up to its pixels, or up to the Exif block that dates it:
+// APP1 holds Exif or XMP.
 void Jpeg(Source& source, Region jpeg, Found& found)
 {
     qint64 at = jpeg.offset + 2;
-    for (int i = 0; i < kMaxSegments; ++i) {
+    for (int i = 0; i < kMaxSegments && !found.dated(); ++i) {
         unsigned char marker[4];
         if (jpeg.end() - at < 2 ||
             source.ReadAt(at, reinterpret_cast<char*>(marker), sizeof marker) < 2 ||
