@@ -1,10 +1,12 @@
-// The date split by the date taken: plarion-cli against exiftool on the same corpus of JPEGs and
-// of MP4 films, in the same run, after a check that both put every file in the same folder; and
-// the dry run by the date taken against the dry run by modification time.
+// The date split by the date taken: plarion-cli against exiftool on the same corpus of JPEGs
+// (small ones, and ones of a camera's size), and of MP4 films, in the same run, after a check that
+// both put every file in the same folder; and the dry run by the date taken against the dry run by
+// modification time on each corpus of JPEGs.
 //
-// usage: plarion-bench-taken [--work DIR] [--jpegs N] [--films N] [--dry-jpegs N] [--runs N]
-// Defaults: 10,000 JPEGs, 1,000 films, a dry run of 100,000 JPEGs, 3 runs. Give small sizes on a
-// busy machine to check the machinery.
+// usage: plarion-bench-taken [--work DIR] [--jpegs N] [--camera N] [--films N] [--dry-jpegs N]
+//                            [--runs N]
+// Defaults: 10,000 small JPEGs, 2,000 of a camera's size, 1,000 films, a dry run of 100,000 small
+// JPEGs, 3 runs. Give small sizes on a busy machine to check the machinery.
 
 #include "harness.h"
 #include "media/fixtures.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,12 +45,36 @@ long long CaptureOf(long i, long files)
     return kFirstCapture + (i / perDay) * 86400 + (i % perDay) * 86400 / perDay;
 }
 
-// JPEGs with distinct DateTimeOriginal: one made by exiv2, its date's bytes changed in each copy.
-void MakeJpegs(const fs::path& source, long files)
+const std::string kMarker = "2000:01:01 00:00:00";
+
+QByteArray ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A JPEG of a camera's size: 640x480 pixels of noise (about 300 KB), with a camera's Exif written
+// by exiftool: make, model, exposure, lens, GPS and a 160x120 thumbnail, DateTimeOriginal kMarker.
+QByteArray CameraJpeg(const fs::path& work)
+{
+    const fs::path model = work / "camera.jpg", thumb = work / "thumb.jpg";
+    Run({"convert", "-size", "640x480", "xc:", "+noise", "Random", "-quality", "85", model});
+    Run({"convert", model, "-resize", "160x120", thumb});
+    Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + kMarker,
+         "-CreateDate=" + kMarker, "-ModifyDate=" + kMarker, "-Make=Camera Maker",
+         "-Model=Camera 1", "-ExposureTime=1/250", "-FNumber=5.6", "-ISO=200", "-FocalLength=35",
+         "-LensModel=Lens 35mm F1.8", "-GPSLatitude=48.1", "-GPSLatitudeRef=N",
+         "-GPSLongitude=11.5", "-GPSLongitudeRef=E", "-ThumbnailImage<=" + thumb.string(), model});
+    return ReadAll(model);
+}
+
+// JPEGs with distinct DateTimeOriginal: `model` (whose date is kMarker), its date's bytes changed
+// in each copy.
+void MakeJpegs(const fs::path& source, long files, const QByteArray& model)
 {
     fs::create_directories(source);
-    const std::string marker = "2000:01:01 00:00:00";
-    const QByteArray model = mediatest::Jpeg({marker});
+    const std::string& marker = kMarker;
     const qsizetype at = model.indexOf(marker.c_str());
     if (at < 0)
         Fail("the model JPEG holds no date");
@@ -97,16 +124,18 @@ std::vector<std::string> Exiftool(const fs::path& source, const fs::path& dest, 
     return command;
 }
 
+// `model` is the JPEG of the corpus; the corpus is of films where it is empty.
 void Race(const std::string& cli, const fs::path& work, const std::string& what, long files,
-          bool films, int runs)
+          const QByteArray& model, int runs)
 {
     const fs::path source = work / "source", dest = work / "dest";
+    const bool films = model.isEmpty();
     fs::remove_all(source);
     fs::remove_all(dest);
     if (films)
         MakeFilms(source, files);
     else
-        MakeJpegs(source, files);
+        MakeJpegs(source, files, model);
     const auto reset = [&] {
         if (fs::exists(dest))
             MoveBack(dest, source);
@@ -134,18 +163,19 @@ void Race(const std::string& cli, const fs::path& work, const std::string& what,
     fs::remove_all(source);
 }
 
-void DryRuns(const std::string& cli, const fs::path& work, long files, int runs)
+void DryRuns(const std::string& cli, const fs::path& work, const std::string& what, long files,
+             const QByteArray& model, int runs)
 {
     const fs::path source = work / "source", dest = work / "dest";
     fs::remove_all(source);
-    MakeJpegs(source, files);
+    MakeJpegs(source, files, model);
     std::vector<Contender> contenders = {
         {"taken", CliTaken(cli, source, dest, "taken", true), {}},
         {"modified", CliTaken(cli, source, dest, "modified", true), {}}};
     bench::Race(contenders, runs, [] {});
     const double taken = Median(contenders[0].times), modified = Median(contenders[1].times);
-    printf("| dry run      | %7ld | %9.3f s | %9.3f s | %6.2fx | taken / modified |\n", files,
-           taken, modified, taken / modified);
+    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.2fx | taken / modified |\n", what.c_str(),
+           files, taken, modified, taken / modified);
     fs::remove_all(source);
 }
 
@@ -156,7 +186,7 @@ int main(int argc, char** argv)
     if (argc > 3 && strcmp(argv[1], "--measure") == 0)
         return Measure(argv);
     fs::path work = fs::temp_directory_path() / "plarion-bench-taken";
-    long jpegs = 10000, films = 1000, dryJpegs = 100000;
+    long jpegs = 10000, camera = 2000, films = 1000, dryJpegs = 100000;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
@@ -165,6 +195,8 @@ int main(int argc, char** argv)
             work = argv[++i];
         else if (opt == "--jpegs" && hasValue)
             jpegs = atol(argv[++i]);
+        else if (opt == "--camera" && hasValue)
+            camera = atol(argv[++i]);
         else if (opt == "--films" && hasValue)
             films = atol(argv[++i]);
         else if (opt == "--dry-jpegs" && hasValue)
@@ -182,9 +214,13 @@ int main(int argc, char** argv)
            getenv("TZ") ? getenv("TZ") : "local", runs);
     printf("| corpus       |   files | plarion-cli | exiftool    |  ratio | check |\n");
     printf("|---|--:|--:|--:|--:|---|\n");
-    Race(cli, work, "JPEG move", jpegs, false, runs);
-    Race(cli, work, "MP4 move", films, true, runs);
-    DryRuns(cli, work, dryJpegs, runs);
+    const QByteArray small = mediatest::Jpeg({kMarker});
+    const QByteArray large = CameraJpeg(work);
+    Race(cli, work, "JPEG move", jpegs, small, runs);
+    Race(cli, work, "camera move", camera, large, runs);
+    Race(cli, work, "MP4 move", films, {}, runs);
+    DryRuns(cli, work, "dry run", dryJpegs, small, runs);
+    DryRuns(cli, work, "camera dry", camera, large, runs);
     fs::remove_all(work);
     return 0;
 }

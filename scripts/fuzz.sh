@@ -21,6 +21,6 @@ for t in "${targets[@]}"; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   echo "== $t for ${seconds}s"
-  (cd build-fuzz && LSAN_OPTIONS=suppressions=../fuzz/lsan.supp "bin/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  (cd build-fuzz && "bin/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
       "corpus/$name" "${seeds[@]/#/../}")
 done

@@ -8,8 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev
   libimage-exiftool-perl fpart genisoimage rsync
-  libcurl4-openssl-dev
-  libexiv2-dev
+  libcurl4-openssl-dev zlib1g-dev
+  libexiv2-dev libheif-examples
   python3 openssl libbrotli1 libzstd1
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei

@@ -23,8 +23,3 @@ QString ProgramDataPath(const QString& executableFolder, const QString& name)
 {
     return BesideOrInstalled(executableFolder, PLARION_INSTALLED_DATA, name);
 }
-
-QString ProgramModulePath(const QString& executableFolder, const QString& name)
-{
-    return BesideOrInstalled(executableFolder, PLARION_INSTALLED_MODULES, name);
-}

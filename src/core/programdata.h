@@ -10,6 +10,3 @@
 // beside the executable when it is there, else in the installed data folder when it is there,
 // else beside the executable.
 QString ProgramDataPath(const QString& executableFolder, const QString& name);
-
-// The same for the module `name`, in the installed modules folder.
-QString ProgramModulePath(const QString& executableFolder, const QString& name);

@@ -4,18 +4,13 @@
 #include "media/capturetime.h"
 
 #include "core/error.h"
-#include "core/programdata.h"
 #include "media/datetext.h"
 #include "media/matroska.h"
 #include "media/moviebox.h"
 #include "media/photodates.h"
 #include "media/riff.h"
 #include "media/source.h"
-#include "platform/module.h"
-#include "platform/process.h"
 #include "platform/readfile.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -25,25 +20,8 @@ namespace {
 
 using namespace detail;
 
-class MemorySource : public Source {
-public:
-    explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
-    qint64 size() const override { return bytes_.size(); }
-    qint64 ReadAt(qint64 offset, char* data, qint64 length) override
-    {
-        if (offset < 0 || offset >= bytes_.size() || length <= 0)
-            return 0;
-        const qint64 take = std::min(length, bytes_.size() - offset);
-        std::memcpy(data, bytes_.data() + offset, size_t(take));
-        return take;
-    }
-
-private:
-    QByteArrayView bytes_;
-};
-
-// A file's failed read ends its bytes; the first failure is kept and thrown once exiv2 (which
-// must not see our exceptions) is done.
+// A file's failed read ends its bytes; the first failure is kept and thrown once the readers are
+// done, so that they deal with short reads only.
 class FileSource : public Source {
 public:
     explicit FileSource(const platform::ReadOnlyFile& file) : file_(file) {}
@@ -62,25 +40,10 @@ private:
     int err_ = 0;
 };
 
-using PhotoReader = decltype(&plarion_read_photo_dates);
-
-// The picture reader's module, loaded once, whichever thread comes first. A module that cannot be
-// loaded throws at every file, so that a split by the date taken stops and says why instead of
-// taking every picture's modification time.
-PhotoReader LoadedPhotoReader()
-{
-    static const PhotoReader read = reinterpret_cast<PhotoReader>(platform::ModuleSymbol(
-        QFile::encodeName(ProgramModulePath(platform::ExecutableFolder(),
-                                            QStringLiteral("plarion-photodates.so"))),
-        "plarion_read_photo_dates"));
-    return read;
-}
-
 std::optional<CaptureTime> Read(Source& source)
 {
-    CaptureTime photo;
-    if (LoadedPhotoReader()(&source, &photo))
-        return photo;
+    if (auto time = ReadPhotoDates(source))
+        return time;
     if (auto time = ReadMovieCreation(source))
         return time;
     if (auto time = ReadMatroskaDate(source))

@@ -4,63 +4,13 @@
 #include "media/moviebox.h"
 
 #include "media/datetext.h"
-
-#include <cstring>
+#include "media/isobox.h"
 
 namespace media::detail {
 namespace {
 
-// More boxes than any film has at one level; a file of tiny boxes stops here.
-constexpr int kMaxBoxes = 1024;
 // Seconds from 1904-01-01 00:00 UTC, where these headers count from, to 1970-01-01.
 constexpr qint64 kFrom1904 = 2082844800;
-
-quint32 Be32(const unsigned char* p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-quint64 Be64(const unsigned char* p)
-{
-    return quint64(Be32(p)) << 32 | Be32(p + 4);
-}
-
-struct Box {
-    char type[4] = {};
-    qint64 payload = 0;  // where its content starts
-    qint64 end = 0;      // where the next box starts
-};
-
-// The box whose header is at `at`, which must end by `limit`.
-bool ReadBox(Source& source, qint64 at, qint64 limit, Box& box)
-{
-    unsigned char header[16];
-    const qint64 got = source.ReadAt(at, reinterpret_cast<char*>(header), sizeof header);
-    if (got < 8 || limit - at < 8)
-        return false;
-    std::memcpy(box.type, header + 4, 4);
-    const quint32 size32 = Be32(header);
-    quint64 size = size32;
-    qint64 headerSize = 8;
-    if (size32 == 1) {
-        if (got < 16)
-            return false;
-        size = Be64(header + 8);
-        headerSize = 16;
-    } else if (size32 == 0) {
-        size = quint64(limit - at);  // runs to the end
-    }
-    if (size < quint64(headerSize) || size > quint64(limit - at))
-        return false;
-    box.payload = at + headerSize;
-    box.end = at + qint64(size);
-    return true;
-}
-
-bool Is(const Box& box, const char* type)
-{
-    return std::memcmp(box.type, type, 4) == 0;
-}
 
 // The creation time of a movie or track header: version 0 keeps it in 32 bits, version 1 in 64,
 // after the version and flags.

@@ -206,32 +206,6 @@ TEST_F(CliRun, SplitsByTheDateTaken)
     EXPECT_TRUE(Exists(dest_ + "/2001/a.txt"));
 }
 
-// The pictures' reader is a module loaded by the first split by the date taken. A copy of the
-// program without it still splits by the other kinds, and a split by the date taken stops before
-// placing anything, saying why, rather than taking every picture's modification time.
-TEST_F(CliRun, WithoutItsPictureReaderASplitByTheDateTakenStopsAndSaysWhy)
-{
-    const QByteArray lone = dir_.path() + "/bin/plarion-cli";
-    ASSERT_TRUE(MakePath(dir_.path() + "/bin"));
-    ASSERT_TRUE(QFile::copy(platform::ExecutableFolder() + QStringLiteral("plarion-cli"),
-                            QFile::decodeName(lone)));
-    WriteFile(source_ + "/photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
-
-    const Result taken = RunCli(
-        {"split", "--by", "date", "--date", "taken", "--mode", "move", source_, dest_}, {}, lone);
-    EXPECT_NE(taken.exitCode, 0);
-    EXPECT_TRUE(taken.err.contains("plarion-photodates.so\" cannot be loaded"))
-        << taken.err.toStdString();
-    EXPECT_FALSE(Exists(dest_));
-    EXPECT_EQ(Entries(source_).size(), 4);
-
-    const Result modified =
-        RunCli({"split", "--by", "date", "--date", "modified", "--mode", "move", source_, dest_},
-               {}, lone);
-    EXPECT_EQ(modified.exitCode, 0) << modified.err.toStdString();
-    EXPECT_TRUE(Entries(source_).empty());
-}
-
 TEST_F(CliRun, ErrorsGiveTheirTextAndStatus)
 {
     struct Case {

@@ -54,9 +54,6 @@ placed=$(cd "$work/out" && find . -type f | sort | tr '\n' ' ')
 [ "$placed" = "./1/a.txt ./1/b.txt ./2/c.txt " ] || fail "the split placed: $placed"
 [ "$(cat "$work/out/2/c.txt")" = c ] || fail "c.txt was not copied whole"
 [ "$(ls "$work/state/plarion/runs" | wc -l)" = 1 ] || fail "the run left no journal"
-# The pictures' reader, a module of its own in lib/.../plarion, loaded by a split by the date taken.
-[ -n "$(find "$usr/lib" -path '*/plarion/plarion-photodates.so')" ] ||
-  fail "the pictures' reader is not installed"
 plan=$("$usr/bin/plarion-cli" split --by date --date taken --dry-run "$work/in" "$work/taken")
 grep -q '^3 of 3 files have no capture date' <<<"$plan" || fail "the date taken's dry run says: $plan"
 

@@ -2,9 +2,12 @@
 
 #include "fixtures.h"
 
+#include <QProcess>
+
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace mediatest {
 namespace {
@@ -220,7 +223,7 @@ QByteArray Cr3(const std::string& date)
     return Box("ftyp", ftyp) + Box("moov", Box("uuid", canon + cmt1 + cmt2));
 }
 
-QByteArray Heif(const char* brand, const std::string& date)
+QByteArray Heif(const char* brand, const std::string& date, int pixelBytes)
 {
     QByteArray ftyp(brand);
     Be32(ftyp, 0);
@@ -250,8 +253,38 @@ QByteArray Heif(const char* brand, const std::string& date)
         return FullBox("meta", Box("hdlr", hdlr) + FullBox("iinf", iinf) + FullBox("iloc", iloc));
     };
     const qsizetype metaSize = meta(0).size();
-    const quint32 itemAt = quint32(head.size() + metaSize + 8);
-    return head + meta(itemAt) + Box("mdat", item);
+    const quint32 itemAt = quint32(head.size() + metaSize + 8 + pixelBytes);
+    return head + meta(itemAt) + Box("mdat", QByteArray(pixelBytes, '\x5A') + item);
+}
+
+QByteArray XmpJpeg(const QByteArray& packet)
+{
+    QByteArray jpeg("\xFF\xD8\xFF\xE1", 4);
+    const QByteArray header("http://ns.adobe.com/xap/1.0/\0", 29);
+    Be16(jpeg, quint16(2 + header.size() + packet.size()));
+    return jpeg + header + packet + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray XmpPacket(const QByteArray& descriptions)
+{
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+           descriptions + "\n</rdf:RDF>\n</x:xmpmeta>\n" + QByteArray(256, ' ') +
+           "\n<?xpacket end=\"w\"?>";
+}
+
+bool RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool ran = tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit &&
+                     tool.exitCode() == 0;
+    if (!ran)
+        std::fprintf(stderr, "%s %s: %s\n", qPrintable(program), qPrintable(arguments.join(u' ')),
+                     tool.readAll().constData());
+    return ran;
 }
 
 QByteArray Box(const char* type, const QByteArray& payload)

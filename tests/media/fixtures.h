@@ -4,6 +4,8 @@
 // and PNG; the rest is laid out byte by byte, as the formats' writers lay them out.
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <string>
 #include <utility>
@@ -46,8 +48,17 @@ QByteArray Orf(const std::string& date);
 QByteArray Rw2(const std::string& date);
 QByteArray Raf(const std::string& date);
 QByteArray Cr3(const std::string& date);
-// A HEIF picture with an Exif item (brand "heic", or "avif").
-QByteArray Heif(const char* brand, const std::string& date);
+// A HEIF picture with an Exif item (brand "heic", or "avif"), after `pixelBytes` of picture data.
+QByteArray Heif(const char* brand, const std::string& date, int pixelBytes = 0);
+
+// A JPEG whose one metadata block is the XMP packet `packet`.
+QByteArray XmpJpeg(const QByteArray& packet);
+// An XMP packet as writers wrap it, with `descriptions` (rdf:Description elements) inside.
+QByteArray XmpPacket(const QByteArray& descriptions);
+
+// Runs a tool of the field (convert, exiftool, heif-enc ...) to make a fixture; false, with what
+// it said on the test's log, where it fails.
+bool RunTool(const QString& program, const QStringList& arguments);
 
 // An ISO base media box.
 QByteArray Box(const char* type, const QByteArray& payload);

@@ -207,6 +207,23 @@ QByteArray HugeAtom(quint32 size32, quint64 size64)
     return film + huge + MovieHeader("mvhd", 0, kFilmTime);
 }
 
+// `bytes` with the 32-bit big-endian `value` at `offset` from the first `mark`.
+QByteArray Patched(QByteArray bytes, const char* mark, int offset, quint32 value)
+{
+    const qsizetype at = bytes.indexOf(mark) + offset;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    for (int i = 3; i >= 0; --i)
+        chunk.append(char((data.size() >> (8 * i)) & 0xFF));
+    return chunk + type + data + QByteArray(4, '\0');
+}
+
 const HostileCase kHostileCases[] = {
     HostileCase{"Empty", [] { return QByteArray(); }, std::nullopt},
     HostileCase{"NotAPicture", [] { return QByteArray("just some text\n"); }, std::nullopt},
@@ -270,6 +287,34 @@ const HostileCase kHostileCases[] = {
                 },
                 std::nullopt},
     HostileCase{"AviDateOfHugeLength", [] { return Avi(QByteArray(100000, '7')); }, std::nullopt},
+    HostileCase{"TiffDirectoryOfHugeCount",
+                [] {
+                    QByteArray tiff = TiffWithDate(kDate);
+                    tiff[8] = char(0xFF);
+                    tiff[9] = char(0xFF);
+                    return tiff;
+                },
+                std::nullopt},
+    HostileCase{"HeifItemBeyondTheFile",
+                [] { return Patched(Heif("heic", kDate), "iloc", 22, 0xFFFFFFF0); }, std::nullopt},
+    HostileCase{"HeifItemCountBeyondItsBox",
+                [] { return Patched(Heif("heic", kDate), "iloc", 8, 0x0001FFFF); }, std::nullopt},
+    HostileCase{"HeifExifOffsetBeyondItsItem",
+                [] { return Patched(Heif("heic", kDate), "mdat", 4, 0x7FFFFFFF); }, std::nullopt},
+    HostileCase{"PngChunkLargerThanFile",
+                [] { return Patched(Png({kDate}), "IHDR", -4, 0x7FFFFFFF); }, std::nullopt},
+    HostileCase{"PngHexExifInflatingBeyondItsBound",
+                [] {
+                    // 16 MB of hex digits in a few kilobytes.
+                    const QByteArray text = "\nexif\n 8000000\n" + QByteArray(16000000, '0');
+                    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                           PngChunk("zTXt", QByteArray("Raw profile type exif\0\0", 23) +
+                                                qCompress(text).mid(4)) +
+                           PngChunk("IEND", {});
+                },
+                std::nullopt},
+    HostileCase{"WebPChunkLargerThanFile",
+                [] { return Patched(WebP({kDate}), "VP8L", 4, 0x7FFFFFFF); }, std::nullopt},
     HostileCase{"TiffMagicAlone", [] { return QByteArray("II*\0", 4); }, std::nullopt},
     HostileCase{"JpegMarkersAlone", [] { return QByteArray("\xFF\xD8\xFF", 3); }, std::nullopt},
 };
