@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh -DPLARION_WERROR=ON
 bash scripts/check-format.sh
 python3 scripts/check-includes.py
+python3 scripts/check-layers.py
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
