@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when source files need each other, naming each cycle.
 
-A header and the .cpp file of its name are one unit; a unit needs the units whose headers its files
-include with quotes. Every cycle of units over src/ is printed; none may be left.
+A header, the .cpp file of its name and its system backend (NAME_linux.cpp) are one unit; a unit
+needs the units whose headers its files include with quotes. Every cycle of units over src/ is printed; none may be left.
 """
 import os
 import re
@@ -20,7 +20,8 @@ def files():
 
 
 def unit(path):
-    return os.path.splitext(path)[0]
+    stem = os.path.splitext(path)[0]
+    return stem[: -len("_linux")] if stem.endswith("_linux") else stem
 
 
 def graph():

@@ -12,6 +12,16 @@ fi
 folders=("$@")
 [[ ${#folders[@]} -gt 0 ]] || folders=(src tests bench)
 alternatives=$(IFS='|'; echo "${folders[*]%/}")
+# The libraries' headers are found through their include roots in the build (build/include/X/X is
+# src/X), and clang-tidy names them by that path.
+roots=()
+for folder in "${folders[@]%/}"; do
+    case "$folder" in
+        src) roots+=("$build/include/[a-z]+/[a-z]+") ;;
+        src/*) roots+=("$build/include/${folder#src/}/${folder#src/}") ;;
+    esac
+done
+[[ ${#roots[@]} -eq 0 ]] || alternatives+="|$(IFS='|'; echo "${roots[*]}")"
 # Headers are checked where they lie in the given folders, as part of the files that include them.
 output=$(run-clang-tidy -p "$build" -quiet -j "$(nproc)" \
     -header-filter="^$PWD/($alternatives)/.*\\.h\$" "^$PWD/($alternatives)/" 2>/dev/null || true)

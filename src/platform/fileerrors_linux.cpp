@@ -7,7 +7,7 @@
 #include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "platform/files.h"
+#include "platform/fileerrors.h"
 
 #include <cerrno>
 #include <cstring>

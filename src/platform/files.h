@@ -5,6 +5,7 @@
 // files: a name that is not valid UTF-8 is carried as it is, never decoded and encoded again.
 
 #include "core/error.h"
+#include "platform/fileerrors.h"
 #include "platform/localclock.h"
 
 #include <QByteArray>
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace platform {
-
-// The failure "The specified path was not found" where a folder that the path runs through is not
-// there, so that a caller can make the folder and try again.
-class MissingFolder : public Error {
-public:
-    using Error::Error;
-};
-
-// The failure "The specified file was not found" where the file to be placed is no longer there.
-class MissingFile : public Error {
-public:
-    using Error::Error;
-};
 
 // The names of the entries in the top level of `folder` that are to be split: regular files and
 // links to regular files, hidden ones included. Folders, links to folders and special files

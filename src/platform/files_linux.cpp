@@ -1,6 +1,6 @@
 // The file operations of the split engine on Linux: listing, look-up, file times, folders. The safe
-// copy and move are in safecopy_linux.cpp, the dry run's checks in placementcheck_linux.cpp, the
-// error texts in fileerrors_linux.cpp.
+// copy and move (CopyFileNoReplace, MoveFileNoReplace) are in safecopy_linux.cpp, the dry run's
+// checks in placementcheck_linux.cpp, the error texts in fileerrors_linux.cpp.
 
 #include "platform/files.h"
 
@@ -8,7 +8,6 @@
 #include "core/text.h"
 #include "platform/fileerrors_linux.h"
 #include "platform/filesystems_linux.h"
-#include "platform/safecopy_linux.h"
 
 #include <QChar>
 
@@ -423,28 +422,6 @@ void CreateDirectory(const QByteArray& path, const std::function<void(const QByt
     if (err == ENOTDIR || err == ENOENT)
         Throw(Condition::PathNotFound);
     ThrowFolderNotMade(text.left(failed), err);
-}
-
-qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
-                         const CopyProgress& progress, const PublishListener& publishing,
-                         qint64* changedNs)
-{
-    QByteArray to = target;
-    SystemPath(to);
-    CopyOptions options;
-    options.progress = progress;
-    options.publishing = publishing;
-    options.changedNs = changedNs;
-    return CopyNoReplace(SystemPath(source), to, options);
-}
-
-QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
-                          const CopyProgress& progress, const PublishListener& publishing,
-                          LinkedCopies* linked)
-{
-    QByteArray to = target;
-    SystemPath(to);
-    return MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, publishing, linked);
 }
 
 }  // namespace platform

@@ -895,3 +895,31 @@ QString MoveNoReplace(const char* source, QByteArray& target, MoveWay way,
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+using namespace detail;
+
+qint64 CopyFileNoReplace(const QByteArray& source, const QByteArray& target,
+                         const CopyProgress& progress, const PublishListener& publishing,
+                         qint64* changedNs)
+{
+    QByteArray to = target;
+    SystemPath(to);
+    CopyOptions options;
+    options.progress = progress;
+    options.publishing = publishing;
+    options.changedNs = changedNs;
+    return CopyNoReplace(SystemPath(source), to, options);
+}
+
+QString MoveFileNoReplace(const QByteArray& source, const QByteArray& target,
+                          const CopyProgress& progress, const PublishListener& publishing,
+                          LinkedCopies* linked)
+{
+    QByteArray to = target;
+    SystemPath(to);
+    return MoveNoReplace(SystemPath(source), to, MoveWay::Auto, progress, publishing, linked);
+}
+
+}  // namespace platform

@@ -143,90 +143,6 @@ std::optional<QByteArray> FindInElf(Reader& reader, const QByteArray& ident)
     return std::nullopt;
 }
 
-// A Windows executable carries the block as its first version resource (type 16), first name,
-// first language.
-std::optional<QByteArray> FindInPe(Reader& reader)
-{
-    constexpr quint32 kVersionType = 16;
-    constexpr quint32 kSubdirectory = 0x80000000;
-
-    const std::optional<QByteArray> dos = reader.Read(0, 64);
-    if (!dos)
-        return std::nullopt;
-    const quint32 peOffset = DWord(dos->constData() + 0x3C);
-    // Signature and file header, then the optional header up to the end of the resource entry
-    // of its directory table.
-    const std::optional<QByteArray> pe = reader.Read(peOffset, 24 + 136);
-    if (!pe || !pe->startsWith(QByteArrayLiteral("PE\0\0")))
-        return std::nullopt;
-    const char* p = pe->constData();
-    const quint16 sectionCount = Word(p + 6);
-    const quint16 optionalSize = Word(p + 20);
-    const char* optional = p + 24;
-    const bool is64 = Word(optional) == 0x20B;
-    if (!is64 && Word(optional) != 0x10B)
-        return std::nullopt;
-    const int directories = is64 ? 112 : 96;
-    if (DWord(optional + directories - 4) < 3 || optionalSize < directories + 3 * 8)
-        return std::nullopt;  // no resource entry
-    const quint32 resourceRva = DWord(optional + directories + 2 * 8);
-
-    const std::optional<QByteArray> sections =
-        reader.Read(quint64(peOffset) + 24 + optionalSize, 40 * quint64(sectionCount));
-    if (!sections)
-        return std::nullopt;
-    // The file offset of `size` bytes at `rva`, when they lie in one section's data.
-    auto map = [&](quint64 rva, quint64 size) -> std::optional<quint64> {
-        for (quint16 i = 0; i < sectionCount; ++i) {
-            const char* s = sections->constData() + 40 * i;
-            const quint32 address = DWord(s + 12);
-            const quint32 rawSize = DWord(s + 16);
-            const quint32 rawOffset = DWord(s + 20);
-            if (rva >= address && rva - address <= rawSize && size <= rawSize - (rva - address))
-                return rawOffset + (rva - address);
-        }
-        return std::nullopt;
-    };
-    // Reads `size` bytes at `offset` from the start of the resource data.
-    auto read = [&](quint64 offset, quint64 size) -> std::optional<QByteArray> {
-        const std::optional<quint64> at = map(resourceRva + offset, size);
-        return at ? reader.Read(*at, size) : std::nullopt;
-    };
-    // The target of a resource directory's entry with the given id, or of its first entry.
-    auto lookUp = [&](quint32 directory, std::optional<quint32> id) -> std::optional<quint32> {
-        const std::optional<QByteArray> head = read(directory, 16);
-        if (!head)
-            return std::nullopt;
-        const int count = Word(head->constData() + 12) + Word(head->constData() + 14);
-        const std::optional<QByteArray> entries = read(quint64(directory) + 16, 8 * quint64(count));
-        if (!entries)
-            return std::nullopt;
-        for (int i = 0; i < count; ++i) {
-            const char* e = entries->constData() + 8 * i;
-            if (!id || DWord(e) == *id)
-                return DWord(e + 4);
-        }
-        return std::nullopt;
-    };
-
-    const std::optional<quint32> names = lookUp(0, kVersionType);
-    if (!names || !(*names & kSubdirectory))
-        return std::nullopt;
-    const std::optional<quint32> languages = lookUp(*names & ~kSubdirectory, std::nullopt);
-    if (!languages || !(*languages & kSubdirectory))
-        return std::nullopt;
-    const std::optional<quint32> leaf = lookUp(*languages & ~kSubdirectory, std::nullopt);
-    if (!leaf || (*leaf & kSubdirectory))
-        return std::nullopt;
-    const std::optional<QByteArray> data = read(*leaf, 16);
-    if (!data)
-        return std::nullopt;
-    const quint32 dataRva = DWord(data->constData());
-    const quint32 dataSize = DWord(data->constData() + 4);
-    const std::optional<quint64> at = map(dataRva, dataSize);
-    return at ? ReadBlock(reader, *at, dataSize) : std::nullopt;
-}
-
 // The file's version-information block; fails with the system's error when there is none.
 QByteArray ReadVersionBlock(const QString& fileName)
 {
@@ -235,8 +151,6 @@ QByteArray ReadVersionBlock(const QString& fileName)
     if (const std::optional<QByteArray> ident = reader.Read(0, 16)) {
         if (ident->startsWith("\177ELF"))
             block = FindInElf(reader, *ident);
-        else if (ident->startsWith("MZ"))
-            block = FindInPe(reader);
     }
     if (!block)
         FailWithSystemError(kNoVersionInfo);

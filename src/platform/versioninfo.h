@@ -1,7 +1,7 @@
 #pragma once
 
-// Reader of an executable's version-information block (the VS_VERSIONINFO format), found in a PE
-// image's resources or in the ".plarion_version" section of our own ELF executables.
+// Reader of an executable's version-information block (the VS_VERSIONINFO format), found in the
+// ".plarion_version" section of our own ELF executables.
 
 #include <QString>
 #include <QtGlobal>

@@ -97,91 +97,6 @@ QByteArray Elf32(const std::optional<QByteArray>& block)
     return ElfImage(block, false);
 }
 
-// A minimal 64-bit PE image with one resource section, ending with the last version block. Its
-// resource tree holds a named type and an icon type before the version type (16), which has one
-// name with one language per block.
-QByteArray PeImages(const std::vector<QByteArray>& versionBlocks)
-{
-    constexpr quint32 kSectionRva = 0x1000;
-    constexpr qsizetype kSectionOffset = 0x200;
-    constexpr quint32 kSubdirectory = 0x80000000;
-
-    // The resource section; offsets in it are from its start.
-    QByteArray rsrc;
-    auto directory = [&](int named, const std::vector<std::pair<quint32, quint32>>& entries) {
-        const qsizetype at = rsrc.size();
-        rsrc.append(QByteArray(16 + 8 * entries.size(), '\0'));
-        Put(rsrc, at + 12, named, 2);
-        Put(rsrc, at + 14, entries.size() - named, 2);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            Put(rsrc, at + 16 + 8 * i, entries[i].first, 4);
-            Put(rsrc, at + 20 + 8 * i, entries[i].second, 4);
-        }
-    };
-    const bool hasVersion = !versionBlocks.empty();
-    const quint32 typeName = 16 + 8 * (hasVersion ? 3 : 2);
-    const quint32 empty = typeName + 12;  // after the name "DATA": a length and four characters
-    const quint32 names = empty + 16;
-    const quint32 languages = names + 24;
-    const quint32 dataEntries = languages + 16 + 8 * quint32(versionBlocks.size());
-
-    std::vector<std::pair<quint32, quint32>> types = {
-        {kSubdirectory | typeName, kSubdirectory | empty}, {3, kSubdirectory | empty}};
-    if (hasVersion)
-        types.push_back({16, kSubdirectory | names});
-    directory(1, types);
-    rsrc.append(QByteArray("\x04\0D\0A\0T\0A\0\0\0", 12));
-    directory(0, {});
-    if (hasVersion) {
-        directory(0, {{1, kSubdirectory | languages}});
-        std::vector<std::pair<quint32, quint32>> languageEntries;
-        for (size_t i = 0; i < versionBlocks.size(); ++i)
-            languageEntries.push_back({0x0409 + quint32(i), dataEntries + 16 * quint32(i)});
-        directory(0, languageEntries);
-        qsizetype blockAt = dataEntries + 16 * qsizetype(versionBlocks.size());
-        for (const QByteArray& block : versionBlocks) {
-            QByteArray entry(16, '\0');
-            Put(entry, 0, kSectionRva + blockAt, 4);
-            Put(entry, 4, block.size(), 4);
-            rsrc.append(entry);
-            blockAt += (block.size() + 3) & ~3;
-        }
-        for (const QByteArray& block : versionBlocks) {
-            while (rsrc.size() % 4 != 0)
-                rsrc.append('\0');
-            rsrc.append(block);
-        }
-    }
-
-    QByteArray image(kSectionOffset, '\0');
-    image.replace(0, 2, "MZ");
-    Put(image, 0x3C, 0x40, 4);
-    image.replace(0x40, 4, QByteArray("PE\0\0", 4));
-    const qsizetype file = 0x44;
-    Put(image, file, 0x8664, 2);
-    Put(image, file + 2, 1, 2);     // sections
-    Put(image, file + 16, 240, 2);  // optional header size
-    Put(image, file + 18, 0x22, 2);
-    const qsizetype optional = file + 20;
-    Put(image, optional, 0x20B, 2);
-    Put(image, optional + 108, 16, 4);  // directories
-    Put(image, optional + 112 + 2 * 8, kSectionRva, 4);
-    Put(image, optional + 112 + 2 * 8 + 4, rsrc.size(), 4);
-    const qsizetype section = optional + 240;
-    image.replace(section, 5, ".rsrc");
-    Put(image, section + 8, rsrc.size(), 4);
-    Put(image, section + 12, kSectionRva, 4);
-    Put(image, section + 16, rsrc.size(), 4);
-    Put(image, section + 20, kSectionOffset, 4);
-    Put(image, section + 36, 0x40000040, 4);
-    return image + rsrc;
-}
-
-QByteArray Pe(const std::optional<QByteArray>& block)
-{
-    return block ? PeImages({*block}) : PeImages({});
-}
-
 using Container = QByteArray (*)(const std::optional<QByteArray>&);
 
 struct ContainerCase {
@@ -194,7 +109,7 @@ void PrintTo(const ContainerCase& c, std::ostream* os)
     *os << c.label;
 }
 
-const ContainerCase kContainers[] = {{"Elf64", Elf64}, {"Elf32", Elf32}, {"Pe", Pe}};
+const ContainerCase kContainers[] = {{"Elf64", Elf64}, {"Elf32", Elf32}};
 
 // All twelve fields, each with a text of its own.
 const Entry kAllEntries[] = {
@@ -372,24 +287,9 @@ TEST_F(VersionInfoTest, KeysMatchWithoutRegardToCase)
     const Entry entries[] = {{u"OriginalFilename", u"original"}, {u"companyname", u"Company"}};
     const StringTable tables[] = {{u"040904e4", entries}};
     const TEXEVersionData data =
-        Read(WriteFile(Pe(BlockBytes({.stringTables = tables, .translations = kUs}))));
+        Read(WriteFile(Elf64(BlockBytes({.stringTables = tables, .translations = kUs}))));
     EXPECT_EQ(data.OriginalFileName, QStringLiteral("original"));
     EXPECT_EQ(data.CompanyName, QStringLiteral("Company"));
-}
-
-TEST_F(VersionInfoTest, FirstLanguageOfAWindowsResourceCounts)
-{
-    const Entry first[] = {{u"CompanyName", u"First"}};
-    const Entry second[] = {{u"CompanyName", u"Second"}};
-    const StringTable firstTables[] = {{u"040904E4", first}};
-    const StringTable secondTables[] = {{u"040904E4", second}};
-    const QString path = WriteFile(PeImages(
-        {BlockBytes(
-             {.fileVersionMS = 0x00030000, .stringTables = firstTables, .translations = kUs}),
-         BlockBytes(
-             {.fileVersionMS = 0x00040000, .stringTables = secondTables, .translations = kUs})}));
-    EXPECT_EQ(Read(path).CompanyName, QStringLiteral("First"));
-    EXPECT_EQ(GetFileVersion(path), 0x00030000u);
 }
 
 TEST_F(VersionInfoTest, OtherFilesHaveNoVersionInformation)
