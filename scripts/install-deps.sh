@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev
   libimage-exiftool-perl fpart genisoimage rsync
+  ffmpeg
   libcurl4-openssl-dev
   libexiv2-dev
   python3 openssl

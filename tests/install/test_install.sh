@@ -58,7 +58,8 @@ placed=$(cd "$work/out" && find . -type f | sort | tr '\n' ' ')
 [ -n "$(find "$usr/lib" -path '*/plarion/plarion-photodates.so')" ] ||
   fail "the pictures' reader is not installed"
 plan=$("$usr/bin/plarion-cli" split --by date --date taken --dry-run "$work/in" "$work/taken")
-grep -q '^3 of 3 files have no capture date' <<<"$plan" || fail "the date taken's dry run says: $plan"
+grep -q '^0 by their metadata, 0 by their Takeout data, 0 by their names, 3 by their modification time$' <<<"$plan" ||
+  fail "the date taken's dry run says: $plan"
 
 # The desktop program's start-up, run from beside the installed program, in German.
 cp "$window_test" "$usr/bin/"
