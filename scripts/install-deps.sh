@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev
   libimage-exiftool-perl fpart genisoimage rsync
+  ffmpeg
   libcurl4-openssl-dev zlib1g-dev
   libexiv2-dev libheif-examples
   python3 openssl libbrotli1 libzstd1

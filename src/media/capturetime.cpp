@@ -53,10 +53,10 @@ std::optional<CaptureTime> Read(Source& source)
 
 }  // namespace
 
-std::optional<CaptureTime> ReadCaptureTime(const QByteArray& path)
+std::optional<CaptureTime> ReadCaptureTime(const QByteArray& path, platform::Links links)
 {
     platform::ReadOnlyFile file;
-    if (!file.Open(path))
+    if (!file.Open(path, links))
         return std::nullopt;
     FileSource source(file);
     auto time = Read(source);

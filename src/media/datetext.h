@@ -19,8 +19,14 @@ std::optional<CaptureTime> ParseExifDate(std::string_view text, std::string_view
 // as it is (the clock as taken).
 std::optional<CaptureTime> ParseXmpDate(std::string_view text);
 
+// A film's own date: an ISO 8601 date and time, "2024-03-30T20:00:00-0400". A time with an offset
+// (or none) is the clock where it was filmed, as taken; one in "Z" is a UTC instant.
+std::optional<CaptureTime> ParseFilmDate(std::string_view text);
+
 // An AVI date as cameras write it: the C library's "Mon Mar 09 16:52:51 2008" (day of the week
-// and month in English), or the EXIF form; a line break or NULs may follow.
+// and month in English, the day padded or not), year, month, day, hour, minute and perhaps seconds
+// and AM or PM ("2001/ 1/27  1:42PM", "2005/11/28/ 09:19", "2002-12-16  15:35:01"), or the EXIF
+// form; a line break or NULs may follow.
 std::optional<CaptureTime> ParseAviDate(std::string_view text);
 
 // The UTC instant `seconds` and `milliseconds` (0 to 999) after 1970-01-01 00:00 UTC.

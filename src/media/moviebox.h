@@ -1,7 +1,9 @@
 #pragma once
 
-// The creation time in the header of an ISO base media film (MP4, MOV, 3GP): the movie header's,
-// else the first track header's that holds one.
+// The date an ISO base media film (MP4, MOV, 3GP) was taken: the local time with its offset that
+// phones keep in the QuickTime metadata's creation date (its keys and item list), else the user
+// data's "\xA9day" (both as taken, as a photo's); else the creation time in the movie header, else
+// in the first track header that holds one (UTC instants).
 
 #include "media/capturedate.h"
 #include "media/source.h"

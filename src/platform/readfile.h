@@ -1,8 +1,9 @@
 #pragma once
 
 // Reading parts of a file that another program may change at any time: the file is opened once,
-// never through a link and never blocking, and read with positioned reads into memory the caller
-// owns (never mapped, so a file cut short while it is read gives short reads, not a crash).
+// through a link only where asked and never blocking, and read with positioned reads into memory
+// the caller owns (never mapped, so a file cut short while it is read gives short reads, not a
+// crash).
 
 #include "platform/files.h"
 
@@ -13,11 +14,11 @@ namespace platform {
 
 class ReadOnlyFile {
 public:
-    // Opens `path` for reading. False when it is no regular file (a link, even to a regular file;
-    // a FIFO, socket, device or folder). Throws MissingFile when nothing is at `path` any more,
-    // and Error with the system's text (and the path) for any other failure, a missing
-    // permission among them.
-    bool Open(const QByteArray& path);
+    // Opens `path` for reading. False when it is no regular file (a FIFO, socket, device or
+    // folder; a link, even to a regular file, unless `links` says to follow it). Throws MissingFile
+    // when nothing is at `path` any more, and Error with the system's text (and the path) for any
+    // other failure, a missing permission among them.
+    bool Open(const QByteArray& path, Links links = Links::AsLinks);
 
     ReadOnlyFile() = default;
     ~ReadOnlyFile();

@@ -14,15 +14,17 @@ namespace platform {
 
 using namespace detail;
 
-bool ReadOnlyFile::Open(const QByteArray& path)
+bool ReadOnlyFile::Open(const QByteArray& path, Links links)
 {
     const char* systemPath = SystemPath(path);
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; O_NOFOLLOW: a link fails
-    // with ELOOP.
-    const int fd = open(systemPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: a FIFO (also one a link leads to) opens at once instead of waiting for a
+    // writer; O_NOFOLLOW: a link fails with ELOOP. What was opened is checked on its descriptor.
+    const int fd = open(systemPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                        (links == Links::AsLinks ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int err = errno;
-        // ELOOP: a link; ENXIO: a socket, or a device without a driver.
+        // ELOOP: a link (or, followed, a loop of them); ENXIO: a socket, or a device without a
+        // driver.
         if (err == ELOOP || err == ENXIO)
             return false;
         if (err == ENOENT || err == ENOTDIR) {

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "media/capturetime.h"
+#include "media/takendate.h"
 #include "platform/diskspace.h"
 #include "platform/files.h"
 #include "platform/journalfiles.h"
@@ -92,12 +93,15 @@ constexpr qsizetype kBatchGrowth = 4;
 constexpr qsizetype kMostBatch = 4096;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
+// Where a split by the date taken found a file's date.
+enum class TakenFrom : quint8 { NotTaken, Metadata, Takeout, Name, Modification };
+
 // Where a decided placement goes, and what the look-up before the run found of its source (in a
 // dry run; nothing otherwise).
 struct PlacementAim {
     QByteArray folder;
     std::optional<platform::FileFacts> seen;
-    bool withoutCaptureDate = false;  // a split by the date taken used the modification time
+    TakenFrom takenFrom = TakenFrom::NotTaken;
 };
 
 // Places one file in a sub-folder of the destination, as the settings say; in a dry run, checks
@@ -150,7 +154,7 @@ public:
                     check_->Check(source, folder, placement.target,
                                   aim.seen ? &*aim.seen : nullptr);
                 });
-                Count(folder, bytes, aim.withoutCaptureDate);
+                Count(folder, bytes, aim.takenFrom);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
                 // (the first file of a folder, or one removed during the run) is made, then the
@@ -229,10 +233,25 @@ private:
         });
     }
 
-    void Count(const QByteArray& folder, qint64 bytes, bool withoutCaptureDate)
+    void Count(const QByteArray& folder, qint64 bytes, TakenFrom takenFrom)
     {
         ++summary.files;
-        summary.withoutCaptureDate += withoutCaptureDate ? 1 : 0;
+        switch (takenFrom) {
+        case TakenFrom::NotTaken:
+            break;
+        case TakenFrom::Metadata:
+            ++summary.takenFrom.metadata;
+            break;
+        case TakenFrom::Takeout:
+            ++summary.takenFrom.takeout;
+            break;
+        case TakenFrom::Name:
+            ++summary.takenFrom.name;
+            break;
+        case TakenFrom::Modification:
+            ++summary.takenFrom.modification;
+            break;
+        }
         summary.bytes += qMax<qint64>(bytes, 0);
         if (!countedFolders_.contains(folder)) {
             countedFolders_.insert(folder);
@@ -262,7 +281,7 @@ struct Choice {
     qint64 size = -1;
     qint64 modifiedNs = -1;
     platform::FileIdentity identity;  // where it looked the file up; else 0 0
-    bool withoutCaptureDate = false;
+    TakenFrom takenFrom = TakenFrom::NotTaken;
 };
 
 // A split's pass over its source: the file list, the look-up of every file before a run that
@@ -529,7 +548,7 @@ private:
         placement.device = own.device;
         placement.inode = own.inode;
         PlacementAim& aim = aims.emplace_back();
-        aim.withoutCaptureDate = choice.withoutCaptureDate;
+        aim.takenFrom = choice.takenFrom;
         if (request_.dryRun && !facts_.empty() && facts_[size_t(index)])
             aim.seen = facts_[size_t(index)]->Facts();
         placer_.Aim(choice.folderName, name, aim.folder, placement.target);
@@ -643,23 +662,25 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
     });
 }
 
-// The capture times of a folder's files, read before the first placement: reading them is most
-// of a split by the date taken, so the files are read side by side on every core; the run then
+// The dates taken of a folder's files, read before the first placement: reading them is most of
+// a split by the date taken, so the files are read side by side on every core; the run then
 // decides and places in the listing's order. The observer hears how far the reading is from the
 // run's own thread, which reads too; a stop ends every reader before its next file, and the
 // reading with Stopped.
 class CaptureTimes {
 public:
-    CaptureTimes(const FileList& list, SplitObserver* observer, const std::stop_token& stop)
-        : times_(list.names.size()), failures_(list.names.size())
+    CaptureTimes(const FileList& list, platform::Links links, SplitObserver* observer,
+                 const std::stop_token& stop)
+        : dates_(list.names.size()), failures_(list.names.size())
     {
-        const qint64 files = qint64(times_.size());
+        const media::TakenDates taken(list.prefix, list.names, links);
+        const qint64 files = qint64(dates_.size());
         std::atomic<size_t> next = 0;
         std::atomic<qint64> read = 0;
         const auto readFiles = [&](SplitObserver* reporter) {
-            for (size_t i = next++; i < times_.size() && !stop.stop_requested(); i = next++) {
+            for (size_t i = next++; i < dates_.size() && !stop.stop_requested(); i = next++) {
                 try {
-                    times_[i] = media::ReadCaptureTime(list.PathOf(list.names[i]));
+                    dates_[i] = taken.Of(list.names[i]);
                 } catch (...) {
                     failures_[i] = std::current_exception();
                 }
@@ -671,7 +692,7 @@ public:
         if (observer)
             observer->ReadingCaptureDates(0, files);
         const size_t threads =
-            std::min<size_t>(std::max(1U, std::thread::hardware_concurrency()), times_.size());
+            std::min<size_t>(std::max(1U, std::thread::hardware_concurrency()), dates_.size());
         {
             std::vector<std::jthread> pool;
             for (size_t t = 1; t < threads; ++t)
@@ -684,17 +705,17 @@ public:
             observer->ReadingCaptureDates(files, files);
     }
 
-    // The capture time of file `index`; none where it has none. Throws what its reading met: a
+    // The date taken of file `index`; none where it has none. Throws what its reading met: a
     // file gone (platform::MissingFile), or one that could not be read.
-    const std::optional<media::CaptureTime>& Of(qsizetype index) const
+    const std::optional<media::TakenDate>& Of(qsizetype index) const
     {
         if (failures_[size_t(index)])
             std::rethrow_exception(failures_[size_t(index)]);
-        return times_[size_t(index)];
+        return dates_[size_t(index)];
     }
 
 private:
-    std::vector<std::optional<media::CaptureTime>> times_;
+    std::vector<std::optional<media::TakenDate>> dates_;
     std::vector<std::exception_ptr> failures_;
 };
 
@@ -705,28 +726,34 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
     DateFolders folders(request.dateFormat, CurrentRegionalSettings());
     const platform::LocalClock clock;
     std::optional<CaptureTimes> taken;
+    // A copy copies what a link leads to, and so is dated by it; a move takes the link itself.
     if (request.dateKind == DateKind::Taken)
-        taken.emplace(pass.List(), observer, stop);
+        taken.emplace(pass.List(),
+                      request.mode == PlacementMode::Copy ? platform::Links::Follow
+                                                          : platform::Links::AsLinks,
+                      observer, stop);
     pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
         platform::FileFacts facts;
         if (!pass.LookUp(index, path, facts))
             return false;  // vanished since the listing
         qint64 time = 0;
-        bool withoutCaptureDate = false;
+        TakenFrom takenFrom = TakenFrom::NotTaken;
         if (taken) {
-            std::optional<media::CaptureTime> capture;
+            std::optional<media::TakenDate> date;
             try {
-                capture = taken->Of(index);
+                date = taken->Of(index);
             } catch (const platform::MissingFile&) {
-                return false;  // vanished while its capture time was read
+                return false;  // vanished while its date taken was read
             }
-            withoutCaptureDate = !capture;
-            time = capture ? media::OnLocalClock(*capture, clock) : clock.Read(facts.time);
+            takenFrom = !date                                         ? TakenFrom::Modification
+                        : date->source == media::DateSource::Metadata ? TakenFrom::Metadata
+                        : date->source == media::DateSource::Takeout  ? TakenFrom::Takeout
+                                                                      : TakenFrom::Name;
+            time = date ? media::OnLocalClock(date->time, clock) : clock.Read(facts.time);
         } else {
             time = clock.Read(facts.time);
         }
-        choice = {folders.For(time), facts.size, facts.modifiedNs, facts.identity,
-                  withoutCaptureDate};
+        choice = {folders.For(time), facts.size, facts.modifiedNs, facts.identity, takenFrom};
         return true;
     });
 }

@@ -27,9 +27,17 @@ struct PlanSummary {
     qint64 freeBytes = -1;       // on the destination's disk; -1 where that cannot be told
     // What the run would write there (whole blocks): 0 for a move within one file system.
     qint64 neededBytes = 0;
-    // Of the files, those a split by the date taken found no capture date in: their modification
-    // time stood in for it.
-    qint64 withoutCaptureDate = 0;
+    // Of the files, how many a split by the date taken dated by each source: their own metadata,
+    // their Takeout data, their names, and (where none of those held a date) their modification
+    // time.
+    struct TakenFrom {
+        qint64 metadata = 0;
+        qint64 takeout = 0;
+        qint64 name = 0;
+        qint64 modification = 0;
+        qint64 Total() const { return metadata + takeout + name + modification; }
+        bool operator==(const TakenFrom&) const = default;
+    } takenFrom;
 
     bool Fits() const { return freeBytes < 0 || neededBytes <= freeBytes; }
 };

@@ -36,12 +36,14 @@ QString SummaryText(const PlanSummary& summary, Words words)
                        QStringLiteral("%1 folders")),
                  QString::number(summary.newFolders), QString::number(summary.existingFolders),
                  free);
-    if (summary.withoutCaptureDate > 0) {
+    if (const PlanSummary::TakenFrom& taken = summary.takenFrom; taken.Total() > 0) {
         const QLocale figures(QLocale::English);
-        text += u'\n' + Word(words, QStringLiteral("%1 of %2 files have no capture date; their "
-                                                   "modification time was used"))
-                            .arg(figures.toString(summary.withoutCaptureDate),
-                                 figures.toString(summary.files));
+        text +=
+            u'\n' + Word(words, QStringLiteral("%1 by their metadata, %2 by their Takeout data, "
+                                               "%3 by their names, %4 by their modification "
+                                               "time"))
+                        .arg(figures.toString(taken.metadata), figures.toString(taken.takeout),
+                             figures.toString(taken.name), figures.toString(taken.modification));
     }
     return text;
 }

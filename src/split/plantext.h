@@ -16,9 +16,10 @@
 using Words = QString (*)(const QString& english);
 
 // The dry run's last line: "12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1
-// existing); 10.1 GB free on the destination". A split by the date taken adds a second line where
-// files had no capture date: "37 of 1,204 files have no capture date; their modification time was
-// used". Each English piece passes through `words`, where given.
+// existing); 10.1 GB free on the destination". A split by the date taken adds a second line, how
+// many files took their date from where: "1,180 by their metadata, 12 by their Takeout data, 9 by
+// their names, 3 by their modification time". Each English piece passes through `words`, where
+// given.
 QString SummaryText(const PlanSummary& summary, Words words = nullptr);
 
 // One line of the plan: both paths as TerminalText shows them, joined by " -> ".

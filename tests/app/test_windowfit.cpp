@@ -258,7 +258,7 @@ std::unique_ptr<PlanRecorder> SamplePlan()
     summary.newFolders = 1;
     summary.freeBytes = qint64(1) << 30;
     summary.neededBytes = qint64(3) << 30;
-    summary.withoutCaptureDate = 1;  // the line a split by the date taken adds
+    summary.takenFrom = {1180, 12, 9, 3};  // the line a split by the date taken adds
     plan->Summary(summary);
     return plan;
 }

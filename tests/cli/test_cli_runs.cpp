@@ -180,8 +180,8 @@ TEST_F(CliRun, DryRunPrintsEachPlacementAndTouchesNothing)
     EXPECT_EQ(Entries(source_).size(), 3);
 }
 
-// --date taken: the plan's lines as by any kind, a last line of the files that had no capture
-// date, and the real run where the plan said.
+// --date taken: the plan's lines as by any kind, a last line of where the files took their dates,
+// and the real run where the plan said.
 TEST_F(CliRun, SplitsByTheDateTaken)
 {
     WriteFile(source_ + "/photo.jpg", mediatest::Jpeg({"2019:12:31 23:59:58"}));
@@ -197,7 +197,9 @@ TEST_F(CliRun, SplitsByTheDateTaken)
     ASSERT_EQ(lines.size(), 7) << plan.out.toStdString();
     EXPECT_EQ(lines[0], source_ + "/a.txt -> " + dest_ + "/2001/a.txt");
     EXPECT_EQ(lines[2], source_ + "/photo.jpg -> " + dest_ + "/2019/photo.jpg");
-    EXPECT_EQ(lines[5], "3 of 4 files have no capture date; their modification time was used");
+    EXPECT_EQ(lines[5],
+              "1 by their metadata, 0 by their Takeout data, 0 by their names, 3 by "
+              "their modification time");
     EXPECT_FALSE(Exists(dest_));
 
     const Result run = RunCli(split, env);

@@ -55,7 +55,8 @@ placed=$(cd "$work/out" && find . -type f | sort | tr '\n' ' ')
 [ "$(cat "$work/out/2/c.txt")" = c ] || fail "c.txt was not copied whole"
 [ "$(ls "$work/state/plarion/runs" | wc -l)" = 1 ] || fail "the run left no journal"
 plan=$("$usr/bin/plarion-cli" split --by date --date taken --dry-run "$work/in" "$work/taken")
-grep -q '^3 of 3 files have no capture date' <<<"$plan" || fail "the date taken's dry run says: $plan"
+grep -q '^0 by their metadata, 0 by their Takeout data, 0 by their names, 3 by their modification time$' <<<"$plan" ||
+  fail "the date taken's dry run says: $plan"
 
 # The desktop program's start-up, run from beside the installed program, in German.
 cp "$window_test" "$usr/bin/"

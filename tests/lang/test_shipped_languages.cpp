@@ -151,7 +151,7 @@ const QStringList kKeys{
     u"%1 folders"_s,
     u"%1 free on the destination"_s,
     u"the free space on the destination is not known"_s,
-    u"%1 of %2 files have no capture date; their modification time was used"_s,
+    u"%1 by their metadata, %2 by their Takeout data, %3 by their names, %4 by their modification time"_s,
 };
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)

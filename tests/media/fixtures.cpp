@@ -2,8 +2,11 @@
 
 #include "fixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
@@ -311,14 +314,72 @@ QByteArray MovieHeader(const char* type, int version, quint64 created)
 }
 
 QByteArray Film(const char* brand, quint64 movieCreated, quint64 trackCreated, int version,
-                int mediaBytes)
+                int mediaBytes, const QByteArray& movieBoxes)
 {
     QByteArray ftyp(brand);
     Be32(ftyp, 0);
     ftyp.append(brand).append("isom");
     return Box("ftyp", ftyp) + Box("mdat", QByteArray(mediaBytes, 'x')) +
            Box("moov", MovieHeader("mvhd", version, movieCreated) +
-                           Box("trak", MovieHeader("tkhd", version, trackCreated)));
+                           Box("trak", MovieHeader("tkhd", version, trackCreated)) + movieBoxes);
+}
+
+QByteArray KeysMeta(const QByteArray& key, const QByteArray& date)
+{
+    const auto entry = [](const QByteArray& name) {
+        QByteArray bytes;
+        Be32(bytes, quint32(8 + name.size()));
+        return bytes + "mdta" + name;
+    };
+    QByteArray keys(4, '\0');
+    Be32(keys, 2);
+    keys += entry("com.apple.quicktime.make") + entry(key);
+    const auto item = [](quint32 number, const QByteArray& text) {
+        QByteArray data;
+        Be32(data, 1);  // UTF-8
+        Be32(data, 0);  // locale
+        QByteArray type;
+        Be32(type, number);
+        return Box(type.constData(), Box("data", data + text));
+    };
+    QByteArray handler(8, '\0');
+    handler += "mdta" + QByteArray(12, '\0');
+    return Box("meta", Box("hdlr", handler) + Box("keys", keys) +
+                           Box("ilst", item(1, "Apple") + item(2, date)));
+}
+
+QByteArray DayUserData(const QByteArray& date, bool itemList)
+{
+    if (itemList) {
+        QByteArray data;
+        Be32(data, 1);
+        Be32(data, 0);
+        return Box("udta", FullBox("meta", Box("ilst", Box("\xA9"
+                                                           "day",
+                                                           Box("data", data + date)))));
+    }
+    QByteArray text;
+    text.append(char(date.size() >> 8)).append(char(date.size())).append("\x55\xC4");
+    return Box("udta", Box("\xA9"
+                           "day",
+                           text + date));
+}
+
+QByteArray MadeBy(const QString& program, const QStringList& arguments, const QString& output)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(60000) &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    QFile file(dir.filePath(output));
+    if (!ran || !file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << qPrintable(program) << " did not make " << qPrintable(output);
+        return {};
+    }
+    return file.readAll();
 }
 
 QByteArray Element(quint32 id, const QByteArray& payload)

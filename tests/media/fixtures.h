@@ -67,7 +67,18 @@ QByteArray MovieHeader(const char* type, int version, quint64 created);
 // An MP4/MOV/3GP film: ftyp with `brand`, a media data box of `mediaBytes`, then the movie box
 // with a movie header created at `movieCreated` and a track header at `trackCreated`.
 QByteArray Film(const char* brand, quint64 movieCreated, quint64 trackCreated, int version = 0,
-                int mediaBytes = 64);
+                int mediaBytes = 64, const QByteArray& movieBoxes = {});
+// A phone's QuickTime metadata for a movie box: a meta box (QuickTime's, without version and
+// flags) whose keys hold `key` (with "mdta" before it) and whose item list holds `date` for it,
+// after another key and item.
+QByteArray KeysMeta(const QByteArray& key, const QByteArray& date);
+// User data with a "\xA9day" text `date`: QuickTime's (its length and language, then the text),
+// or in an iTunes-style item list.
+QByteArray DayUserData(const QByteArray& date, bool itemList = false);
+
+// The bytes of `output` (a file name in a new folder, where `program` runs) after `program` ran
+// with `arguments`; empty where it failed, after telling the test.
+QByteArray MadeBy(const QString& program, const QStringList& arguments, const QString& output);
 
 // An EBML element.
 QByteArray Element(quint32 id, const QByteArray& payload);

@@ -131,6 +131,10 @@ constexpr qint64 kMatroskaTime = (1591517350LL - 978307200LL) * 1000000000LL + 1
 const std::string kDate = "2019:12:31 23:59:58";
 const CaptureTime kTaken = At(kAsTaken, 2019, 12, 31, 23, 59, 58);
 const CaptureTime kFilmed = At(kUtc, 2020, 6, 7, 8, 9, 10);
+// The same moment as a phone in New York keeps it.
+const QByteArray kCreationKey = "com.apple.quicktime.creationdate";
+const QByteArray kLocal = "2020-06-07T04:09:10-0400";
+const CaptureTime kFilmedLocally = At(kAsTaken, 2020, 6, 7, 4, 9, 10);
 
 INSTANTIATE_TEST_SUITE_P(
     All, Families,
@@ -167,8 +171,91 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"Avi", [] { return Avi(QByteArray("SUN JUN 07 08:09:10 2020\n\0", 26)); },
                    At(kAsTaken, 2020, 6, 7, 8, 9, 10)},
         FamilyCase{"AviWithExifDate", [] { return Avi("2019:12:31 23:59:58"); }, kTaken},
-        FamilyCase{"MatroskaZeroDate", [] { return Matroska("matroska", 0); }, std::nullopt}),
+        FamilyCase{"MatroskaZeroDate", [] { return Matroska("matroska", 0); }, std::nullopt},
+        // A phone's film: its own local time (here New York's, 4 hours behind the header's UTC)
+        // stands as taken; the header's UTC time only where there is none.
+        FamilyCase{"MovKeysLocalTime",
+                   [] { return Film("qt  ", kFilmTime, 0, 0, 64, KeysMeta(kCreationKey, kLocal)); },
+                   kFilmedLocally},
+        FamilyCase{"MovUserDataDay",
+                   [] { return Film("qt  ", kFilmTime, 0, 0, 64, DayUserData(kLocal)); },
+                   kFilmedLocally},
+        FamilyCase{"Mp4ItemListDay",
+                   [] { return Film("mp42", kFilmTime, 0, 0, 64, DayUserData(kLocal, true)); },
+                   kFilmedLocally},
+        FamilyCase{"KeysBeforeUserData",
+                   [] {
+                       return Film("qt  ", kFilmTime, 0, 0, 64,
+                                   DayUserData("2001-01-01T00:00:00+01:00") +
+                                       KeysMeta(kCreationKey, kLocal));
+                   },
+                   kFilmedLocally},
+        FamilyCase{
+            "DayInUtcIsAnInstant",
+            [] { return Film("mp42", 0, 0, 0, 64, DayUserData("2020-06-07T08:09:10Z", true)); },
+            kFilmed},
+        FamilyCase{"OtherKeyLeavesTheHeader",
+                   [] {
+                       return Film("qt  ", kFilmTime, 0, 0, 64,
+                                   KeysMeta("com.apple.quicktime.location.date", kLocal));
+                   },
+                   kFilmed},
+        FamilyCase{"DayYearOnlyLeavesTheHeader",
+                   [] { return Film("mp42", kFilmTime, 0, 0, 64, DayUserData("2020", true)); },
+                   kFilmed},
+        FamilyCase{"ImpossibleKeysDateLeavesTheHeader",
+                   [] {
+                       return Film("qt  ", kFilmTime, 0, 0, 64,
+                                   KeysMeta(kCreationKey, "2020-02-30T04:09:10-0400"));
+                   },
+                   kFilmed},
+        FamilyCase{"DayLongerThanItsBox",
+                   [] {
+                       QByteArray day = DayUserData(kLocal);
+                       day[9 + 8] = char(0x7F);  // the text's length, far past the box
+                       return Film("qt  ", kFilmTime, 0, 0, 64, day);
+                   },
+                   kFilmedLocally}),
     ByLabel());
+
+// The same films as the real writers make them: ffmpeg's phone-style keys and its user data, and
+// exiftool's keys added to a film.
+TEST(RealFilms, TheirOwnLocalTimeWinsOverTheHeader)
+{
+    const CaptureTime local = At(kAsTaken, 2024, 3, 30, 20, 0, 0);
+    const QStringList film = {
+        QStringLiteral("-v"),        QStringLiteral("error"),
+        QStringLiteral("-f"),        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),        QStringLiteral("color=c=black:s=16x16:d=0.1"),
+        QStringLiteral("-c:v"),      QStringLiteral("mpeg4"),
+        QStringLiteral("-metadata"), QStringLiteral("creation_time=2024-03-31T00:00:00Z")};
+    const QString keys =
+        QStringLiteral("com.apple.quicktime.creationdate=2024-03-30T20:00:00-0400");
+    const QString day = QStringLiteral("date=2024-03-30T20:00:00-04:00");
+    const auto ffmpeg = [&](const QStringList& more, const QString& name) {
+        return MadeBy(QStringLiteral("ffmpeg"), film + more + QStringList{name}, name);
+    };
+    EXPECT_EQ(Read(ffmpeg({}, QStringLiteral("a.mov"))), At(kUtc, 2024, 3, 31, 0, 0, 0));
+    EXPECT_EQ(Read(ffmpeg({QStringLiteral("-metadata"), keys, QStringLiteral("-movflags"),
+                           QStringLiteral("use_metadata_tags")},
+                          QStringLiteral("a.mov"))),
+              local);
+    EXPECT_EQ(Read(ffmpeg({QStringLiteral("-metadata"), day}, QStringLiteral("a.mov"))), local);
+    EXPECT_EQ(Read(ffmpeg({QStringLiteral("-metadata"), day}, QStringLiteral("a.mp4"))), local);
+
+    const QByteArray plain = ffmpeg({}, QStringLiteral("a.mov"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("a.mov")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(plain);
+    file.close();
+    const QByteArray withKeys = MadeBy(
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-q"), QStringLiteral("-Keys:CreationDate=2024:03:30 20:00:00-04:00"),
+         QStringLiteral("-o"), QStringLiteral("b.mov"), file.fileName()},
+        QStringLiteral("b.mov"));
+    EXPECT_EQ(Read(withKeys), local);
+}
 
 // ---- Damaged and hostile bytes: a date or none, never a crash or a hang ----
 
@@ -380,6 +467,30 @@ TEST_F(Files, SpecialFilesAndLinksReadAsNone)
     EXPECT_EQ(ReadCaptureTime(Write("empty.jpg", {})), std::nullopt);
     // A picture whose name says it is a film.
     EXPECT_EQ(ReadCaptureTime(Write("picture.mp4", Jpeg({kDate}))), kTaken);
+}
+
+// Followed, as a copy asks: a link reads as what it leads to, a link to a FIFO is not waited for
+// either, and one that leads nowhere is gone.
+TEST_F(Files, FollowedLinksReadAsTheirTargets)
+{
+    const auto follow = platform::Links::Follow;
+    const QByteArray picture = Write("picture.jpg", Jpeg({kDate}));
+    const QByteArray link = Path("link.jpg");
+    ASSERT_EQ(symlink(picture.constData(), link.constData()), 0);
+    EXPECT_EQ(ReadCaptureTime(link, follow), kTaken);
+    const QByteArray chain = Path("chain.jpg");
+    ASSERT_EQ(symlink("link.jpg", chain.constData()), 0);
+    EXPECT_EQ(ReadCaptureTime(chain, follow), kTaken);
+    ASSERT_EQ(mkfifo(Path("fifo").constData(), 0600), 0);
+    const QByteArray toFifo = Path("to-fifo.jpg");
+    ASSERT_EQ(symlink("fifo", toFifo.constData()), 0);
+    EXPECT_EQ(ReadCaptureTime(toFifo, follow), std::nullopt);
+    const QByteArray loop = Path("loop.jpg");
+    ASSERT_EQ(symlink("loop.jpg", loop.constData()), 0);
+    EXPECT_EQ(ReadCaptureTime(loop, follow), std::nullopt);
+    const QByteArray dangling = Path("dangling.jpg");
+    ASSERT_EQ(symlink("nowhere.jpg", dangling.constData()), 0);
+    EXPECT_THROW(ReadCaptureTime(dangling, follow), platform::MissingFile);
 }
 
 TEST_F(Files, VanishedFileStopsAsTheOtherTimesDo)

@@ -22,7 +22,7 @@ struct TextCase {
     const char* label;
     const char* text;
     const char* subSeconds;
-    enum { Exif, Xmp, Avi } form;
+    enum { Exif, Xmp, Avi, Film } form;
     std::optional<CaptureTime> expected;
 };
 
@@ -48,6 +48,9 @@ TEST_P(DateTexts, ParseOrRefuse)
     case TextCase::Avi:
         EXPECT_EQ(ParseAviDate(c.text), c.expected);
         break;
+    case TextCase::Film:
+        EXPECT_EQ(ParseFilmDate(c.text), c.expected);
+        break;
     }
 }
 
@@ -68,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ExifNoLeapDay", "2023:02:29 00:00:00", "", TextCase::Exif, std::nullopt},
         TextCase{"ExifHour24", "2023:01:01 24:00:00", "", TextCase::Exif, std::nullopt},
         TextCase{"ExifSecond60", "2023:01:01 00:00:60", "", TextCase::Exif, std::nullopt},
-        TextCase{"ExifBefore1900", "1899:12:31 00:00:00", "", TextCase::Exif, std::nullopt},
+        // From the year of the first photograph: scans of old pictures count, broken clocks not.
+        TextCase{"ExifOldScan", "1895:06:01 12:00:00", "", TextCase::Exif,
+                 Taken(1895, 6, 1, 12, 0, 0)},
+        TextCase{"ExifFirstYear", "1826:01:01 00:00:00", "", TextCase::Exif,
+                 Taken(1826, 1, 1, 0, 0, 0)},
+        TextCase{"ExifBefore1826", "1825:12:31 23:59:59", "", TextCase::Exif, std::nullopt},
         TextCase{"ExifMixedSeparators", "2023:01-01 00:00:00", "", TextCase::Exif, std::nullopt},
         TextCase{"ExifSigned", "2023:+1:01 00:00:00", "", TextCase::Exif, std::nullopt},
         TextCase{"ExifShort", "2023:01:01", "", TextCase::Exif, std::nullopt},
@@ -89,6 +97,35 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AviMonthAcrossNames", "Mon anF 03 06:07:08 2008", "", TextCase::Avi,
                  std::nullopt},
         TextCase{"AviNoLeapDay", "Mon Feb 29 06:07:08 2007", "", TextCase::Avi, std::nullopt},
+        // The layouts of older cameras.
+        TextCase{"AviClockUnpaddedDay", "Mon Mar 3 09:44:56 2008", "", TextCase::Avi,
+                 Taken(2008, 3, 3, 9, 44, 56)},
+        TextCase{"AviTwelveHourClock", "2001/ 1/27  1:42PM", "", TextCase::Avi,
+                 Taken(2001, 1, 27, 13, 42, 0)},
+        TextCase{"AviMidnightAm", "2001/ 1/27 12:05AM\n", "", TextCase::Avi,
+                 Taken(2001, 1, 27, 0, 5, 0)},
+        TextCase{"AviNoonPm", "2001/12/27 12:05 PM", "", TextCase::Avi,
+                 Taken(2001, 12, 27, 12, 5, 0)},
+        TextCase{"AviHour13Pm", "2001/ 1/27 13:05PM", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviSlashAfterDay", "2005/11/28/ 09:19", "", TextCase::Avi,
+                 Taken(2005, 11, 28, 9, 19, 0)},
+        TextCase{"AviDashesTwoBlanks", "2002-12-16  15:35:01", "", TextCase::Avi,
+                 Taken(2002, 12, 16, 15, 35, 1)},
+        TextCase{"AviTwoDigitYear", "02-12-16 15:35:01", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviDateOnly", "2002-12-16", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviOtherMark", "2002-12-16 15:35:01 XM", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviStrayCharacter", "2002-12-16 15:35:01+", "", TextCase::Avi, std::nullopt},
+        TextCase{"AviTooManyParts", "2002 12 16 15 35 01 01 01 01", "", TextCase::Avi,
+                 std::nullopt},
+        // A film's own date: with an offset as taken, in UTC an instant, without a time none.
+        TextCase{"FilmOffset", "2024-03-30T20:00:00-0400", "", TextCase::Film,
+                 Taken(2024, 3, 30, 20, 0, 0)},
+        TextCase{"FilmOffsetWithColon", "2024-03-30T20:00:00.25+05:30", "", TextCase::Film,
+                 Taken(2024, 3, 30, 20, 0, 0, 250)},
+        TextCase{"FilmUtc", "2024-03-31T00:00:00Z", "", TextCase::Film,
+                 CaptureTime{CaptureTime::Clock::Utc, 2024, 3, 31, 0, 0, 0, 0}},
+        TextCase{"FilmDateOnly", "2024-03-30", "", TextCase::Film, std::nullopt},
+        TextCase{"FilmYear", "2024", "", TextCase::Film, std::nullopt},
         TextCase{"XmpZero", "0000-00-00T00:00:00", "", TextCase::Xmp, std::nullopt}),
     ByLabel());
 
@@ -97,7 +134,9 @@ TEST(UtcTimes, RangeAndRounding)
     EXPECT_EQ(UtcTime(0, 0), (CaptureTime{CaptureTime::Clock::Utc, 1970, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(UtcTime(-1, 999),
               (CaptureTime{CaptureTime::Clock::Utc, 1969, 12, 31, 23, 59, 59, 999}));
-    EXPECT_EQ(UtcTime(-2208988801LL, 0), std::nullopt);
+    EXPECT_EQ(UtcTime(-4544208000LL, 0),
+              (CaptureTime{CaptureTime::Clock::Utc, 1826, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(UtcTime(-4544208001LL, 0), std::nullopt);
     EXPECT_EQ(UtcTime(253402300800LL, 0), std::nullopt);
     EXPECT_EQ(UtcTime(INT64_MAX, 0), std::nullopt);
     EXPECT_EQ(UtcTime(INT64_MIN, 0), std::nullopt);

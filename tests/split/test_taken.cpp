@@ -190,7 +190,8 @@ TEST_F(TakenSplit, PutsEachFamilyInTheFolderOfItsCaptureDateAndTheRestByModifica
     SplitFolder(Request("yyyy-mm-dd", true), &dry);
     ASSERT_TRUE(dry.summary);
     EXPECT_EQ(dry.summary->files, qint64(std::size(kFamilies)));
-    EXPECT_EQ(dry.summary->withoutCaptureDate, kWithoutCaptureDate);
+    const qint64 dated = qint64(std::size(kFamilies)) - kWithoutCaptureDate;
+    EXPECT_EQ(dry.summary->takenFrom, (PlanSummary::TakenFrom{dated, 0, 0, kWithoutCaptureDate}));
     EXPECT_FALSE(Exists(destination_));
 
     for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
@@ -232,7 +233,7 @@ TEST_F(TakenSplit, FilmsTakeTheRunsClockAcrossDaylightSavingChanges)
     EXPECT_EQ(PlacedUnder(destination_), expected);
 }
 
-TEST_F(TakenSplit, TheDryRunSummarySaysHowManyFilesHadNoCaptureDate)
+TEST_F(TakenSplit, TheDryRunSummarySaysWhereTheFilesTookTheirDates)
 {
     PlanSummary summary;
     summary.files = 1204;
@@ -242,10 +243,127 @@ TEST_F(TakenSplit, TheDryRunSummarySaysHowManyFilesHadNoCaptureDate)
     const QString first = QStringLiteral(
         "1204 files, 1 byte in 1 folder (1 new, 0 existing); 2.0 KB free on the destination");
     EXPECT_EQ(SummaryText(summary), first);
-    summary.withoutCaptureDate = 37;
+    summary.takenFrom = {1180, 12, 9, 3};
     EXPECT_EQ(SummaryText(summary),
-              first + QStringLiteral("\n37 of 1,204 files have no capture date; their "
-                                     "modification time was used"));
+              first + QStringLiteral("\n1,180 by their metadata, 12 by their Takeout data, 9 by "
+                                     "their names, 3 by their modification time"));
+}
+
+// A phone's photo and its film of the same moment, 20:00 in New York on 2024-03-30: the film's
+// header says 2024-03-31 00:00 UTC, its own metadata 20:00 with New York's offset. Both go to the
+// photo's day on every run's clock; a film without its own time still takes the run's clock.
+TEST_F(TakenSplit, APhonesPhotoAndFilmShareTheirDayInEveryZone)
+{
+    const QStringList ffmpeg = {
+        QStringLiteral("-v"),        QStringLiteral("error"),
+        QStringLiteral("-f"),        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),        QStringLiteral("color=c=black:s=16x16:d=0.1"),
+        QStringLiteral("-c:v"),      QStringLiteral("mpeg4"),
+        QStringLiteral("-metadata"), QStringLiteral("creation_time=2024-03-31T00:00:00Z")};
+    Put("photo.jpg", Jpeg({"2024:03:30 20:00:00"}));
+    Put("film.mov",
+        MadeBy(QStringLiteral("ffmpeg"),
+               ffmpeg + QStringList{QStringLiteral("-metadata"),
+                                    QStringLiteral("com.apple.quicktime.creationdate=2024-03-30T"
+                                                   "20:00:00-0400"),
+                                    QStringLiteral("-movflags"),
+                                    QStringLiteral("use_metadata_tags"), QStringLiteral("a.mov")},
+               QStringLiteral("a.mov")));
+    Put("header-only.mov",
+        MadeBy(QStringLiteral("ffmpeg"), ffmpeg + QStringList{QStringLiteral("a.mov")},
+               QStringLiteral("a.mov")));
+    for (const auto& [zone, headerOnly] :
+         {std::pair("Europe/Berlin", "2024-03-31"), std::pair("UTC", "2024-03-31"),
+          std::pair("America/New_York", "2024-03-30")}) {
+        SCOPED_TRACE(zone);
+        const ZoneClock clock(zone);
+        SplitFolder(Request("yyyy-mm-dd"));
+        EXPECT_EQ(PlacedUnder(destination_), (std::map<Path, Path>{{"film.mov", "2024-03-30"},
+                                                                   {"header-only.mov", headerOnly},
+                                                                   {"photo.jpg", "2024-03-30"}}));
+        RemoveTree(destination_);
+    }
+}
+
+// Old photographs, scanned with the date they were taken, go to their years; a date before the
+// first photograph is a broken clock's, and the modification time stands in.
+TEST_F(TakenSplit, OldPhotographsKeepTheirYears)
+{
+    const ZoneClock utc("UTC");
+    Put("1895.jpg", Jpeg({"1895:06:01 12:00:00"}));
+    Put("1826.tif", TiffWithDate("1826:01:01 00:00:00"));
+    Put("1825.jpg", Jpeg({"1825:12:31 23:59:59"}));
+    SplitFolder(Request("yyyy-mm-dd ddd"));
+    EXPECT_EQ(PlacedUnder(destination_), (std::map<Path, Path>{{"1825.jpg", "2001-02-03 Sat"},
+                                                               {"1826.tif", "1826-01-01 Sun"},
+                                                               {"1895.jpg", "1895-06-01 Sat"}}));
+}
+
+// A copy copies what a link leads to: the link to a photo goes to the photo's day. A move takes
+// the link itself, which has no capture date: its own modification time stands in.
+TEST_F(TakenSplit, ACopyDatesALinkByThePhotoItLeadsTo)
+{
+    const ZoneClock utc("UTC");
+    const Path photo = dir_.path() + "/photo.jpg";
+    WriteFile(photo, Jpeg({"2019:05:06 07:08:09"}));
+    MakeLink(photo, source_ + "/link.jpg");
+    const struct timespec linkTimes[2] = {{kModified, 0}, {kModified, 0}};
+    ASSERT_EQ(
+        utimensat(AT_FDCWD, (source_ + "/link.jpg").constData(), linkTimes, AT_SYMLINK_NOFOLLOW),
+        0);
+
+    SummaryKeeper dry;
+    SplitFolder(Request("yyyy-mm-dd", true), &dry);
+    ASSERT_TRUE(dry.summary);
+    EXPECT_EQ(dry.summary->takenFrom.metadata, 1);
+    SplitFolder(Request("yyyy-mm-dd", false), nullptr);
+    const struct stat copied = StatOf(destination_ + "/2019-05-06/link.jpg");
+    EXPECT_TRUE(S_ISREG(copied.st_mode));
+    RemoveTree(destination_);
+
+    SplitFolder(Request("yyyy-mm-dd", false, PlacementMode::Move));
+    struct stat moved {};
+    ASSERT_EQ(lstat((destination_ + "/2001-02-03/link.jpg").constData(), &moved), 0);
+    EXPECT_TRUE(S_ISLNK(moved.st_mode));
+}
+
+// After a file's own metadata, its Takeout data (on the run's clock), then a date in its name,
+// then its modification time; the dry run counts each.
+TEST_F(TakenSplit, TakeoutDataAndNamesBeforeTheModificationTime)
+{
+    const ZoneClock berlin("Europe/Berlin");
+    // 2024-03-30 23:30 UTC: 2024-03-31 00:30 in Berlin.
+    const auto json = [](const char* title) {
+        return QByteArray(R"({"title": ")") + title +
+               R"(", "photoTakenTime": {"timestamp": "1711841400"}})";
+    };
+    Put("dated.jpg", Jpeg({"2019:12:31 23:59:58"}));
+    Put("dated.jpg.json", json("dated.jpg"));
+    Put("exported.jpg", "metadata lost");
+    Put("exported.jpg.supplemental-metadata.json", json("exported.jpg"));
+    Put("IMG_20240101_120000.jpg", "metadata lost");
+    Put("IMG_20240101_120000.jpg.json", json("IMG_20240101_120000.jpg"));
+    Put("VID_20220202_120000.mp4", "metadata lost");
+    Put("PXL_20240330_233000000.jpg", "metadata lost");
+    Put("DSC_1234.jpg", "metadata lost");
+    const std::map<Path, Path> expected = {
+        {"dated.jpg", "2019-12-31"},
+        {"dated.jpg.json", "2001-02-03"},
+        {"exported.jpg", "2024-03-31"},
+        {"exported.jpg.supplemental-metadata.json", "2001-02-03"},
+        {"IMG_20240101_120000.jpg", "2024-03-31"},
+        {"IMG_20240101_120000.jpg.json", "2024-01-01"},
+        {"VID_20220202_120000.mp4", "2022-02-02"},
+        {"PXL_20240330_233000000.jpg", "2024-03-31"},
+        {"DSC_1234.jpg", "2001-02-03"},
+    };
+
+    SummaryKeeper dry;
+    SplitFolder(Request("yyyy-mm-dd", true), &dry);
+    ASSERT_TRUE(dry.summary);
+    EXPECT_EQ(dry.summary->takenFrom, (PlanSummary::TakenFrom{1, 2, 3, 3}));
+    SplitFolder(Request("yyyy-mm-dd"));
+    EXPECT_EQ(PlacedUnder(destination_), expected);
 }
 
 // The reading of the capture dates, before the first placement, tells how far it is: from none
