@@ -13,6 +13,7 @@
 #include "platform/readfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace media {
@@ -21,23 +22,37 @@ namespace {
 using namespace detail;
 
 // A file's failed read ends its bytes; the first failure is kept and thrown once the readers are
-// done, so that they deal with short reads only.
+// done, so that they deal with short reads only. The readers' many small reads of headers and
+// directories lie close together, and a system call costs far more than copying a few pages: the
+// file is read a window at a time, and a read within the window costs no call.
 class FileSource : public Source {
 public:
     explicit FileSource(const platform::ReadOnlyFile& file) : file_(file) {}
     qint64 size() const override { return file_.size(); }
     qint64 ReadAt(qint64 offset, char* data, qint64 length) override
     {
-        if (err_ != 0)
+        if (err_ != 0 || offset < 0 || length <= 0)
             return 0;
-        const qint64 got = file_.ReadAt(offset, data, length, err_);
-        return std::max<qint64>(got, 0);
+        if (length > qint64(window_.size()))
+            return std::max<qint64>(file_.ReadAt(offset, data, length, err_), 0);
+        if (offset < windowAt_ || offset + length > windowAt_ + windowLength_) {
+            windowAt_ = offset;
+            windowLength_ = std::max<qint64>(
+                file_.ReadAt(offset, window_.data(), qint64(window_.size()), err_), 0);
+        }
+        const qint64 take = std::clamp<qint64>(windowAt_ + windowLength_ - offset, 0, length);
+        std::memcpy(data, window_.data() + (offset - windowAt_), size_t(take));
+        return take;
     }
     int failure() const { return err_; }
 
 private:
     const platform::ReadOnlyFile& file_;
     int err_ = 0;
+    // A JPEG's Exif block up to its dates, a HEIF's meta box, a film's box headers.
+    std::array<char, 16 * 1024> window_;
+    qint64 windowAt_ = 0;
+    qint64 windowLength_ = 0;
 };
 
 std::optional<CaptureTime> Read(Source& source)

@@ -537,6 +537,31 @@ TEST_F(Files, UnreadableFileStopsWithItsError)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The file is read some kilobytes at a time: a picture whose segment headers, directories and
+// date lie across the edge between two such reads, at every byte around it, reads the same. A
+// filler segment before the Exif block moves it there.
+TEST_F(Files, MetadataAcrossTheEdgeOfARead)
+{
+    const QByteArray jpeg = Jpeg({kDate, "5"});
+    // From the Exif segment's marker to the end of its last date, each byte comes to lie on
+    // either side of the edge.
+    const qsizetype last = jpeg.lastIndexOf(kDate.c_str()) + qsizetype(kDate.size());
+    ASSERT_GT(last, 2);
+    for (qsizetype at = 16 * 1024 - (last - 2) - 1; at <= 16 * 1024 + 1; ++at) {
+        const qsizetype filler = at - 2 - 4;  // after SOI, without the filler's marker and length
+        QByteArray bytes = jpeg.first(2);
+        bytes += char(0xFF);
+        bytes += char(0xE2);
+        bytes += char((filler + 2) >> 8);
+        bytes += char((filler + 2) & 0xFF);
+        bytes += QByteArray(filler, '\0');
+        bytes += jpeg.sliced(2);
+        ASSERT_EQ(ReadCaptureTime(Write("edge.jpg", bytes)),
+                  At(kAsTaken, 2019, 12, 31, 23, 59, 58, 500))
+            << "Exif segment at " << at;
+    }
+}
+
 TEST_F(Files, ThreadsReadAtOnce)
 {
     const QByteArray jpeg = Write("a.jpg", Jpeg({kDate, "5", "", "", "", "", kXmpCreate}));
