@@ -6,6 +6,7 @@
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/linklabel.h"
+#include "desktop/mirror.h"
 #include "desktop/pictures.h"
 #include "desktop/placement.h"
 #include "desktop/textfit.h"
@@ -70,6 +71,7 @@ TAboutBox::TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* pa
     WhiteOnBlack(this);
     CreateControls();
     FormCreate();
+    MirrorWhenRightToLeft(Panel1);
     FitOnScreen(this);
     CentreOnScreen(this);
     // Created now, so that the window's moves between screens can be followed.

@@ -6,6 +6,7 @@
 #include "app/folderdrop.h"
 #include "app/panelfit.h"
 #include "app/previewform.h"
+#include "app/qttexts.h"
 #include "app/spinedit.h"
 #include "app/splitworker.h"
 #include "app/statusline.h"
@@ -141,6 +142,12 @@ void InitApplication()
     QApplication::setWindowIcon(ApplicationIcon());
     // Lets the desktop match the windows with the program's desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(PLARION_APP_ID));
+    QCoreApplication::installTranslator(new QtTexts(QCoreApplication::instance()));
+}
+
+void UseLanguageDirection()
+{
+    QGuiApplication::setLayoutDirection(InterfaceLocale().textDirection());
 }
 
 TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()), desktop_(desktop)
@@ -155,6 +162,9 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
                    Qt::WindowCloseButtonHint);
     setFont(DesignFont(FontPixels));
     PaintInButtonFace(this);
+    // The panel and the menu keep their English texts in every language, and so their order;
+    // only the status line, which speaks the language, is written in its direction.
+    setLayoutDirection(Qt::LeftToRight);
 
     CreateMenu();
     auto* client = new QWidget(this);
@@ -364,6 +374,7 @@ void TAppForm::FormCreate()
         ChooseDataFolder(platform::ExecutableFolder());
         OpenSettingsIni();
         LoadChosenLanguage();
+        UseLanguageDirection();
     } catch (const std::exception& e) {
         ShowStandardError(desktop_, this, ExceptionText(e));
     }
@@ -462,8 +473,8 @@ void TAppForm::PickFolder(QLineEdit* field)
 
 bool TAppForm::FoldersAccepted()
 {
-    const QString warning =
-        SplitFolderWarning(QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()));
+    const QString warning = SplitFolderWarning(
+        QFile::encodeName(Edit1->text()), QFile::encodeName(Edit2->text()), InterfaceWording());
     if (!warning.isEmpty())
         ShowWarning(warning);
     return warning.isEmpty();
@@ -552,19 +563,16 @@ namespace {
 // Why the run of `entry` cannot be undone.
 QString NotUndoable(const HistoryEntry& entry)
 {
-    if (!entry.damage.isEmpty())
-        return ShownPath(entry.path) + QStringLiteral(": ") + entry.damage;
+    if (!entry.damage.isEmpty()) {
+        const Wording wording = InterfaceWording();
+        return wording.Value(ShownPath(entry.path)) + QStringLiteral(": ") +
+               wording.Quoted(entry.damage);
+    }
     if (entry.going)
         return Translate(QStringLiteral("it is still going"));
     if (entry.run.undone)
         return Translate(QStringLiteral("it has already been undone"));
     return Translate(QStringLiteral("it placed no file"));
-}
-
-// `n` things in the interface's language: the text of one where `n` is 1, else that of many.
-QString Counted(qint64 n, const QString& one, const QString& many)
-{
-    return n == 1 ? Translate(one) : Translate(many).arg(n);
 }
 
 // The run of `entry` for the confirmation: when, how, from where to where and how many files,
@@ -578,33 +586,38 @@ QString RunLines(const HistoryEntry& entry)
         kinds[s.mode == PlacementMode::Copy ? 0 : 1][s.type == SplitType::BySize     ? 0
                                                      : s.type == SplitType::ByAmount ? 1
                                                                                      : 2]);
+    const Wording wording = InterfaceWording();
     const QString files =
         entry.run.outcome == RunOutcome::Unfinished
-            ? Counted(entry.run.planned, QStringLiteral("up to 1 file (interrupted)"),
-                      QStringLiteral("up to %1 files (interrupted)"))
-            : Counted(entry.run.placed, QStringLiteral("1 file"), QStringLiteral("%1 files"));
-    return StartedText(s.startNs) + QStringLiteral(", ") + Translate(kind) + u'\r' +
-           ShownPath(s.source) + QStringLiteral("\u00A0->\u00A0") + ShownPath(s.destination) +
-           u'\r' + files;
+            ? wording.Count(entry.run.planned, QStringLiteral("up to 1 file (interrupted)"),
+                            QStringLiteral("up to %1 files (interrupted)"))
+            : wording.Count(entry.run.placed, QStringLiteral("1 file"), QStringLiteral("%1 files"));
+    return wording.Value(StartedText(s.startNs)) + QStringLiteral(", ") + Translate(kind) + u'\r' +
+           wording.Value(ShownPath(s.source)) + QStringLiteral("\u00A0->\u00A0") +
+           wording.Value(ShownPath(s.destination)) + u'\r' + files;
 }
 
 // The closing line of an undo, in the interface's language.
 QString UndoOutcomeText(const QByteArray& id, const UndoOutcome& outcome)
 {
+    const Wording wording = InterfaceWording();
     const QString run = QString::fromLatin1(id);
     if (outcome.alreadyUndone)
-        return Translate(QStringLiteral("Run %1 has already been undone; nothing to do.")).arg(run);
-    QString text = Translate(QStringLiteral("Run %1 undone: %2, %3, %4"))
-                       .arg(run,
-                            Counted(outcome.movedBack, QStringLiteral("1 file moved back"),
-                                    QStringLiteral("%1 files moved back")),
-                            Counted(outcome.copiesDeleted, QStringLiteral("1 copy deleted"),
-                                    QStringLiteral("%1 copies deleted")),
-                            Counted(outcome.foldersRemoved, QStringLiteral("1 folder removed"),
-                                    QStringLiteral("%1 folders removed")));
+        return wording.Sentence(QStringLiteral("Run %1 has already been undone; nothing to do."),
+                                {run});
+    QString text =
+        wording.Sentence(QStringLiteral("Run %1 undone: %2, %3, %4"),
+                         {run,
+                          wording.Count(outcome.movedBack, QStringLiteral("1 file moved back"),
+                                        QStringLiteral("%1 files moved back")),
+                          wording.Count(outcome.copiesDeleted, QStringLiteral("1 copy deleted"),
+                                        QStringLiteral("%1 copies deleted")),
+                          wording.Count(outcome.foldersRemoved, QStringLiteral("1 folder removed"),
+                                        QStringLiteral("%1 folders removed"))});
     if (outcome.kept > 0)
-        text += QStringLiteral("; ") + Counted(outcome.kept, QStringLiteral("1 kept where it was"),
-                                               QStringLiteral("%1 kept where they were"));
+        text += QStringLiteral("; ") + wording.Count(outcome.kept,
+                                                     QStringLiteral("1 kept where it was"),
+                                                     QStringLiteral("%1 kept where they were"));
     return text + u'.';
 }
 
@@ -624,10 +637,11 @@ void TAppForm::UndoLastSplit1Click()
         return;
     }
     if (!CanUndo(entry)) {
-        desktop_.ShowMessage(this, RunBoxCaption(),
-                             Translate(QStringLiteral("The last split cannot be undone: %1."))
-                                 .arg(NotUndoable(entry)),
-                             BoxIcon::Information);
+        desktop_.ShowMessage(
+            this, RunBoxCaption(),
+            InterfaceWording().Sentence(QStringLiteral("The last split cannot be undone: %1."),
+                                        {NotUndoable(entry)}),
+            BoxIcon::Information);
         UpdateUndoItem();
         return;
     }
@@ -656,8 +670,9 @@ void TAppForm::UndoFinished(const UndoOutcome& outcome, const QStringList& kept,
         if (!kept.isEmpty()) {
             text += QStringLiteral("\r\r") + kept.mid(0, ShownKept).join(u'\r');
             if (kept.size() > ShownKept)
-                text += u'\r' +
-                        Translate(QStringLiteral("... and %1 more")).arg(kept.size() - ShownKept);
+                text += u'\r' + InterfaceWording().Sentence(
+                                    QStringLiteral("... and %1 more"),
+                                    {InterfaceWording().Number(kept.size() - ShownKept)});
         }
         desktop_.ShowMessage(this, RunBoxCaption(), text,
                              kept.isEmpty() ? BoxIcon::Information : BoxIcon::Warning);
@@ -724,10 +739,11 @@ void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& fai
 {
     previewing_ = false;
     EndBusy(false);
+    const Wording wording = InterfaceWording();
     StatusBar1->showMessage(
         progress.stopped ? Translate(QStringLiteral("Preview stopped."))
-                         : Counted(progress.placed, QStringLiteral("Preview: 1 file planned."),
-                                   QStringLiteral("Preview: %1 files planned.")));
+                         : wording.Count(progress.placed, QStringLiteral("Preview: 1 file planned."),
+                                         QStringLiteral("Preview: %1 files planned.")));
     emit PreviewEnded();
     if (closeRequested_) {
         close();

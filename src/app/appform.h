@@ -29,8 +29,13 @@ class Desktop;
 class InputBlocker;
 
 // Application-wide set-up that comes before the main window is made: the application title
-// "Plarion", which captions the standard error box, and the application icon.
+// "Plarion", which captions the standard error box, the application icon, and Qt's own button
+// captions in the interface language.
 void InitApplication();
+
+// Lays every window out in the loaded language's direction: right to left for Persian, Hebrew and
+// Arabic. FormCreate does so once it has loaded the language.
+void UseLanguageDirection();
 
 class TAppForm : public QMainWindow {
     Q_OBJECT

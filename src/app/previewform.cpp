@@ -26,10 +26,12 @@ constexpr qsizetype MeasuredRows = 256;
 }  // namespace
 
 PlanModel::PlanModel(std::unique_ptr<PlanRecorder> plan, const QString& failure, QObject* parent)
-    : QAbstractListModel(parent), plan_(std::move(plan))
+    : QAbstractListModel(parent), plan_(std::move(plan)), wording_(InterfaceWording())
 {
+    // The error is the system's text, in English: quoted, and set apart from the sentence.
     if (!failure.isEmpty())
-        stop_ = Translate(QStringLiteral("The split would stop here: %1")).arg(failure);
+        stop_ = wording_.Sentence(QStringLiteral("The split would stop here: %1"),
+                                  {wording_.Quoted(failure)});
 }
 
 int PlanModel::rowCount(const QModelIndex& parent) const
@@ -47,7 +49,7 @@ QVariant PlanModel::data(const QModelIndex& index, int role) const
         return {};
     const bool stop = index.row() == plan_->Count();
     if (role == Qt::DisplayRole)
-        return stop ? stop_ : plan_->Line(index.row());
+        return stop ? stop_ : plan_->Line(index.row(), wording_);
     if (role == Qt::ForegroundRole && stop)
         return QBrush(Qt::red);
     if (role == Qt::SizeHintRole && rowSize_.isValid())
@@ -99,21 +101,22 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     Label1->setWordWrap(true);
     Label1->setTextFormat(Qt::PlainText);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const Wording wording = InterfaceWording();
     Label1->setText(
-        summary ? SummaryText(*summary, Translate)
-        : planned == 1
-            ? Translate(QStringLiteral("1 file would be placed before the stop."))
-            : Translate(QStringLiteral("%1 files would be placed before the stop.")).arg(planned));
+        summary ? SummaryText(*summary, wording)
+                : wording.Count(planned, QStringLiteral("1 file would be placed before the stop."),
+                                QStringLiteral("%1 files would be placed before the stop.")));
 
     Label2 = Named(new QLabel(this), "Label2");
     Label2->setWordWrap(true);
     Label2->setTextFormat(Qt::PlainText);
     const bool fits = !summary || summary->Fits();
     if (!fits) {
-        Label2->setText(
-            Translate(QStringLiteral("The files do not fit: they need %1, but only %2 "
-                                     "are free on the destination's disk."))
-                .arg(ByteAmountText(summary->neededBytes), ByteAmountText(summary->freeBytes)));
+        Label2->setText(wording.Sentence(QStringLiteral("The files do not fit: they need %1, but "
+                                                        "only %2 are free on the destination's "
+                                                        "disk."),
+                                         {ByteAmountText(summary->neededBytes, wording),
+                                          ByteAmountText(summary->freeBytes, wording)}));
         QPalette warning = Label2->palette();
         warning.setColor(QPalette::WindowText, Qt::red);
         Label2->setPalette(warning);

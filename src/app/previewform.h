@@ -32,7 +32,8 @@ public:
 
 private:
     std::unique_ptr<PlanRecorder> plan_;
-    QString stop_;  // the last row's text; empty when the run would not stop
+    const Wording wording_;  // the interface's: each row's paths set apart
+    QString stop_;           // the last row's text; empty when the run would not stop
     QSize rowSize_;
 };
 

@@ -6,8 +6,7 @@
 #include "core/text.h"
 #include "history/journaledsplit.h"
 #include "lang/language.h"
-
-#include <QLocale>
+#include "split/space.h"
 
 namespace {
 
@@ -88,9 +87,9 @@ namespace {
 // While the capture dates are read: "Reading capture dates: 2 of 5".
 QString ReadingDatesText(const SplitProgress& progress)
 {
-    return Translate(QStringLiteral("Reading capture dates: %1 of %2"))
-        .arg(progress.datesRead)
-        .arg(progress.files);
+    const Wording wording = InterfaceWording();
+    return wording.Sentence(QStringLiteral("Reading capture dates: %1 of %2"),
+                            {wording.Number(progress.datesRead), wording.Number(progress.files)});
 }
 
 }  // namespace
@@ -101,37 +100,35 @@ QString ProgressText(const SplitProgress& progress)
         return Translate(QStringLiteral("Splitting: reading the source folder..."));
     if (progress.datesRead >= 0)
         return ReadingDatesText(progress);
-    QString text = Translate(QStringLiteral("Splitting: %1 of %2 files placed"))
-                       .arg(progress.placed)
-                       .arg(qMax<qint64>(progress.files, 0));
+    const Wording wording = InterfaceWording();
+    QString text = wording.Sentence(
+        QStringLiteral("Splitting: %1 of %2 files placed"),
+        {wording.Number(progress.placed), wording.Number(qMax<qint64>(progress.files, 0))});
     if (!progress.current.isEmpty())
-        text += QStringLiteral(" - ") + progress.current;
-    if (progress.size > 0) {
-        const QLocale english(QLocale::English);
+        text += QStringLiteral(" - ") + wording.Value(progress.current);
+    if (progress.size > 0)
         text += QStringLiteral(" (") +
-                Translate(QStringLiteral("%1 of %2"))
-                    .arg(english.formattedDataSize(progress.copied, 1,
-                                                   QLocale::DataSizeTraditionalFormat),
-                         english.formattedDataSize(progress.size, 1,
-                                                   QLocale::DataSizeTraditionalFormat)) +
+                wording.Sentence(QStringLiteral("%1 of %2"),
+                                 {ShortByteAmount(progress.copied, wording),
+                                  ShortByteAmount(progress.size, wording)}) +
                 u')';
-    }
     return text;
 }
 
 QString OutcomeText(const SplitProgress& progress, bool completed)
 {
-    if (progress.files < 0)
-        return Translate(QStringLiteral("Stopped: no file placed."));
+    const Wording wording = InterfaceWording();
     const QString outcome = completed ? QStringLiteral("Done: %1 of %2 files placed.")
                                       : QStringLiteral("Stopped: %1 of %2 files placed.");
-    QString text = Translate(outcome).arg(progress.placed).arg(progress.files);
+    QString text = progress.files < 0 ? Translate(QStringLiteral("Stopped: no file placed."))
+                                      : wording.Sentence(outcome, {wording.Number(progress.placed),
+                                                                   wording.Number(progress.files)});
+    if (!progress.stoppedAt.isEmpty())
+        text += u' ' + wording.Sentence(QStringLiteral("Stopped at %1."), {progress.stoppedAt});
     if (progress.notKept > 0)
-        text +=
-            u' ' +
-            Translate(QStringLiteral(
-                          "%1 of them without extended attributes that the destination refused."))
-                .arg(progress.notKept);
+        text += u' ' + wording.Sentence(QStringLiteral("%1 of them without extended attributes "
+                                                       "that the destination refused."),
+                                        {wording.Number(progress.notKept)});
     return text;
 }
 
@@ -141,9 +138,9 @@ QString PreviewProgressText(const SplitProgress& progress)
         return Translate(QStringLiteral("Preview: reading the source folder..."));
     if (progress.datesRead >= 0)
         return ReadingDatesText(progress);
-    return Translate(QStringLiteral("Preview: %1 of %2 files planned"))
-        .arg(progress.placed)
-        .arg(progress.files);
+    const Wording wording = InterfaceWording();
+    return wording.Sentence(QStringLiteral("Preview: %1 of %2 files planned"),
+                            {wording.Number(progress.placed), wording.Number(progress.files)});
 }
 
 SplitWorker::SplitWorker(QObject* parent) : QObject(parent)
@@ -167,6 +164,7 @@ void SplitWorker::Start(const SplitJob& job)
         Reporter reporter(worker_, plan);
         SplitEnd end;
         bool stopped = false;
+        QString stoppedAt;
         try {
             SplitRequest request = job.request;
             if (request.type != SplitType::ByDate)
@@ -182,13 +180,16 @@ void SplitWorker::Start(const SplitJob& job)
         } catch (const std::exception& e) {
             end.completed = false;
             end.failure = ExceptionText(e);
-            // A preview names the file at which the run would stop, as the command line does.
+            // The file at which the run stops, as the command line names it.
             if (const auto* error = dynamic_cast<const Error*>(&e);
-                job.request.dryRun && error != nullptr && !error->path().isEmpty())
-                end.failure = TerminalText(error->path()) + QStringLiteral(": ") + end.failure;
+                error != nullptr && !error->path().isEmpty()) {
+                stoppedAt = TerminalText(error->path());
+                end.failure = stoppedAt + QStringLiteral(": ") + end.failure;
+            }
         }
         end.progress = reporter.Final();
         end.progress.stopped = stopped;
+        end.progress.stoppedAt = stoppedAt;
         return QVariant::fromValue(end);
     });
 }

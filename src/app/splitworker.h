@@ -38,6 +38,9 @@ struct SplitProgress {
     // first placement; -1 otherwise.
     qint64 datesRead = -1;
     bool stopped = false;  // the run ended because it was asked to stop
+    // The file the run stopped at, as its error names it; empty while it goes, and after an end
+    // that names no file.
+    QString stoppedAt;
 };
 
 // The status bar's line for a run under way: "Splitting: 2 of 5 files placed - name", with the
@@ -71,7 +74,8 @@ public:
 signals:
     // Once as the run starts (before the folder is listed), then a few times a second at most.
     void Progress(const SplitProgress& progress);
-    // Once, at the end; `failure` is the error's text when the run did not complete.
+    // Once, at the end; `failure` is the error's text when the run did not complete, after the
+    // file it stopped at where the error names one, as the command line shows it.
     void Finished(const SplitProgress& progress, bool completed, const QString& failure);
 
 private:

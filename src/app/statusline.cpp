@@ -1,6 +1,8 @@
 #include "app/statusline.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 
 StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent)
@@ -10,8 +12,10 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent)
 
 QRect StatusLine::MessageRect() const
 {
-    // Where the status bar itself draws a message when it holds no widgets.
-    return QRect(6, 0, width() - 18, height());
+    // Where the status bar itself draws a message when it holds no widgets, mirrored for a line
+    // written right to left.
+    return QStyle::visualRect(QGuiApplication::layoutDirection(), rect(),
+                              QRect(6, 0, width() - 18, height()));
 }
 
 QString StatusLine::ShownText() const
@@ -26,6 +30,8 @@ void StatusLine::paintEvent(QPaintEvent*)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
     painter.setPen(palette().windowText().color());
+    // The line is in the interface language, whose direction the application has.
+    painter.setLayoutDirection(QGuiApplication::layoutDirection());
     painter.drawText(MessageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
                      ShownText());
 }

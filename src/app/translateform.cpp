@@ -5,6 +5,7 @@
 #include "desktop/designfont.h"
 #include "desktop/desktop.h"
 #include "desktop/linklabel.h"
+#include "desktop/mirror.h"
 #include "desktop/textfit.h"
 #include "desktop/windowplace.h"
 #include "lang/language.h"
@@ -90,13 +91,29 @@ int FlagIndex(const QString& name)
     return 0;
 }
 
-// Inserts `text` after every item that sorts before it or with it, letter case ignored.
-void InsertSorted(QComboBox& list, const QString& text)
+// Inserts the item `name` for `language` after every item whose name sorts before it or with it,
+// letter case ignored.
+void InsertSorted(QComboBox& list, const QString& name, const QString& language)
 {
     int at = 0;
-    while (at < list.count() && QString::compare(list.itemText(at), text, Qt::CaseInsensitive) <= 0)
+    while (at < list.count() && QString::compare(list.itemText(at), name, Qt::CaseInsensitive) <= 0)
         ++at;
-    list.insertItem(at, text);
+    list.insertItem(at, name, language);
+}
+
+// The name the language file `language` gives itself; the language as its file is named where the
+// file gives none or cannot be read.
+QString ReadableName(const QString& language)
+{
+    // Only a file is read: anything else, a FIFO say, could block the dialog.
+    const QString path = LanguagesFolder() + u'/' + language + LanguageFileSuffix;
+    try {
+        if (QFileInfo(path).isFile())
+            return LanguageName(ReadLanguageFile(path), language);
+    } catch (const Error&) {
+        // An unreadable file is listed by its file's name.
+    }
+    return language;
 }
 
 // Draws the items of the open list through the dialog's handler, over the style's background,
@@ -190,7 +207,7 @@ TTranslateForm::TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage,
     // A list that drops down below the box, eight items high, rather than the style's menu over it.
     ComboBox1->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
     ComboBox1->setMaxVisibleItems(8);
-    ComboBox1->addItem(BuiltInLanguage);
+    ComboBox1->addItem(BuiltInLanguage, BuiltInLanguage);
 
     RichEdit1 = new QPlainTextEdit(QStringLiteral("Kestrix"), this);
     RichEdit1->setGeometry(263, 42, 350, 130);
@@ -244,6 +261,8 @@ TTranslateForm::TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage,
     connect(BitBtn1, &QPushButton::clicked, this, &TTranslateForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TTranslateForm::BitBtn2Click);
     FormCreate();
+    MirrorWhenRightToLeft(this);
+    MirrorWhenRightToLeft(Panel1);
     FitOnScreen(this);
     CentreOnScreen(this);
 }
@@ -260,18 +279,19 @@ void TTranslateForm::FormCreate()
 
     for (const QString& fileName : LanguageFileNames()) {
         const qsizetype suffix = fileName.indexOf(LanguageFileSuffix);
-        InsertSorted(*ComboBox1, suffix < 0 ? QString() : fileName.left(suffix));
+        const QString language = suffix < 0 ? QString() : fileName.left(suffix);
+        InsertSorted(*ComboBox1, ReadableName(language), language);
     }
     // With no file loaded the built-in language is the current one, even when some file's name
     // gives an empty item, as CurrentLanguage() is empty then too.
     if (!CurrentLanguageFile().isEmpty()) {
-        const int current =
-            ComboBox1->findText(CurrentLanguage(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int current = ComboBox1->findData(CurrentLanguage(), Qt::UserRole,
+                                                Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (current >= 0)
             ComboBox1->setCurrentIndex(current);
     }
     ComboBox1Change();
-    LanguageAtOpen = ComboBox1->currentText();
+    LanguageAtOpen = LanguageAt(ComboBox1->currentIndex());
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TTranslateForm::ComboBox1Change);
 }
 
@@ -305,20 +325,28 @@ void TTranslateForm::FitToText()
 
 void TTranslateForm::ComboBox1DrawItem(QPainter& painter, int index, const QRect& rect) const
 {
-    const QString text = ComboBox1->itemText(index);
     // Both centred in the row: the design font's ascent is barely its letters' height, so text
-    // drawn from the row's top edge touches it, and the list's first row looks cut.
-    VirtualImageList1[FlagIndex(text)].paint(
-        &painter,
-        QRect(rect.left(), rect.top() + (rect.height() - FlagSize) / 2, FlagSize, FlagSize));
+    // drawn from the row's top edge touches it, and the list's first row looks cut. Right to left,
+    // the flag is at the row's right end and the text before it.
+    const Qt::LayoutDirection direction = ComboBox1->layoutDirection();
+    const QRect flag(rect.left(), rect.top() + (rect.height() - FlagSize) / 2, FlagSize, FlagSize);
+    VirtualImageList1[FlagIndex(LanguageAt(index))].paint(
+        &painter, QStyle::visualRect(direction, rect, flag));
     painter.setFont(ComboBox1->font());
-    painter.drawText(rect.adjusted(FlagSize + FlagGap, 0, 0, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.drawText(
+        QStyle::visualRect(direction, rect, rect.adjusted(FlagSize + FlagGap, 0, 0, 0)),
+        QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+        ComboBox1->itemText(index));
+}
+
+QString TTranslateForm::LanguageAt(int index) const
+{
+    return ComboBox1->itemData(index).toString();
 }
 
 void TTranslateForm::ComboBox1Change()
 {
-    const QString language = ComboBox1->currentText();
+    const QString language = LanguageAt(ComboBox1->currentIndex());
     QString translators;
     if (language == BuiltInLanguage) {
         translators = QStringLiteral("Kestrix");
@@ -343,7 +371,7 @@ void TTranslateForm::ComboBox1Change()
 
 void TTranslateForm::BitBtn1Click()
 {
-    const QString chosen = ComboBox1->currentText();
+    const QString chosen = LanguageAt(ComboBox1->currentIndex());
     if (chosen == LanguageAtOpen) {
         accept();
         return;

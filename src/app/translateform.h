@@ -35,6 +35,9 @@ public:
     void FormCreate();
     // Draws the list's item `index` into `rect`: its flag, then its text.
     void ComboBox1DrawItem(QPainter& painter, int index, const QRect& rect) const;
+    // The language of the list's item `index`, as its file is named without ".lang.txt"; the
+    // item shows the name the file gives it.
+    QString LanguageAt(int index) const;
     // Fills RichEdit1 with the translators of the selected language, one a line.
     void ComboBox1Change();
     // OK: a changed choice, once confirmed, is kept and the program restarts into it.
@@ -45,7 +48,7 @@ public:
 
     QLabel* Label1;             // "User Interface Language:"
     QLabel* Label2;             // "Translated by:"
-    QComboBox* ComboBox1;       // the languages, each with its flag
+    QComboBox* ComboBox1;       // the languages by their own names, each with its flag
     QPlainTextEdit* RichEdit1;  // the selected language's translators
     QFrame* Panel2;             // the rule above the buttons' row
     QWidget* Panel1;            // the buttons' row

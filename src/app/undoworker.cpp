@@ -44,11 +44,12 @@ struct UndoEnd {
 
 QString UndoProgressText(const UndoProgress& progress)
 {
-    QString text = Translate(QStringLiteral("Undoing: %1 of %2 placements"))
-                       .arg(progress.handled)
-                       .arg(progress.placements);
+    const Wording wording = InterfaceWording();
+    QString text =
+        wording.Sentence(QStringLiteral("Undoing: %1 of %2 placements"),
+                         {wording.Number(progress.handled), wording.Number(progress.placements)});
     if (!progress.current.isEmpty())
-        text += QStringLiteral(" - ") + progress.current;
+        text += QStringLiteral(" - ") + wording.Value(progress.current);
     return text;
 }
 

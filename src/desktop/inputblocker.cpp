@@ -1,6 +1,7 @@
 #include "desktop/inputblocker.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QSinglePointEvent>
 #include <QWidget>
@@ -17,16 +18,36 @@ InputBlocker::~InputBlocker()
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
+namespace {
+
+// A drag's events are no input events to Qt, but a drop changes a control all the same.
+bool IsDrop(const QEvent& event)
+{
+    return event.type() == QEvent::DragEnter || event.type() == QEvent::DragMove ||
+           event.type() == QEvent::Drop;
+}
+
+}  // namespace
+
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!event->isInputEvent())
+    const bool drop = IsDrop(*event);
+    if (!event->isInputEvent() && !drop)
         return false;
     // Input reaches the window system's window first, then the control under it.
+    bool aimedHere = false;
     if (const auto* widget = qobject_cast<QWidget*>(watched))
-        return widget->window() == window_ && !ForOpen(watched, event);
-    if (const auto* handle = qobject_cast<QWindow*>(watched))
-        return handle == window_->windowHandle() && !ForOpen(watched, event);
-    return false;
+        aimedHere = widget->window() == window_;
+    else if (const auto* handle = qobject_cast<QWindow*>(watched))
+        aimedHere = handle == window_->windowHandle();
+    if (!aimedHere)
+        return false;
+    // Refused, so that the pointer shows it while it hovers and the source keeps what it dragged.
+    if (drop) {
+        static_cast<QDropEvent*>(event)->ignore();
+        return true;
+    }
+    return !ForOpen(watched, event);
 }
 
 bool InputBlocker::ForOpen(QObject* watched, QEvent* event) const

@@ -16,12 +16,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QLocale BuiltInLocale()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+// The locale a language file names, when Qt knows it.
+QLocale LocaleOf(const QStringList& lines)
+{
+    const QString key = u"INFO:Locale"_s;
+    const QString name = LookupEntry(key, lines);
+    const QLocale locale(Trimmed(name));
+    if (name == key || locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return BuiltInLocale();
+    return locale;
+}
+
 struct LanguageState {
     QString languagesFolder;
     QStringList languageFileNames;
     QString currentLanguage;
     QString currentLanguageFile;
     QStringList languageLines;
+    QLocale locale = BuiltInLocale();
 };
 
 Published<LanguageState>& Store()
@@ -128,6 +145,7 @@ void Load(LanguageState& state, const QString& executableFolder, quint16 interfa
     state.currentLanguage = suffix < 0 ? QString() : name.left(suffix);
     state.currentLanguageFile = path;
     state.languageLines = ReadLanguageFile(path);
+    state.locale = LocaleOf(state.languageLines);
 }
 
 }  // namespace
@@ -168,6 +186,23 @@ QString Translate(const QString& key)
         return key;
     const QString translation = LookupEntry(key, state.languageLines);
     return translation.isEmpty() ? key : translation;
+}
+
+Wording InterfaceWording()
+{
+    return Wording(Translate, InterfaceLocale());
+}
+
+const QLocale& InterfaceLocale()
+{
+    return State().locale;
+}
+
+QString LanguageName(const QStringList& lines, const QString& fallback)
+{
+    const QString key = u"INFO:Language Name"_s;
+    const QString name = Trimmed(LookupEntry(key, lines));
+    return name == key || name.isEmpty() ? fallback : name;
 }
 
 QString LookupEntry(const QString& key, const QStringList& lines)

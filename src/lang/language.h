@@ -4,6 +4,9 @@
 // executable, or installed in ../share/plarion/), picked at start-up by the user's interface
 // language through LanguageCodes.csv, and the text lookup.
 
+#include "core/wording.h"
+
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -32,6 +35,19 @@ QStringList FindLanguageFiles(const QString& folder);
 
 // The English `key`'s translation in the loaded language, or `key` itself.
 QString Translate(const QString& key);
+
+// The windows' wording: Translate's words, the loaded language's figures, each value set into a
+// sentence isolated. Every window text that sets values into a sentence is made through it.
+Wording InterfaceWording();
+
+// The loaded language's locale, named by its file's "INFO:Locale" entry ("fa-IR"); English
+// (United States) for the built-in language and for a file without a locale Qt knows. Its figures
+// are the windows', its direction theirs (right to left for Persian, Hebrew, Arabic).
+const QLocale& InterfaceLocale();
+
+// The name a language's file gives itself in its "INFO:Language Name" entry, as its readers write
+// it ("Deutsch", "中文（简体）"), from the file's `lines`; `fallback` where it gives none.
+QString LanguageName(const QStringList& lines, const QString& fallback);
 
 // The same lookup over any list of lines; an entry with an empty translation yields "".
 QString LookupEntry(const QString& key, const QStringList& lines);

@@ -18,11 +18,14 @@ bool IsBlank(const QByteArray& text)
 
 }  // namespace
 
-QString SplitFolderWarning(const QByteArray& source, const QByteArray& destination)
+QString SplitFolderWarning(const QByteArray& source, const QByteArray& destination,
+                           const Wording& wording)
 {
     if (!platform::DirectoryExists(source))
-        return QStringLiteral("Directory not found!\r\r") + ShownPath(source);
+        return wording.Word(QStringLiteral("Directory not found!")) + QStringLiteral("\r\r") +
+               wording.Value(ShownPath(source));
     if (destination == "[None]" || IsBlank(destination))
-        return QStringLiteral("Directory error!\r\r") + ShownPath(destination);
+        return wording.Word(QStringLiteral("Directory error!")) + QStringLiteral("\r\r") +
+               wording.Value(ShownPath(destination));
     return {};
 }

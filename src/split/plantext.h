@@ -3,6 +3,7 @@
 // A dry run as people read it, in both programs: its plan, one "source -> target" line per
 // placement, and its summary line.
 
+#include "core/wording.h"
 #include "split/engine.h"
 
 #include <QByteArray>
@@ -12,18 +13,16 @@
 #include <optional>
 #include <vector>
 
-// Gives the words of a text in the language shown; the command line keeps the English ones.
-using Words = QString (*)(const QString& english);
-
 // The dry run's last line: "12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1
 // existing); 10.1 GB free on the destination". A split by the date taken adds a second line, how
 // many files took their date from where: "1,180 by their metadata, 12 by their Takeout data, 9 by
-// their names, 3 by their modification time". Each English piece passes through `words`, where
-// given.
-QString SummaryText(const PlanSummary& summary, Words words = nullptr);
+// their names, 3 by their modification time". Its words, figures and values are `wording`'s: the
+// command line's English by default.
+QString SummaryText(const PlanSummary& summary, const Wording& wording = {});
 
-// One line of the plan: both paths as TerminalText shows them, joined by " -> ".
-QString PlanLine(const QByteArray& source, const QByteArray& target);
+// One line of the plan: both paths as TerminalText shows them, joined by " -> ", each set apart as
+// a value of `wording`.
+QString PlanLine(const QByteArray& source, const QByteArray& target, const Wording& wording = {});
 
 // Keeps a whole dry run for a window to show: every placement, and the summary at its end. The
 // paths go into one block of bytes, so that a million placements take little more than their
@@ -35,7 +34,7 @@ public:
 
     qint64 Count() const { return qint64(starts_.size()); }
     // Line `index` (0 to Count() - 1) as PlanLine gives it.
-    QString Line(qint64 index) const;
+    QString Line(qint64 index, const Wording& wording = {}) const;
     // The indexes of the `count` lines whose paths take the most bytes (all where there are no
     // more), found without making a line.
     std::vector<qint64> LongestLines(qsizetype count) const;

@@ -2,8 +2,6 @@
 
 #include "split/splitwords.h"
 
-#include <QLocale>
-
 #include <limits>
 
 qint64 BytesInBlocks(qint64 size, qint64 blockSize)
@@ -16,12 +14,21 @@ qint64 BytesInBlocks(qint64 size, qint64 blockSize)
     return blocks * blockSize;
 }
 
-QString ShortByteAmount(qint64 bytes)
+namespace {
+
+// The exact figure: "1 byte", "13,312,000,000 bytes".
+QString Bytes(qint64 bytes, const Wording& wording)
+{
+    return wording.Count(bytes, QStringLiteral("1 byte"), QStringLiteral("%1 bytes"));
+}
+
+}  // namespace
+
+QString ShortByteAmount(qint64 bytes, const Wording& wording)
 {
     if (bytes < 1024)
-        return QLocale(QLocale::English).toString(bytes) +
-               (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+        return Bytes(bytes, wording);
+    static const char* const kUnits[] = {"%1 KB", "%1 MB", "%1 GB", "%1 TB", "%1 PB", "%1 EB"};
     double amount = double(bytes) / 1024;
     int unit = 0;
     // 1023.96 KB would show as "1024.0 KB": the next unit takes it.
@@ -29,15 +36,14 @@ QString ShortByteAmount(qint64 bytes)
         amount /= 1024;
         ++unit;
     }
-    return QStringLiteral("%1 %2").arg(amount, 0, 'f', 1).arg(QLatin1String(kUnits[unit]));
+    return wording.Sentence(QLatin1String(kUnits[unit]), {wording.Decimal(amount)});
 }
 
-QString ByteAmountText(qint64 bytes)
+QString ByteAmountText(qint64 bytes, const Wording& wording)
 {
     if (bytes < 1024)
-        return ShortByteAmount(bytes);
-    return QStringLiteral("%1 (%2 bytes)")
-        .arg(ShortByteAmount(bytes), QLocale(QLocale::English).toString(bytes));
+        return ShortByteAmount(bytes, wording);
+    return ShortByteAmount(bytes, wording) + QStringLiteral(" (") + Bytes(bytes, wording) + u')';
 }
 
 QString NoRoomText(PlacementMode mode, qint64 needed, qint64 free)

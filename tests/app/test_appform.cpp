@@ -8,6 +8,7 @@
 #include "app/splitworker.h"
 #include "app/statusline.h"
 #include "core/identity.h"
+#include "core/wording.h"
 #include "desktop/modalanswer.h"
 #include "desktop/testdesktop.h"
 #include "history/runstore.h"
@@ -49,6 +50,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdio>
@@ -73,6 +75,31 @@ void MakeFiles(const QString& folder, const QStringList& names, int size)
 QStringList SubFolders(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Drags a folder over `field` and drops it there, the way the window system hands a drag to a
+// window: to the window's own handle, at the field's place. True when the drop was taken.
+bool DropOnto(QWidget* field, const QString& folder)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    QWindow* const window = field->window()->windowHandle();
+    const QPoint at = field->mapTo(field->window(), QPoint(5, 5));
+    const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+}
+
+// `text` without the marks that set its values apart from their sentence (FIRST STRONG ISOLATE
+// and POP DIRECTIONAL ISOLATE), as it reads.
+QString Plain(QString text)
+{
+    return text.remove(QChar(0x2068)).remove(QChar(0x2069));
 }
 
 // Replaces the field's text as a paste would: no character filter applies.
@@ -528,8 +555,8 @@ private slots:
         QCOMPARE(desktop->events, event.isEmpty() ? QStringList() : QStringList{event});
         QCOMPARE(form->SpinEdit1->text(), limit);
         if (event == QStringLiteral("message"))
-            QVERIFY(
-                desktop->messages.back().text.startsWith(QStringLiteral("Directory not found!")));
+            QVERIFY(Plain(desktop->messages.back().text)
+                        .startsWith(QStringLiteral("Directory not found!")));
     }
 
     // A folder dropped on either folder field fills it, a file its folder; anything else is
@@ -589,6 +616,56 @@ private slots:
                  filled.isEmpty() ? QStringLiteral("[None]") : temp->filePath(filled));
     }
 
+    // While a split, a preview or an undo runs, a folder dragged onto either field is refused: the
+    // fields keep the folders the task reads, so the window names them at its end and SPLIT FOLDER
+    // runs them again. Idle again, the window takes the same drop.
+    void dropsOnTheBusyWindowAreRefused_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::newRow("split") << u"split"_s;
+        QTest::newRow("preview") << u"preview"_s;
+        QTest::newRow("undo") << u"undo"_s;
+    }
+
+    void dropsOnTheBusyWindowAreRefused()
+    {
+        QFETCH(QString, task);
+        PrepareFolders();
+        const QString other = temp->filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        ShowActive();
+        if (task == u"undo"_s)
+            Split();
+        bool tried = false;
+        bool taken = false;
+        connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(), [&](const QString&) {
+            if (tried || !form->IsSplitting())
+                return;
+            tried = true;
+            taken = DropOnto(form->Edit1, other) || DropOnto(form->Edit2, other);
+        });
+        const WhenModal<TPreviewForm> closePreview(
+            [](TPreviewForm* preview) { preview->Button2->click(); });
+        desktop->answers = {true};
+        QSignalSpy ended(form.get(), task == u"split"_s     ? &TAppForm::SplitEnded
+                                     : task == u"preview"_s ? &TAppForm::PreviewEnded
+                                                            : &TAppForm::UndoEnded);
+        if (task == u"split"_s)
+            form->Button5->click();
+        else if (task == u"preview"_s)
+            form->Preview1->trigger();
+        else
+            form->UndoLastSplit1->trigger();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(tried);
+        QVERIFY(!taken);
+        QCOMPARE(form->Edit1->text(), source);
+        QCOMPARE(form->Edit2->text(), destination);
+        QTRY_VERIFY(!form->IsSplitting() && QApplication::activeModalWidget() == nullptr);
+        QVERIFY(DropOnto(form->Edit1, other));
+        QCOMPARE(form->Edit1->text(), other);
+    }
+
     void helpOpensTheProductPage()
     {
         form->show();
@@ -622,7 +699,8 @@ private slots:
         form->Button5->click();
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].caption, Translate(QStringLiteral("WARNING")));
-        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory not found!\r\r[None]"));
+        QCOMPARE(Plain(desktop->messages[0].text),
+                 QStringLiteral("Directory not found!\r\r[None]"));
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Warning);
     }
 
@@ -642,7 +720,7 @@ private slots:
         form->Button5->click();
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].caption, Translate(QStringLiteral("WARNING")));
-        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory error!\r\r") + text);
+        QCOMPARE(Plain(desktop->messages[0].text), QStringLiteral("Directory error!\r\r") + text);
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Warning);
     }
 
@@ -664,7 +742,8 @@ private slots:
         QCOMPARE(QDir(source).entryList(QDir::Files).size(), 3);  // copied, not moved
         QVERIFY(form->Button5->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Done: 3 of 3 files placed."));
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
+                 QStringLiteral("Done: 3 of 3 files placed."));
     }
 
     // Clicks made while a run lasts are swallowed: they start no second run, not even after it.
@@ -726,15 +805,19 @@ private slots:
         Split();
         QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
         QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
-        QCOMPARE(desktop->messages[0].text, QStringLiteral("'12a' is not a valid integer value."));
+        QCOMPARE(Plain(desktop->messages[0].text),
+                 QStringLiteral("'12a' is not a valid integer value."));
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
         QVERIFY(!QDir(destination).exists());
         QVERIFY(form->Button5->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Stopped: no file placed."));
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
+                 QStringLiteral("Stopped: no file placed."));
     }
 
     // The first conflict ends the run; what was placed before stays.
+    // The box and the status line name the file the run stopped at, as the preview and the
+    // command line do.
     void failedRunKeepsWhatWasPlaced()
     {
         PrepareFolders();
@@ -744,11 +827,15 @@ private slots:
         QCOMPARE(desktop->events, (QStringList{QStringLiteral("beep"), QStringLiteral("message")}));
         QCOMPARE(desktop->messages[0].caption, QStringLiteral("Plarion"));
         QCOMPARE(desktop->messages[0].icon, BoxIcon::Error);
-        QVERIFY(desktop->messages[0].text.endsWith(u'.'));
+        const QString stoppedAt = source + QStringLiteral("/b.txt");
+        const QString box = desktop->messages[0].text;
+        QVERIFY2(box.startsWith(stoppedAt + QStringLiteral(": ")) && box.endsWith(u'.'),
+                 qPrintable(box));
         QVERIFY(QFile::exists(destination + QStringLiteral("/1/a.txt")));
         QVERIFY(!QFile::exists(destination + QStringLiteral("/1/c.txt")));
-        QCOMPARE(form->StatusBar1->currentMessage(),
-                 QStringLiteral("Stopped: 1 of 3 files placed."));
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
+                 QStringLiteral("Stopped: 1 of 3 files placed. Stopped at ") + stoppedAt + u'.');
+        QVERIFY(form->StatusBar1->currentMessage().contains(Isolated(stoppedAt)));
     }
 
     void activeTabDecides_data()
@@ -938,7 +1025,7 @@ private slots:
         });
         QSignalSpy ended(form.get(), &TAppForm::SplitEnded);
         form->Button5->click();
-        QCOMPARE(form->StatusBar1->currentMessage(),
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
                  QStringLiteral("Splitting: reading the source folder..."));
         ticker.start(0);
         QVERIFY(ended.wait(20000));
@@ -967,13 +1054,14 @@ private slots:
             QCOMPARE(asked.caption, QStringLiteral("Confirmation"));
             QCOMPARE(asked.yes, QStringLiteral("Yes"));
             QCOMPARE(asked.no, QStringLiteral("No"));
-            QVERIFY2(asked.text.startsWith(QStringLiteral("Undo the last split?\r\r")),
-                     qPrintable(asked.text));
+            QVERIFY2(Plain(asked.text).startsWith(QStringLiteral("Undo the last split?\r\r")),
+                     qPrintable(Plain(asked.text)));
             // The arrow stays on one line with the paths' ends beside it.
-            QVERIFY2(asked.text.endsWith(QStringLiteral(", move by size\r") + source +
-                                         QStringLiteral("\u00A0->\u00A0") + destination +
-                                         QStringLiteral("\r3 files")),
-                     qPrintable(asked.text));
+            QVERIFY2(Plain(asked.text)
+                         .endsWith(QStringLiteral(", move by size\r") + source +
+                                   QStringLiteral("\u00A0->\u00A0") + destination +
+                                   QStringLiteral("\r3 files")),
+                     qPrintable(Plain(asked.text)));
             QVERIFY(!form->IsSplitting());
             QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files).size(), 3);
         }
@@ -994,13 +1082,13 @@ private slots:
         QVERIFY(!QDir(destination).exists());
         QVERIFY(!QDir(temp->filePath(QStringLiteral("out"))).exists());
         QCOMPARE(desktop->events, QStringList({QStringLiteral("beep"), QStringLiteral("message")}));
-        const QString outcome = desktop->messages.back().text;
+        const QString outcome = Plain(desktop->messages.back().text);
         QVERIFY2(outcome.endsWith(QStringLiteral(
                      " undone: 3 files moved back, 0 copies deleted, 3 folders removed.")),
                  qPrintable(outcome));
         QCOMPARE(desktop->messages.back().icon, BoxIcon::Information);
         QCOMPARE(desktop->messages.back().caption, QStringLiteral("Plarion"));
-        QCOMPARE(form->StatusBar1->currentMessage(), outcome);
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()), outcome);
         QVERIFY(!form->UndoLastSplit1->isEnabled());
     }
 
@@ -1025,8 +1113,8 @@ private slots:
         WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) {
             QAbstractItemModel* model = preview->List1->model();
             for (int row = 0; row < model->rowCount(); ++row)
-                rows << model->index(row, 0).data().toString();
-            summary = preview->Label1->text();
+                rows << Plain(model->index(row, 0).data().toString());
+            summary = Plain(preview->Label1->text());
             warned = preview->Label2->isVisible();
             destinationMade = QDir(destination).exists();
             QVERIFY(preview->List1->uniformItemSizes());
@@ -1074,7 +1162,8 @@ private slots:
         form->Preview1->trigger();
         QCOMPARE(desktop->events, QStringList{QStringLiteral("message")});
         QCOMPARE(desktop->messages[0].caption, QStringLiteral("WARNING"));
-        QCOMPARE(desktop->messages[0].text, QStringLiteral("Directory not found!\r\r[None]"));
+        QCOMPARE(Plain(desktop->messages[0].text),
+                 QStringLiteral("Directory not found!\r\r[None]"));
         QVERIFY(!form->IsSplitting());
     }
 
@@ -1096,8 +1185,8 @@ private slots:
         WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) {
             QAbstractItemModel* model = preview->List1->model();
             for (int row = 0; row < model->rowCount(); ++row)
-                rows << model->index(row, 0).data().toString();
-            summary = preview->Label1->text();
+                rows << Plain(model->index(row, 0).data().toString());
+            summary = Plain(preview->Label1->text());
             preview->Button2->click();
         });
         QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
@@ -1106,8 +1195,9 @@ private slots:
         QTRY_COMPARE(rows.size(), 2);
         QCOMPARE(rows[0],
                  source + QStringLiteral("/a.txt -> ") + destination + QStringLiteral("/1/a.txt"));
-        QVERIFY2(rows[1].startsWith(QStringLiteral("The split would stop here: ")) &&
-                     rows[1].contains(QStringLiteral("b.txt")),
+        // The error is the system's text, quoted after the translated words.
+        QVERIFY2(rows[1].startsWith(QStringLiteral("The split would stop here: \u201C")) &&
+                     rows[1].contains(QStringLiteral("b.txt")) && rows[1].endsWith(u'\u201D'),
                  qPrintable(rows[1]));
         QCOMPARE(summary, QStringLiteral("1 file would be placed before the stop."));
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
@@ -1119,7 +1209,7 @@ private slots:
         WhenModal<TPreviewForm> again([&](TPreviewForm* preview) {
             QAbstractItemModel* model = preview->List1->model();
             for (int row = 0; row < model->rowCount(); ++row)
-                rows << model->index(row, 0).data().toString();
+                rows << Plain(model->index(row, 0).data().toString());
             preview->Button2->click();
         });
         form->Preview1->trigger();
@@ -1190,12 +1280,12 @@ private slots:
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QVERIFY(preview.Label2->isVisible());
-        QCOMPARE(preview.Label2->text(),
+        QCOMPARE(Plain(preview.Label2->text()),
                  QStringLiteral("The files do not fit: they need 3.0 GB (3,221,225,472 bytes), but "
                                 "only 1.0 GB (1,073,741,824 bytes) are free on the destination's "
                                 "disk."));
         QVERIFY(!preview.Button1->isEnabled());
-        QCOMPARE(preview.Label1->text(), SummaryText(summary));
+        QCOMPARE(Plain(preview.Label1->text()), SummaryText(summary));
         QCOMPARE(preview.List1->model()->rowCount(), 1);
     }
 
@@ -1232,7 +1322,7 @@ private slots:
         QStringList previewButtons;
         WhenModal<TPreviewForm> preview([&](TPreviewForm* window) {
             previewTitle = window->windowTitle();
-            previewSummary = window->Label1->text();
+            previewSummary = Plain(window->Label1->text());
             previewButtons = {window->Button1->text(), window->Button2->text()};
             window->Button1->click();
         });
@@ -1243,9 +1333,9 @@ private slots:
         QCOMPARE(previewButtons,
                  QStringList({QStringLiteral("Aufteilen"), QStringLiteral("Schließen")}));
         QVERIFY2(previewSummary.startsWith(
-                     QStringLiteral("3 Dateien, 30 bytes in 1 Ordner (1 neu, 0 vorhanden); ")),
+                     QStringLiteral("3 Dateien, 30 Bytes in 1 Ordner (1 neu, 0 vorhanden); ")),
                  qPrintable(previewSummary));
-        QCOMPARE(form->StatusBar1->currentMessage(),
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
                  QStringLiteral("Fertig: 3 von 3 Dateien abgelegt."));
 
         desktop->answers = {true};
@@ -1254,25 +1344,26 @@ private slots:
         QVERIFY(undone.wait(20000));
         const TestDesktop::Question& confirm = desktop->questions.back();
         QCOMPARE(confirm.caption, QStringLiteral("Bestätigung"));
-        QVERIFY2(
-            confirm.text.startsWith(QStringLiteral("Letzte Aufteilung rückgängig machen?\r\r")),
-            qPrintable(confirm.text));
-        QVERIFY2(confirm.text.contains(QStringLiteral(", kopieren nach Größe\r")) &&
-                     confirm.text.endsWith(QStringLiteral("\r3 Dateien")),
-                 qPrintable(confirm.text));
+        QVERIFY2(Plain(confirm.text)
+                     .startsWith(QStringLiteral("Letzte Aufteilung rückgängig machen?\r\r")),
+                 qPrintable(Plain(confirm.text)));
+        QVERIFY2(Plain(confirm.text).contains(QStringLiteral(", kopieren nach Größe\r")) &&
+                     Plain(confirm.text).endsWith(QStringLiteral("\r3 Dateien")),
+                 qPrintable(Plain(confirm.text)));
         QCOMPARE(confirm.yes, QStringLiteral("Ja"));
         const TestDesktop::Message& result = desktop->messages.back();
         QCOMPARE(result.caption, QStringLiteral("Plarion"));
-        QVERIFY2(result.text.endsWith(QStringLiteral(
-                     " rückgängig gemacht: 0 Dateien zurückverschoben, 3 Kopien gelöscht, 3 "
-                     "Ordner entfernt.")),
-                 qPrintable(result.text));
+        QVERIFY2(Plain(result.text)
+                     .endsWith(QStringLiteral(
+                         " rückgängig gemacht: 0 Dateien zurückverschoben, 3 Kopien gelöscht, 3 "
+                         "Ordner entfernt.")),
+                 qPrintable(Plain(result.text)));
 
         // The box for a run that cannot be undone.
         form->UndoLastSplit1->setEnabled(true);
         form->UndoLastSplit1->trigger();
         QCOMPARE(desktop->messages.back().caption, QStringLiteral("Plarion"));
-        QCOMPARE(desktop->messages.back().text,
+        QCOMPARE(Plain(desktop->messages.back().text),
                  QStringLiteral("Die letzte Aufteilung kann nicht rückgängig gemacht werden: sie "
                                 "wurde bereits rückgängig gemacht."));
     }
@@ -1438,9 +1529,9 @@ private slots:
         form->Button5->click();
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
-        QVERIFY2(form->StatusBar1->currentMessage().endsWith(
-                     QStringLiteral(" - the window closes when the split has ended")),
-                 qPrintable(form->StatusBar1->currentMessage()));
+        QVERIFY2(Plain(form->StatusBar1->currentMessage())
+                     .endsWith(QStringLiteral(" - the window closes when the split has ended")),
+                 qPrintable(Plain(form->StatusBar1->currentMessage())));
         QVERIFY(ended.wait(20000));
         QVERIFY(!form->isVisible());
         QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
@@ -1466,6 +1557,9 @@ private slots:
             << qint64(5) << qint64(2) << QStringLiteral("big.iso") << (qint64(3) << 29)
             << (qint64(4) << 30)
             << QStringLiteral("Splitting: 2 of 5 files placed - big.iso (1.5 GB of 4.0 GB)");
+        QTest::newRow("within a one-byte file")
+            << qint64(100000) << qint64(99999) << QStringLiteral("z") << qint64(1) << qint64(1)
+            << QStringLiteral("Splitting: 99,999 of 100,000 files placed - z (1 byte of 1 byte)");
     }
 
     void progressLines()
@@ -1476,7 +1570,13 @@ private slots:
         QFETCH(qint64, copied);
         QFETCH(qint64, size);
         QFETCH(QString, line);
-        QCOMPARE(ProgressText({files, placed, current, copied, size}), line);
+        const QString text = ProgressText({files, placed, current, copied, size, 0, {}});
+        QCOMPARE(Plain(text), line);
+        // The name is set apart from the line, and so is each figure.
+        if (!current.isEmpty())
+            QVERIFY(text.contains(QStringLiteral(" - ") + Isolated(current)));
+        if (files >= 0)
+            QVERIFY(text.contains(Isolated(QLocale(QLocale::English).toString(files))));
     }
 
     // The menu's pictures and SPLIT FOLDER's come from one place: the program's own.

@@ -441,6 +441,28 @@ private slots:
         QCOMPARE(FileBytes(SettingsIni()), "[Language]\nFile=German.lang.txt\n"_ba);
     }
 
+    // Each language is listed by the name its file gives it, as its readers write it, and sorted
+    // by that name; a file that gives none is listed by its file's name. Choosing a name keeps
+    // its file.
+    void languagesByTheirOwnNames()
+    {
+        AddLanguage(u"German.lang.txt"_s,
+                    "{INFO:Language Name}Deutsch\n{INFO:Translated By}Greta\n");
+        AddLanguage(u"ChineseSimplified.lang.txt"_s, "{INFO:Language Name} 简体中文 \n");
+        AddLanguage(u"Albanian.lang.txt"_s, "{INFO:Language Name}\n{INFO:Translated By}Arben\n");
+        Open(u"German.lang.txt"_s);
+        QCOMPARE(Items(dialog->ComboBox1),
+                 (QStringList{u"Albanian"_s, u"Deutsch"_s, u"English"_s, u"简体中文"_s}));
+        QCOMPARE(dialog->ComboBox1->currentText(), u"Deutsch"_s);
+        QCOMPARE(dialog->RichEdit1->toPlainText(), u"Greta"_s);
+        Choose(u"简体中文"_s);
+        QCOMPARE(dialog->LanguageAt(dialog->ComboBox1->currentIndex()), u"ChineseSimplified"_s);
+        QFile::setPermissions(restartProgram, QFile::ReadOwner | QFile::WriteOwner);
+        desktop->answers = {true};
+        dialog->BitBtn1->click();
+        QCOMPARE(FileBytes(SettingsIni()), "[Language]\nFile=ChineseSimplified.lang.txt\n"_ba);
+    }
+
     // A choice that cannot be kept is reported, and there is no restart.
     void choiceThatCannotBeKeptIsReported()
     {

@@ -300,6 +300,8 @@ private slots:
         QFETCH(QString, window);
         LoadLanguageFrom(ProgramFolder, 0, language + LanguageFileSuffix);
         QCOMPARE(CurrentLanguage(), language == BuiltInLanguage ? QString() : language);
+        // Persian, Hebrew and Arabic windows are laid out right to left.
+        UseLanguageDirection();
         TAppForm form(desktop);
         std::unique_ptr<QWidget> shown;
         if (window == QStringLiteral("language"))

@@ -25,6 +25,16 @@ TEST(CliSummary, TellsFilesBytesFoldersAndFreeSpace)
     EXPECT_EQ(SummaryText(one),
               QStringLiteral("1 file, 1 byte in 1 folder (1 new, 0 existing); the free space on "
                              "the destination is not known"));
+    // Counts in the figures of the bytes beside them.
+    PlanSummary many;
+    many.files = 100000;
+    many.bytes = 100000;
+    many.newFolders = 1000;
+    many.existingFolders = 1;
+    EXPECT_EQ(
+        SummaryText(many),
+        QStringLiteral("100,000 files, 97.7 KB (100,000 bytes) in 1,001 folders (1,000 new, 1 "
+                       "existing); the free space on the destination is not known"));
 }
 
 }  // namespace

@@ -450,6 +450,37 @@ TEST(LoadLanguageTest, LinesKeptAsRead)
     EXPECT_EQ(LanguageLines(), (QStringList{u"; Deutsch"_s, u" {OK} Gut "_s}));
 }
 
+// The locale a language file names gives the windows their figures and direction; a file that
+// names none, or one Qt does not know, leaves them English (United States), as the built-in
+// language has them.
+TEST(LoadLanguageTest, LocaleNamedByTheFile)
+{
+    const struct {
+        QByteArray entry;
+        QLocale::Language language;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {"{INFO:Locale}fa-IR\n", QLocale::Persian, Qt::RightToLeft},
+        {"{INFO:Locale} de_DE \n", QLocale::German, Qt::LeftToRight},
+        {"{INFO:Locale}xx-YY\n", QLocale::English, Qt::LeftToRight},
+        {"{INFO:Locale}../../etc\n", QLocale::English, Qt::LeftToRight},
+        {"{INFO:Locale}\n", QLocale::English, Qt::LeftToRight},
+        {"{OK}Gut\n", QLocale::English, Qt::LeftToRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        LanguageFolder folder;
+        folder.Add({u"Tested.lang.txt"_s, c.entry});
+        LoadLanguageFrom(folder.ExecutableFolder(), 0, u"Tested.lang.txt"_s);
+        EXPECT_EQ(InterfaceLocale().language(), c.language);
+        EXPECT_EQ(InterfaceLocale().textDirection(), c.direction);
+    }
+    LanguageFolder none;
+    LoadLanguageFrom(none.ExecutableFolder(), 0, {});
+    EXPECT_EQ(InterfaceLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(InterfaceWording().Number(100000), u"100,000"_s);
+}
+
 TEST(LoadLanguageTest, EarlierStateStaysValid)
 {
     LanguageFolder folder;

@@ -95,6 +95,8 @@ const QStringList kKeys{
     u"License"_s,
     u"File not found!"_s,
     u"INFO:Translated By"_s,
+    u"INFO:Language Name"_s,
+    u"INFO:Locale"_s,
     // The desktop program's texts beyond its first design: runs, undo and the preview.
     u"Splitting: reading the source folder..."_s,
     u"Splitting: %1 of %2 files placed"_s,
@@ -102,6 +104,17 @@ const QStringList kKeys{
     u"Stopped: no file placed."_s,
     u"Done: %1 of %2 files placed."_s,
     u"Stopped: %1 of %2 files placed."_s,
+    u"Stopped at %1."_s,
+    u"1 byte"_s,
+    u"%1 bytes"_s,
+    u"%1 KB"_s,
+    u"%1 MB"_s,
+    u"%1 GB"_s,
+    u"%1 TB"_s,
+    u"%1 PB"_s,
+    u"%1 EB"_s,
+    u"Directory not found!"_s,
+    u"Directory error!"_s,
     u"Preview: reading the source folder..."_s,
     u"Preview: %1 of %2 files planned"_s,
     u"%1 of them without extended attributes that the destination refused."_s,
@@ -156,7 +169,7 @@ const QStringList kKeys{
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 92);
+    EXPECT_EQ(kKeys.size(), 105);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 
@@ -185,6 +198,24 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguageFileTest, testing::ValuesIn(kLang
                          [](const testing::TestParamInfo<QString>& file) {
                              return file.param.section(u'.', 0, 0).toStdString();
                          });
+
+// Each file names its language as its readers write it, not as its file is named, and a locale
+// that gives the windows its figures and its direction: right to left for Arabic, Hebrew and
+// Persian only.
+TEST_P(ShippedLanguageFileTest, NamesItsLanguageAndLocale)
+{
+    const QString language = GetParam().section(u'.', 0, 0);
+    const QStringList lines = ReadLanguageFile(ShippedFolder() + u'/' + GetParam());
+    const QString name = LanguageName(lines, {});
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_NE(name, language);
+    LoadLanguageFrom(platform::ExecutableFolder(), 0, GetParam());
+    EXPECT_NE(InterfaceLocale().language(), QLocale::English);
+    const bool rightToLeft = QStringList{u"Arabic"_s, u"Hebrew"_s, u"Persian"_s}.contains(language);
+    EXPECT_EQ(InterfaceLocale().textDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const QTemporaryDir none;
+    LoadLanguageFrom(none.path() + u'/', 0, {});
+}
 
 TEST(ShippedLanguagesTest, MapNamesShippedFiles)
 {

@@ -3,6 +3,8 @@
 
 #include "split/plantext.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,31 +43,48 @@ TEST(PlanRecorder, KeepsEveryLineAsTheCommandLineShowsIt)
     EXPECT_EQ(plan.Heard()->files, 6);
 }
 
+// Shows where a value was isolated: "<" for FIRST STRONG ISOLATE, ">" for POP DIRECTIONAL ISOLATE.
+QString Marked(QString text)
+{
+    return text.replace(QChar(0x2068), u'<').replace(QChar(0x2069), u'>');
+}
+
 // Every English piece of the summary passes through the words given, the numbers and amounts
-// put in where the words place them.
+// put in where the words place them, in the language's figures, each value set apart.
 TEST(PlanSummary, TakesItsWordsFromTheLanguageShown)
 {
-    const Words bracketed = [](const QString& english) {
-        return english == QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6")
-                   ? QStringLiteral("%6 | %5 old, %4 new | %3 | %2 | %1")
-                   : u'[' + english + u']';
-    };
+    const Wording bracketed(
+        [](const QString& english) {
+            return english == QStringLiteral("%1, %2 in %3 (%4 new, %5 existing); %6")
+                       ? QStringLiteral("%6 | %5 old, %4 new | %3 | %2 | %1")
+                       : u'[' + english + u']';
+        },
+        QLocale(QLocale::German, QLocale::Germany));
     PlanSummary summary;
     summary.files = 12;
     summary.bytes = 48013312;
     summary.newFolders = 2;
     summary.existingFolders = 1;
     summary.freeBytes = 10845000000;
-    EXPECT_EQ(SummaryText(summary, bracketed),
-              QStringLiteral("[10.1 GB free on the destination] | 1 old, 2 new | [3 folders] | "
-                             "45.8 MB (48,013,312 bytes) | [12 files]"));
+    EXPECT_EQ(Marked(SummaryText(summary, bracketed)),
+              QStringLiteral("<[<[<10,1> GB]> free on the destination]> | <1> old, <2> new | "
+                             "<[<3> folders]> | <[<45,8> MB] ([<48.013.312> bytes])> | "
+                             "<[<12> files]>"));
     summary.files = 1;
     summary.newFolders = 1;
     summary.existingFolders = 0;
     summary.freeBytes = -1;
-    EXPECT_EQ(SummaryText(summary, bracketed),
-              QStringLiteral("[the free space on the destination is not known] | 0 old, 1 new | "
-                             "[1 folder] | 45.8 MB (48,013,312 bytes) | [1 file]"));
+    summary.withoutCaptureDate = 1;
+    EXPECT_EQ(Marked(SummaryText(summary, bracketed)),
+              QStringLiteral("<[the free space on the destination is not known]> | <0> old, <1> "
+                             "new | <[1 folder]> | <[<45,8> MB] ([<48.013.312> bytes])> | "
+                             "<[1 file]>\n[<1> of <1> files have no capture date; their "
+                             "modification time was used]"));
+    // The command line's wording: English words and figures, no marks.
+    EXPECT_EQ(SummaryText(summary),
+              QStringLiteral("1 file, 45.8 MB (48,013,312 bytes) in 1 folder (1 new, 0 existing); "
+                             "the free space on the destination is not known\n1 of 1 files have "
+                             "no capture date; their modification time was used"));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/files_testing.h"
 #include "split/split_testing.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -62,6 +64,27 @@ TEST(Amounts, AreToldInRoundFiguresWithTheExactOne)
     EXPECT_EQ(NoRoomText(PlacementMode::Move, 4096, 1),
               QStringLiteral("The files to move need 4.0 KB (4,096 bytes), but only 1 byte is "
                              "free on the destination's disk"));
+}
+
+// In a window the units are the language's words, the figures its figures, the one its singular.
+TEST(Amounts, AreToldInTheWordsAndFiguresOfTheLanguageShown)
+{
+    const Wording french(
+        [](const QString& english) {
+            return english == QStringLiteral("1 byte")     ? QStringLiteral("1 octet")
+                   : english == QStringLiteral("%1 bytes") ? QStringLiteral("%1 octets")
+                   : english == QStringLiteral("%1 MB")    ? QStringLiteral("%1 Mo")
+                                                           : english;
+        },
+        QLocale(QLocale::German, QLocale::Germany));
+    const auto marked = [](QString text) {
+        return text.replace(QChar(0x2068), u'<').replace(QChar(0x2069), u'>');
+    };
+    EXPECT_EQ(marked(ByteAmountText(1, french)), QStringLiteral("1 octet"));
+    EXPECT_EQ(marked(ByteAmountText(1023, french)), QStringLiteral("<1.023> octets"));
+    EXPECT_EQ(marked(ByteAmountText(1048575, french)),
+              QStringLiteral("<1,0> Mo (<1.048.575> octets)"));
+    EXPECT_EQ(marked(ShortByteAmount(9300000, french)), QStringLiteral("<8,9> Mo"));
 }
 
 QString ErrorOf(const std::function<void()>& run)

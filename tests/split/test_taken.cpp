@@ -241,7 +241,7 @@ TEST_F(TakenSplit, TheDryRunSummarySaysWhereTheFilesTookTheirDates)
     summary.newFolders = 1;
     summary.freeBytes = 2048;
     const QString first = QStringLiteral(
-        "1204 files, 1 byte in 1 folder (1 new, 0 existing); 2.0 KB free on the destination");
+        "1,204 files, 1 byte in 1 folder (1 new, 0 existing); 2.0 KB free on the destination");
     EXPECT_EQ(SummaryText(summary), first);
     summary.takenFrom = {1180, 12, 9, 3};
     EXPECT_EQ(SummaryText(summary),
