@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,10 +146,47 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return {QStyledItemDelegate::sizeHint(option, index).width() + FlagSize + FlagGap,
-                ItemHeight};
+                RowHeight()};
     }
 
 private:
+    // The design's row height, the same for every row; taller by what the letters of a name
+    // reach beyond the design's margins, above or below, on either side, where a language's own
+    // script comes from a font with taller letters: each name is drawn as the list draws it, and
+    // its ink is looked at. Worked out again when the list's length changes.
+    int RowHeight() const
+    {
+        const int count = form_.ComboBox1->count();
+        if (count == measuredFor_)
+            return rowHeight_;
+        constexpr int room = 24;
+        QImage image(64, ItemHeight + 2 * room, QImage::Format_ARGB32_Premultiplied);
+        int beyond = 0;
+        for (int row = 0; row < count; ++row) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setFont(form_.ComboBox1->font());
+            painter.drawText(QRect(0, room, image.width(), ItemHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             form_.ComboBox1->itemText(row));
+            painter.end();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 0)
+                        continue;
+                    // The row's first and last lines stay clear.
+                    beyond = std::max({beyond, room + 1 - y, y - (room + ItemHeight - 2)});
+                    break;
+                }
+            }
+        }
+        measuredFor_ = count;
+        rowHeight_ = ItemHeight + 2 * beyond;
+        return rowHeight_;
+    }
+
+    mutable int measuredFor_ = -1;
+    mutable int rowHeight_ = ItemHeight;
     const TTranslateForm& form_;
 };
 

@@ -1,8 +1,8 @@
 // Every window of the desktop program in every shipped language: no text is cut, its accents and
 // dots included, no control runs into another, every control stays inside its parent, and the
-// window fits its screen. Run on a screen of 1024x768 with the design font, by
-// test-windowfit-fallback-font with a font set that lacks it, and by test-windowfit-scale-1.5 and
-// -2 at those scales.
+// window fits its screen, laid out right to left in Persian, Hebrew and Arabic. Run on a screen of
+// 1024x768 with the design font, by test-windowfit-fallback-font with a font set that lacks it, and
+// by test-windowfit-scale-1.5 and -2 at those scales.
 
 #include "about/aboutbox.h"
 #include "app/appform.h"

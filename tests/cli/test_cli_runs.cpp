@@ -374,7 +374,7 @@ TEST_F(CliRun, ALargePlanArrivesInAPipeByteForByte)
     EXPECT_GT(lines.out.size(), 1 << 20);
     EXPECT_TRUE(FreeSpaceAsN(lines.out) ==
                 plan(kFiles, false) +
-                    "2600 files, 0 bytes in 1 folder (1 new, 0 existing); N free on the "
+                    "2,600 files, 0 bytes in 1 folder (1 new, 0 existing); N free on the "
                     "destination\n");
 
     const Result fields = RunCliIntoPipe(
