@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +61,8 @@ TAboutBox::TAboutBox(Desktop& desktop, const QString& programFolder, QWidget* pa
     : QDialog(parent), desktop_(desktop), programFolder_(programFolder)
 {
     setObjectName(QStringLiteral("AboutBox"));
+    // Laid out in the interface language's direction: right to left in Persian, Hebrew, Arabic.
+    setLayoutDirection(QLocale().textDirection());
     setAttribute(Qt::WA_DeleteOnClose);
     // A tool window with only the close button; the rain covers every pixel, so Qt need not
     // clear the background first.

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,7 +148,7 @@ void InitApplication()
 
 void UseLanguageDirection()
 {
-    QGuiApplication::setLayoutDirection(InterfaceLocale().textDirection());
+    QLocale::setDefault(InterfaceLocale());
 }
 
 TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()), desktop_(desktop)
@@ -162,9 +163,6 @@ TAppForm::TAppForm(Desktop& desktop) : RestartProgram(platform::ExecutablePath()
                    Qt::WindowCloseButtonHint);
     setFont(DesignFont(FontPixels));
     PaintInButtonFace(this);
-    // The panel and the menu keep their English texts in every language, and so their order;
-    // only the status line, which speaks the language, is written in its direction.
-    setLayoutDirection(Qt::LeftToRight);
 
     CreateMenu();
     auto* client = new QWidget(this);

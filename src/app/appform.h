@@ -33,8 +33,10 @@ class InputBlocker;
 // captions in the interface language.
 void InitApplication();
 
-// Lays every window out in the loaded language's direction: right to left for Persian, Hebrew and
-// Arabic. FormCreate does so once it has loaded the language.
+// Makes the loaded language's locale the default one, whose direction the translated windows, the
+// boxes and the status line take: right to left for Persian, Hebrew and Arabic. The main window's
+// panel and menu keep their English texts, and so the application's direction, left to right.
+// FormCreate does so once it has loaded the language.
 void UseLanguageDirection();
 
 class TAppForm : public QMainWindow {

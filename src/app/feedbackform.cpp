@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -167,6 +168,8 @@ void MoodPanel::mouseReleaseEvent(QMouseEvent* event)
 TFeedbackForm::TFeedbackForm(Desktop& desktop, QWidget* parent) : QDialog(parent), desktop_(desktop)
 {
     setObjectName(QStringLiteral("FeedbackForm"));
+    // Laid out in the interface language's direction: right to left in Persian, Hebrew, Arabic.
+    setLayoutDirection(QLocale().textDirection());
     setAttribute(Qt::WA_DeleteOnClose);
     // Fixed size, with the close button alone.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

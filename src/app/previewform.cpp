@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,6 +75,8 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PlanRecorder> plan, const QString& fa
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("PreviewForm"));
+    // Laid out in the interface language's direction: right to left in Persian, Hebrew, Arabic.
+    setLayoutDirection(QLocale().textDirection());
     setWindowTitle(Translate(QStringLiteral("Preview")));
     setFont(DesignFont(FontPixels));
     setSizeGripEnabled(true);

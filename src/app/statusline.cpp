@@ -1,6 +1,6 @@
 #include "app/statusline.h"
 
-#include <QGuiApplication>
+#include <QLocale>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -14,7 +14,7 @@ QRect StatusLine::MessageRect() const
 {
     // Where the status bar itself draws a message when it holds no widgets, mirrored for a line
     // written right to left.
-    return QStyle::visualRect(QGuiApplication::layoutDirection(), rect(),
+    return QStyle::visualRect(QLocale().textDirection(), rect(),
                               QRect(6, 0, width() - 18, height()));
 }
 
@@ -30,8 +30,8 @@ void StatusLine::paintEvent(QPaintEvent*)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
     painter.setPen(palette().windowText().color());
-    // The line is in the interface language, whose direction the application has.
-    painter.setLayoutDirection(QGuiApplication::layoutDirection());
+    // The line is in the interface language, the default locale's.
+    painter.setLayoutDirection(QLocale().textDirection());
     painter.drawText(MessageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
                      ShownText());
 }

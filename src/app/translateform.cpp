@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -226,6 +227,8 @@ TTranslateForm::TTranslateForm(Desktop& desktop, KeepLanguage keepLanguage,
       restartProgram_(restartProgram)
 {
     setObjectName(QStringLiteral("TranslateForm"));
+    // Laid out in the interface language's direction: right to left in Persian, Hebrew, Arabic.
+    setLayoutDirection(QLocale().textDirection());
     // Fixed size; a title bar with the close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

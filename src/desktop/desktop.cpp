@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextLayout>
@@ -76,6 +77,8 @@ void QtDesktop::ShowMessage(QWidget* parent, const QString& caption, const QStri
                                         : icon == BoxIcon::Warning   ? QMessageBox::Warning
                                                                      : QMessageBox::Critical;
     QMessageBox box(shownIcon, caption, QString(), QMessageBox::Ok, parent);
+    // Laid out in the direction of the default locale, the interface language's.
+    box.setLayoutDirection(QLocale().textDirection());
     // Folder names and error texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(WithinScreen(shown, box));

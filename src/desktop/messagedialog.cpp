@@ -1,5 +1,6 @@
 #include "desktop/messagedialog.h"
 
+#include <QLocale>
 #include <QPushButton>
 
 QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& message,
@@ -13,6 +14,8 @@ QMessageBox::StandardButton CustomMessageDialog(QWidget* parent, const QString& 
         QMessageBox::Abort,    QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::NoToAll,
         QMessageBox::YesToAll, QMessageBox::Help,  QMessageBox::Close};
     QMessageBox box(type, caption, message, QMessageBox::NoButton, parent);
+    // Laid out in the direction of the default locale, the interface language's.
+    box.setLayoutDirection(QLocale().textDirection());
     box.setTextFormat(Qt::PlainText);
     qsizetype made = 0;
     for (const QMessageBox::StandardButton kind : kOrder) {

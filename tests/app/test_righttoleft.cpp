@@ -81,7 +81,7 @@ private:
         LoadLanguageFrom(ProgramFolder, 0, language + LanguageFileSuffix);
         QCOMPARE(CurrentLanguage(), language);
         UseLanguageDirection();
-        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(QLocale().textDirection(), Qt::RightToLeft);
     }
 
 private slots:
