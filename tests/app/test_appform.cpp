@@ -1433,7 +1433,7 @@ private slots:
         resume.release();
         QVERIFY(ended.wait(20000));
         platform::detail::copyStageHook = nullptr;
-        QCOMPARE(form->StatusBar1->currentMessage(),
+        QCOMPARE(Plain(form->StatusBar1->currentMessage()),
                  QStringLiteral("Stopped: 2 of 3 files placed."));
         QCOMPARE(desktop->events, QStringList{QStringLiteral("beep")});
         QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
@@ -1509,7 +1509,7 @@ private slots:
         form->RadioButton4->click();
         QStringList lines;
         connect(form->StatusBar1, &QStatusBar::messageChanged, form.get(),
-                [&](const QString& text) { lines << text; });
+                [&](const QString& text) { lines << Plain(text); });
         WhenModal<TPreviewForm> answer([&](TPreviewForm* preview) { preview->Button2->click(); });
         QSignalSpy previewed(form.get(), &TAppForm::PreviewEnded);
         form->Preview1->trigger();
@@ -1570,7 +1570,7 @@ private slots:
         QFETCH(qint64, copied);
         QFETCH(qint64, size);
         QFETCH(QString, line);
-        const QString text = ProgressText({files, placed, current, copied, size, 0, {}});
+        const QString text = ProgressText({files, placed, current, copied, size, 0, -1, false, {}});
         QCOMPARE(Plain(text), line);
         // The name is set apart from the line, and so is each figure.
         if (!current.isEmpty())

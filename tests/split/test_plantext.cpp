@@ -74,17 +74,18 @@ TEST(PlanSummary, TakesItsWordsFromTheLanguageShown)
     summary.newFolders = 1;
     summary.existingFolders = 0;
     summary.freeBytes = -1;
-    summary.withoutCaptureDate = 1;
+    summary.takenFrom = {1180, 12, 9, 3};
     EXPECT_EQ(Marked(SummaryText(summary, bracketed)),
               QStringLiteral("<[the free space on the destination is not known]> | <0> old, <1> "
                              "new | <[1 folder]> | <[<45,8> MB] ([<48.013.312> bytes])> | "
-                             "<[1 file]>\n[<1> of <1> files have no capture date; their "
-                             "modification time was used]"));
+                             "<[1 file]>\n[<1.180> by their metadata, <12> by their Takeout "
+                             "data, <9> by their names, <3> by their modification time]"));
     // The command line's wording: English words and figures, no marks.
     EXPECT_EQ(SummaryText(summary),
               QStringLiteral("1 file, 45.8 MB (48,013,312 bytes) in 1 folder (1 new, 0 existing); "
-                             "the free space on the destination is not known\n1 of 1 files have "
-                             "no capture date; their modification time was used"));
+                             "the free space on the destination is not known\n1,180 by their "
+                             "metadata, 12 by their Takeout data, 9 by their names, 3 by their "
+                             "modification time"));
 }
 
 }  // namespace
