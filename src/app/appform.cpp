@@ -738,10 +738,11 @@ void TAppForm::PreviewFinished(const SplitProgress& progress, const QString& fai
     previewing_ = false;
     EndBusy(false);
     const Wording wording = InterfaceWording();
-    StatusBar1->showMessage(
-        progress.stopped ? Translate(QStringLiteral("Preview stopped."))
-                         : wording.Count(progress.placed, QStringLiteral("Preview: 1 file planned."),
-                                         QStringLiteral("Preview: %1 files planned.")));
+    StatusBar1->showMessage(progress.stopped
+                                ? Translate(QStringLiteral("Preview stopped."))
+                                : wording.Count(progress.placed,
+                                                QStringLiteral("Preview: 1 file planned."),
+                                                QStringLiteral("Preview: %1 files planned.")));
     emit PreviewEnded();
     if (closeRequested_) {
         close();

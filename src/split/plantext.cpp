@@ -22,12 +22,12 @@ QString SummaryText(const PlanSummary& summary, const Wording& wording)
                        QStringLiteral("%1 folders")),
          wording.Number(summary.newFolders), wording.Number(summary.existingFolders), free});
     if (const PlanSummary::TakenFrom& taken = summary.takenFrom; taken.Total() > 0)
-        text += u'\n' + wording.Sentence(QStringLiteral("%1 by their metadata, %2 by their Takeout "
-                                                        "data, %3 by their names, %4 by their "
-                                                        "modification time"),
-                                         {wording.Number(taken.metadata),
-                                          wording.Number(taken.takeout), wording.Number(taken.name),
-                                          wording.Number(taken.modification)});
+        text += u'\n' +
+                wording.Sentence(QStringLiteral("%1 by their metadata, %2 by their Takeout "
+                                                "data, %3 by their names, %4 by their "
+                                                "modification time"),
+                                 {wording.Number(taken.metadata), wording.Number(taken.takeout),
+                                  wording.Number(taken.name), wording.Number(taken.modification)});
     return text;
 }
 
