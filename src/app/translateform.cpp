@@ -26,6 +26,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -161,22 +162,28 @@ private:
         if (count == measuredFor_)
             return rowHeight_;
         constexpr int room = 24;
-        QImage image(64, ItemHeight + 2 * room, QImage::Format_ARGB32_Premultiplied);
+        // Drawn with the screen's pixels: at a scale of 1.5 a letter's ink lands on other lines.
+        const qreal scale = form_.devicePixelRatioF();
+        QImage image(QSize(64, ItemHeight + 2 * room) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
         int beyond = 0;
         for (int row = 0; row < count; ++row) {
             image.fill(Qt::transparent);
             QPainter painter(&image);
             painter.setFont(form_.ComboBox1->font());
-            painter.drawText(QRect(0, room, image.width(), ItemHeight),
+            painter.drawText(QRect(0, room, 64, ItemHeight),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              form_.ComboBox1->itemText(row));
             painter.end();
-            for (int y = 0; y < image.height(); ++y) {
+            for (int line = 0; line < image.height(); ++line) {
                 for (int x = 0; x < image.width(); ++x) {
-                    if (qAlpha(image.pixel(x, y)) == 0)
+                    if (qAlpha(image.pixel(x, line)) == 0)
                         continue;
                     // The row's first and last lines stay clear.
-                    beyond = std::max({beyond, room + 1 - y, y - (room + ItemHeight - 2)});
+                    const qreal top = line / scale;
+                    const qreal bottom = (line + 1) / scale;
+                    beyond = std::max({beyond, int(std::ceil(room + 1 - top)),
+                                       int(std::ceil(bottom - (room + ItemHeight - 1)))});
                     break;
                 }
             }
