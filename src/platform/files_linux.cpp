@@ -244,7 +244,7 @@ ListedFiles ListFiles(const QByteArray& folder, bool identities)
     std::vector<QByteArray>& names = listed.names;
     struct stat folderStat;
     if (identities && fstat(fd, &folderStat) == 0 &&
-        KindOf(folderStat.st_dev, fd) == FileSystemKind::EntryInodes) {
+        EntriesHoldInodes(KindOf(folderStat.st_dev, fd))) {
         listed.device = quint64(folderStat.st_dev);
     } else {
         identities = false;

@@ -13,29 +13,6 @@ namespace platform::detail {
 
 namespace {
 
-FileSystemKind KindOfType(unsigned long type)
-{
-    switch (type) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        return FileSystemKind::EntryInodes;
-    case FUSE_SUPER_MAGIC:
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case CEPH_SUPER_MAGIC:
-    case V9FS_MAGIC:
-    case AFS_FS_MAGIC:
-    case CODA_SUPER_MAGIC:
-        return FileSystemKind::CachedAttributes;
-    default:
-        return FileSystemKind::Other;
-    }
-}
-
 void StatOfStatx(const struct statx& x, struct stat& st)
 {
     st = {};
@@ -55,6 +32,45 @@ void StatOfStatx(const struct statx& x, struct stat& st)
 }
 
 }  // namespace
+
+FileSystemKind KindOfType(unsigned long type)
+{
+    // Types whose macros Debian's kernel headers lack: JFS, ZFS, bcachefs.
+    constexpr unsigned long kJfs = 0x3153464A;
+    constexpr unsigned long kZfs = 0x2FC12FC1;
+    constexpr unsigned long kBcachefs = 0xCA451A4E;
+    static constexpr struct {
+        unsigned long type;
+        FileSystemKind kind;
+    } kKinds[] = {
+        {EXT4_SUPER_MAGIC, FileSystemKind::EntryInodes},  // also ext2 and ext3
+        {XFS_SUPER_MAGIC, FileSystemKind::EntryInodes},
+        {BTRFS_SUPER_MAGIC, FileSystemKind::EntryInodes},
+        {TMPFS_MAGIC, FileSystemKind::EntryInodes},
+        {RAMFS_MAGIC, FileSystemKind::Local},
+        {F2FS_SUPER_MAGIC, FileSystemKind::Local},
+        {kJfs, FileSystemKind::Local},
+        {REISERFS_SUPER_MAGIC, FileSystemKind::Local},
+        {NILFS_SUPER_MAGIC, FileSystemKind::Local},
+        {kZfs, FileSystemKind::Local},
+        {kBcachefs, FileSystemKind::Local},
+        {OVERLAYFS_SUPER_MAGIC, FileSystemKind::Local},
+        {FUSE_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {NFS_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {SMB_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {CIFS_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {SMB2_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {CEPH_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+        {V9FS_MAGIC, FileSystemKind::CachedAttributes},
+        {AFS_FS_MAGIC, FileSystemKind::CachedAttributes},
+        {CODA_SUPER_MAGIC, FileSystemKind::CachedAttributes},
+    };
+    for (const auto& k : kKinds) {
+        if (k.type == type)
+            return k.kind;
+    }
+    return FileSystemKind::Other;
+}
 
 namespace {
 

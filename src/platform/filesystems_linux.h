@@ -1,8 +1,9 @@
 #pragma once
 
-// What the Linux backend knows of a file system by its type (statfs): which ones answer look-ups
-// from an attribute cache that may lag behind the file, and which ones give a file's own inode
-// number in their directory entries.
+// What the Linux backend knows of a file system by its type (statfs), in one table: which ones
+// answer look-ups from an attribute cache that may lag behind the file, which ones give a file's
+// own inode number in their directory entries, and which ones keep change times that tell every
+// change of a file.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,13 +14,40 @@ enum class FileSystemKind {
     // A local file system whose directory entries carry the file's own inode number (ext2/3/4,
     // XFS, Btrfs, tmpfs).
     EntryInodes,
+    // Another of the system's own file systems (ramfs, F2FS, JFS, ReiserFS, NILFS, ZFS, bcachefs,
+    // overlayfs over those): true change times, but entries whose inode numbers may not be the
+    // file's own.
+    Local,
     // FUSE and the network file systems (NFS, SMB, Ceph, 9p, AFS ...): the kernel answers a
     // path's look-up from its attribute cache, which may show a file's times from before a
-    // rename or link made a moment ago while another look-up already shows the new ones.
+    // rename or link made a moment ago while another look-up already shows the new ones; every
+    // operation is a round trip to a server.
     CachedAttributes,
-    // Any other (overlay, FAT, ...).
+    // Any other (FAT, exFAT, NTFS ...).
     Other,
 };
+
+// The kind of the file system of the type `type` (statfs's f_type).
+FileSystemKind KindOfType(unsigned long type);
+
+// Whether a directory entry's inode number is the file's own.
+constexpr bool EntriesHoldInodes(FileSystemKind kind)
+{
+    return kind == FileSystemKind::EntryInodes;
+}
+// Whether look-ups may come from a cache that lags behind the file, and each operation costs a
+// round trip.
+constexpr bool CachesAttributes(FileSystemKind kind)
+{
+    return kind == FileSystemKind::CachedAttributes;
+}
+// Whether a file's change time tells every change of it (no program can set it): the system's own
+// file systems. A FUSE or network file system shows the times it is told or cached, the file
+// systems of other systems keep none of their own.
+constexpr bool ChangeTimesTell(FileSystemKind kind)
+{
+    return kind == FileSystemKind::EntryInodes || kind == FileSystemKind::Local;
+}
 
 // The kind of the file system `device` is on; `fd` is open on a file or folder of it. Asked of
 // the system once per device and thread: a run looks at many files of few devices.

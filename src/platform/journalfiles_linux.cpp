@@ -6,6 +6,7 @@
 #include "core/bytepath.h"
 #include "platform/fd_linux.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/filesystems_linux.h"
 
 #include <QList>
 
@@ -436,17 +437,7 @@ bool KeepsTrueChangeTimes(const QByteArray& path)
     struct statfs fs;
     if (statfs(SystemPath(path), &fs) != 0)
         ThrowSystemErrorAt(errno, path);
-    // ext2, ext3 and ext4; XFS; Btrfs; tmpfs; ramfs; F2FS; JFS; ReiserFS; NILFS; ZFS; bcachefs;
-    // overlayfs, over those.
-    static constexpr unsigned long kLocal[] = {
-        0xEF53,     0x58465342, 0x9123683E, 0x01021994, 0x858458F6, 0xF2F52010,
-        0x3153464A, 0x52654973, 0x3434,     0x2FC12FC1, 0xCA451A4E, 0x794C7630,
-    };
-    for (const unsigned long type : kLocal) {
-        if (static_cast<unsigned long>(fs.f_type) == type)
-            return true;
-    }
-    return false;
+    return ChangeTimesTell(KindOfType(static_cast<unsigned long>(fs.f_type)));
 }
 
 void SetMode(const QByteArray& path, quint32 mode)

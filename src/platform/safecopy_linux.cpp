@@ -299,7 +299,7 @@ qint64 CopyData(int source, int copy, const struct stat& st, const QByteArray& t
 // answer is remembered and no descriptor is needed.
 bool Fresh(dev_t device)
 {
-    return KindOf(device, -1) == FileSystemKind::CachedAttributes;
+    return CachesAttributes(KindOf(device, -1));
 }
 
 // Whether two looks at a file show the same file in the same state.
@@ -636,7 +636,7 @@ namespace {
 bool LookAtLink(const char* path, struct stat& st)
 {
     Fd link(open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (link.Get() >= 0 && KindOf(st.st_dev, link.Get()) == FileSystemKind::CachedAttributes) {
+    if (link.Get() >= 0 && CachesAttributes(KindOf(st.st_dev, link.Get()))) {
         if (const int err = LookAt(link.Get(), "", AT_EMPTY_PATH, true, st); err != 0)
             ThrowSystemError(err, PathRole::Source);
     }
@@ -661,7 +661,7 @@ bool OpenSource(const char* path, bool noFollow, Fd& fd, struct stat& st)
         ThrowSystemError(errno, PathRole::Source);
     // What the source is compared with before it is published and before it goes: where the
     // attribute cache may lag, fresh from the server, as the later looks are.
-    if (KindOf(st.st_dev, fd.Get()) == FileSystemKind::CachedAttributes) {
+    if (CachesAttributes(KindOf(st.st_dev, fd.Get()))) {
         if (const int err = LookAt(fd.Get(), "", AT_EMPTY_PATH, true, st); err != 0)
             ThrowSystemError(err, PathRole::Source);
     }
