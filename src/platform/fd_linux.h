@@ -2,6 +2,8 @@
 
 // A file descriptor owned by one object of the Linux backend: closed when the object goes.
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace platform::detail {
@@ -15,10 +17,14 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     int Get() const { return fd_; }
+    // Closes, keeping errno: the failure about to be reported is not close's.
     void Reset()
     {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            const int err = errno;
             close(fd_);
+            errno = err;
+        }
         fd_ = -1;
     }
     // Closes and reports what close said (NFS reports delayed write errors there).
@@ -28,7 +34,19 @@ public:
         fd_ = -1;
         return result;
     }
-    void Set(int fd) { fd_ = fd; }
+    // Owns `fd` from now on, closing the one held before.
+    void Set(int fd)
+    {
+        Reset();
+        fd_ = fd;
+    }
+    // Gives up the descriptor without closing it.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;

@@ -5,6 +5,7 @@
 // whether it is still the one a run made. Paths are bytes; failures throw Error.
 
 #include "core/error.h"
+#include "platform/fd_linux.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -23,13 +24,9 @@ public:
     // Opens the folder at `path`, a link at its last level not followed; false when nothing is
     // there. Throws when what is there is no folder or cannot be opened.
     bool Open(const QByteArray& path);
-    ~HeldFolder();
-    HeldFolder() = default;
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
 
     const QByteArray& path() const { return path_; }
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
     FileState State() const;
     // Gives the folder the permission bits `mode`.
     void SetMode(quint32 mode);
@@ -48,7 +45,7 @@ public:
     QByteArray LevelOpenToOthers(const QByteArray& top) const;
 
 private:
-    int fd_ = -1;
+    detail::Fd fd_;
     QByteArray path_;
 };
 
@@ -62,15 +59,11 @@ public:
     // link not followed and without waiting for anything (a FIFO opens at once): the caller
     // checks State() before reading. False when nothing is there.
     bool OpenIn(const HeldFolder& folder, const QByteArray& name, bool append);
-    ~AppendFile();
-    AppendFile() = default;
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
 
     void Append(const QByteArray& bytes);
     // The data written so far is on disk for good (fdatasync).
     void DataSync();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.Get() >= 0; }
     const QByteArray& path() const { return path_; }
     FileState State() const;
     // Takes the exclusive lock; false when another process holds it.
@@ -83,7 +76,7 @@ public:
     void CutAt(qint64 size);
 
 private:
-    int fd_ = -1;
+    detail::Fd fd_;
     QByteArray path_;
 };
 

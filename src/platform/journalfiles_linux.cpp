@@ -94,34 +94,26 @@ bool HeldFolder::Open(const QByteArray& path)
             return false;
         ThrowSystemErrorAt(errno, path);
     }
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = fd;
+    fd_.Set(fd);
     path_ = path;
     return true;
 }
 
-HeldFolder::~HeldFolder()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
 FileState HeldFolder::State() const
 {
-    return StateOf(fd_, path_);
+    return StateOf(fd_.Get(), path_);
 }
 
 void HeldFolder::SetMode(quint32 mode)
 {
-    if (fchmod(fd_, mode_t(mode & 07777)) != 0)
+    if (fchmod(fd_.Get(), mode_t(mode & 07777)) != 0)
         ThrowSystemErrorAt(errno, path_);
 }
 
 std::vector<QByteArray> HeldFolder::Entries() const
 {
     // The listing has a descriptor of its own, so that each listing starts at the beginning.
-    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
         const int err = errno;
@@ -146,13 +138,13 @@ std::vector<QByteArray> HeldFolder::Entries() const
 
 bool HeldFolder::LookUp(const QByteArray& name, FileState& state) const
 {
-    return StateAt(fd_, SystemPath(name), AT_SYMLINK_NOFOLLOW, bytepath::Joined(path_, name),
+    return StateAt(fd_.Get(), SystemPath(name), AT_SYMLINK_NOFOLLOW, bytepath::Joined(path_, name),
                    state);
 }
 
 void HeldFolder::Remove(const QByteArray& name) const
 {
-    if (unlinkat(fd_, SystemPath(name), 0) != 0)
+    if (unlinkat(fd_.Get(), SystemPath(name), 0) != 0)
         ThrowSystemErrorAt(errno, bytepath::Joined(path_, name));
 }
 
@@ -162,7 +154,7 @@ QByteArray HeldFolder::LevelOpenToOthers(const QByteArray& top) const
     const bool hasTop = stat(SystemPath(top), &topState) == 0;
     const uid_t user = geteuid();
     // O_PATH: a level above may be one the user can pass through but not read.
-    Fd level(openat(fd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd level(openat(fd_.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (QByteArray fallback = path_;; fallback += "/..") {
         if (level.Get() < 0)
             ThrowSystemErrorAt(errno, fallback);
@@ -181,8 +173,7 @@ QByteArray HeldFolder::LevelOpenToOthers(const QByteArray& top) const
         if (above.Get() >= 0 && fstat(above.Get(), &aboveState) == 0 &&
             aboveState.st_dev == st.st_dev && aboveState.st_ino == st.st_ino)
             return {};  // the root
-        level.Set(above.Get());
-        above.Set(-1);
+        level.Set(above.Release());
     }
 }
 
@@ -194,9 +185,9 @@ bool AppendFile::Create(const QByteArray& path, bool lock)
             return false;
         ThrowSystemErrorAt(errno, path);
     }
-    fd_ = fd;
+    fd_.Set(fd);
     path_ = path;
-    if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    if (lock && flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0)
         ThrowSystemErrorAt(errno, path);
     return true;
 }
@@ -212,17 +203,9 @@ bool AppendFile::OpenIn(const HeldFolder& folder, const QByteArray& name, bool a
             return false;
         ThrowSystemErrorAt(errno, path);
     }
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = fd;
+    fd_.Set(fd);
     path_ = path;
     return true;
-}
-
-AppendFile::~AppendFile()
-{
-    if (fd_ >= 0)
-        close(fd_);
 }
 
 void AppendFile::Append(const QByteArray& bytes)
@@ -230,7 +213,7 @@ void AppendFile::Append(const QByteArray& bytes)
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
-        const ssize_t n = write(fd_, p, left);
+        const ssize_t n = write(fd_.Get(), p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -243,7 +226,7 @@ void AppendFile::Append(const QByteArray& bytes)
 
 void AppendFile::DataSync()
 {
-    while (fdatasync(fd_) != 0) {
+    while (fdatasync(fd_.Get()) != 0) {
         if (errno != EINTR)
             ThrowSystemErrorAt(errno, path_);
     }
@@ -251,12 +234,12 @@ void AppendFile::DataSync()
 
 FileState AppendFile::State() const
 {
-    return StateOf(fd_, path_);
+    return StateOf(fd_.Get(), path_);
 }
 
 bool AppendFile::TryLock()
 {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+    if (flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0)
         return true;
     if (errno == EWOULDBLOCK)
         return false;
@@ -265,9 +248,9 @@ bool AppendFile::TryLock()
 
 bool AppendFile::LockedElsewhere()
 {
-    if (flock(fd_, LOCK_SH | LOCK_NB) != 0)
+    if (flock(fd_.Get(), LOCK_SH | LOCK_NB) != 0)
         return errno == EWOULDBLOCK;
-    flock(fd_, LOCK_UN);
+    flock(fd_.Get(), LOCK_UN);
     return false;
 }
 
@@ -275,7 +258,7 @@ void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>&
 {
     std::vector<char> buffer(size_t(1) << 16);
     for (off_t at = 0;;) {
-        const ssize_t n = pread(fd_, buffer.data(), buffer.size(), at);
+        const ssize_t n = pread(fd_.Get(), buffer.data(), buffer.size(), at);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -290,7 +273,7 @@ void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>&
 
 void AppendFile::CutAt(qint64 size)
 {
-    while (ftruncate(fd_, off_t(size)) != 0) {
+    while (ftruncate(fd_.Get(), off_t(size)) != 0) {
         if (errno != EINTR)
             ThrowSystemErrorAt(errno, path_);
     }

@@ -99,8 +99,7 @@ FileLock::FileLock(const QByteArray& lockPath)
         if (errno != EINTR)
             ThrowSystemErrorAt(errno, lockPath);
     }
-    fd_ = fd.Get();
-    fd.Set(-1);
+    fd_ = fd.Release();
 }
 
 FileLock::~FileLock()
