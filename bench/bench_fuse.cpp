@@ -98,20 +98,13 @@ int main(int argc, char** argv)
     fs::path work = fs::temp_directory_path() / "plarion-bench-fuse";
     long files = 2000, delayUs = 1000;
     int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (opt == "--work" && hasValue)
-            work = argv[++i];
-        else if (opt == "--files" && hasValue)
-            files = atol(argv[++i]);
-        else if (opt == "--delay-us" && hasValue)
-            delayUs = atol(argv[++i]);
-        else if (opt == "--runs" && hasValue)
-            runs = std::max(1, atoi(argv[++i]));
-        else
-            Fail("unknown option " + opt + " (see the head of bench/bench_fuse.cpp)");
-    }
+    Options("the head of bench/bench_fuse.cpp")
+        .Add("work", &work)
+        .Add("files", &files)
+        .Add("delay-us", &delayUs)
+        .Add("runs", &runs)
+        .Parse(argc, argv);
+    runs = std::max(1, runs);
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const Programs p{self.parent_path() / "plarion-cli", self.parent_path() / "plarion-floor", {}};
     umount2((work / "mnt").c_str(), MNT_DETACH);  // left by a benchmark that was killed

@@ -1,15 +1,19 @@
 // The date split by the date taken: plarion-cli against exiftool on the same corpus of JPEGs
 // (small ones, and ones of a camera's size), and of MP4 films, in the same run, after a check that
-// both put every file in the same folder; and the dry run by the date taken against the dry run by
-// modification time on each corpus of JPEGs.
+// both put every file in the same folder; the dry run by the date taken against the dry run by
+// modification time on each corpus of JPEGs, and on a mirrorless camera's large JPEGs with maker
+// notes; and the dry run of the camera corpus with a Takeout JSON companion beside each picture
+// against the same with text files beside them, which no source reads.
 //
-// usage: plarion-bench-taken [--work DIR] [--jpegs N] [--camera N] [--films N] [--dry-jpegs N]
-//                            [--runs N]
-// Defaults: 10,000 small JPEGs, 2,000 of a camera's size, 1,000 films, a dry run of 100,000 small
-// JPEGs, 3 runs. Give small sizes on a busy machine to check the machinery.
+// usage: plarion-bench-taken [--work DIR] [--jpegs N] [--camera N] [--big-camera N] [--films N]
+//                            [--dry-jpegs N] [--runs N]
+// Defaults: 10,000 small JPEGs, 2,000 of a camera's size, 300 large ones, 1,000 films, a dry run
+// of 100,000 small JPEGs, 3 runs. Give small sizes on a busy machine to check the machinery.
 
 #include "harness.h"
 #include "media/fixtures.h"
+
+#include <QLocale>
 
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,18 +59,45 @@ QByteArray ReadAll(const fs::path& path)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-// A JPEG of a camera's size: 640x480 pixels of noise (about 300 KB), with a camera's Exif written
-// by exiftool: make, model, exposure, lens, GPS and a 160x120 thumbnail, DateTimeOriginal kMarker.
-QByteArray CameraJpeg(const fs::path& work)
+// A JPEG of a camera's size: `side` x `side` pixels of noise, with a camera's Exif written by
+// exiftool: make, model, exposure, lens, GPS and a 160x120 thumbnail, DateTimeOriginal kMarker,
+// and `makerNotes` bytes of maker notes where not 0 (of no known maker's structure, as exiftool
+// keeps an unknown maker's). 640 pixels make about 300 KB, 2,900 about 6.5 MB.
+QByteArray CameraJpeg(const fs::path& work, int side, long makerNotes)
 {
-    const fs::path model = work / "camera.jpg", thumb = work / "thumb.jpg";
-    Run({"convert", "-size", "640x480", "xc:", "+noise", "Random", "-quality", "85", model});
+    const fs::path model = work / "camera.jpg", thumb = work / "thumb.jpg",
+                   notes = work / "makernotes.bin";
+    const std::string size = std::to_string(side) + "x" + std::to_string(side * 3 / 4);
+    Run({"convert", "-size", size, "xc:", "+noise", "Random", "-quality", "85", model});
     Run({"convert", model, "-resize", "160x120", thumb});
-    Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + kMarker,
-         "-CreateDate=" + kMarker, "-ModifyDate=" + kMarker, "-Make=Camera Maker",
-         "-Model=Camera 1", "-ExposureTime=1/250", "-FNumber=5.6", "-ISO=200", "-FocalLength=35",
-         "-LensModel=Lens 35mm F1.8", "-GPSLatitude=48.1", "-GPSLatitudeRef=N",
-         "-GPSLongitude=11.5", "-GPSLongitudeRef=E", "-ThumbnailImage<=" + thumb.string(), model});
+    std::vector<std::string> exiftool = {"exiftool",
+                                         "-q",
+                                         "-overwrite_original",
+                                         "-DateTimeOriginal=" + kMarker,
+                                         "-CreateDate=" + kMarker,
+                                         "-ModifyDate=" + kMarker,
+                                         "-Make=Camera Maker",
+                                         "-Model=Camera 1",
+                                         "-ExposureTime=1/250",
+                                         "-FNumber=5.6",
+                                         "-ISO=200",
+                                         "-FocalLength=35",
+                                         "-LensModel=Lens 35mm F1.8",
+                                         "-GPSLatitude=48.1",
+                                         "-GPSLatitudeRef=N",
+                                         "-GPSLongitude=11.5",
+                                         "-GPSLongitudeRef=E",
+                                         "-ThumbnailImage<=" + thumb.string()};
+    if (makerNotes > 0) {
+        std::mt19937 random(1);
+        QByteArray bytes(qsizetype(makerNotes), Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(random());
+        Write(notes, bytes);
+        exiftool.push_back("-MakerNotes<=" + notes.string());
+    }
+    exiftool.push_back(model);
+    Run(exiftool);
     return ReadAll(model);
 }
 
@@ -157,8 +189,8 @@ void Race(const std::string& cli, const fs::path& work, const std::string& what,
         Fail(what + ": exiftool and plarion-cli put files in different folders");
     bench::Race(contenders, runs, reset);
     const double ours = Median(contenders[0].times), their = Median(contenders[1].times);
-    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.1fx | same folders |\n", what.c_str(), files,
-           ours, their, their / ours);
+    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.1fx | same folders | %s |\n", what.c_str(),
+           files, ours, their, their / ours, LoadAverage().c_str());
     fflush(stdout);
     fs::remove_all(source);
 }
@@ -174,9 +206,50 @@ void DryRuns(const std::string& cli, const fs::path& work, const std::string& wh
         {"modified", CliTaken(cli, source, dest, "modified", true), {}}};
     bench::Race(contenders, runs, [] {});
     const double taken = Median(contenders[0].times), modified = Median(contenders[1].times);
-    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.2fx | taken / modified |\n", what.c_str(),
-           files, taken, modified, taken / modified);
+    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.2fx | %s |\n", what.c_str(), files, taken,
+           modified, taken / modified, LoadAverage().c_str());
     fs::remove_all(source);
+}
+
+// The dry run by the date taken of `files` JPEGs of `model`, each with a Takeout JSON companion
+// (`NAME.jpg.json`, dated ten years before) against the same JPEGs each with the same bytes beside
+// it under a name no source reads (`NAME.jpg.txt`): as many files in both, and the companions
+// must cost nothing, since every picture's metadata dates it. Before the race, the run with the
+// companions must have dated every picture by its metadata.
+void Companions(const std::string& cli, const fs::path& work, long files, const QByteArray& model,
+                int runs)
+{
+    const fs::path json = work / "json", text = work / "text", dest = work / "dest";
+    fs::remove_all(json);
+    fs::remove_all(text);
+    MakeJpegs(json, files, model);
+    MakeJpegs(text, files, model);
+    for (long i = 0; i < files; ++i) {
+        const std::string name = FileName(i) + ".jpg";
+        const std::string companion =
+            "{\"title\": \"" + name + "\", \"photoTakenTime\": {\"timestamp\": \"" +
+            std::to_string(CaptureOf(i, files) - 10 * 365 * 86400L) + "\"}}\n";
+        const QByteArray bytes(companion.data(), qsizetype(companion.size()));
+        Write(json / (name + ".json"), bytes);
+        Write(text / (name + ".txt"), bytes);
+    }
+    const fs::path summary = work / "summary.txt";
+    Run(CliTaken(cli, json, dest, "taken", true), summary);
+    const QByteArray said = ReadAll(summary);
+    const QByteArray dated = QLocale(QLocale::English).toString(qlonglong(files)).toUtf8() +
+                             " by their metadata, 0 by their Takeout data, 0 by their names";
+    if (!said.contains(dated))
+        Fail("the pictures beside Takeout companions were not all dated by their metadata");
+    std::vector<Contender> contenders = {{"json", CliTaken(cli, json, dest, "taken", true), {}},
+                                         {"text", CliTaken(cli, text, dest, "taken", true), {}}};
+    bench::Race(contenders, runs, [] {});
+    const double with = Median(contenders[0].times), without = Median(contenders[1].times);
+    printf("\n| companions   |   files | JSON beside | text beside |  ratio | load |\n");
+    printf("|---|--:|--:|--:|--:|--:|\n");
+    printf("| %-12s | %7ld | %9.3f s | %9.3f s | %6.2fx | %s |\n", "camera", files, with, without,
+           with / without, LoadAverage().c_str());
+    fs::remove_all(json);
+    fs::remove_all(text);
 }
 
 }  // namespace
@@ -186,41 +259,38 @@ int main(int argc, char** argv)
     if (argc > 3 && strcmp(argv[1], "--measure") == 0)
         return Measure(argv);
     fs::path work = fs::temp_directory_path() / "plarion-bench-taken";
-    long jpegs = 10000, camera = 2000, films = 1000, dryJpegs = 100000;
+    long jpegs = 10000, camera = 2000, bigCamera = 300, films = 1000, dryJpegs = 100000;
     int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (opt == "--work" && hasValue)
-            work = argv[++i];
-        else if (opt == "--jpegs" && hasValue)
-            jpegs = atol(argv[++i]);
-        else if (opt == "--camera" && hasValue)
-            camera = atol(argv[++i]);
-        else if (opt == "--films" && hasValue)
-            films = atol(argv[++i]);
-        else if (opt == "--dry-jpegs" && hasValue)
-            dryJpegs = atol(argv[++i]);
-        else if (opt == "--runs" && hasValue)
-            runs = std::max(1, atoi(argv[++i]));
-        else
-            Fail("unknown option " + opt);
-    }
+    Options("the head of bench/bench_taken.cpp")
+        .Add("work", &work)
+        .Add("jpegs", &jpegs)
+        .Add("camera", &camera)
+        .Add("big-camera", &bigCamera)
+        .Add("films", &films)
+        .Add("dry-jpegs", &dryJpegs)
+        .Add("runs", &runs)
+        .Parse(argc, argv);
+    runs = std::max(1, runs);
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const std::string cli = (self.parent_path() / "plarion-cli").string();
     fs::create_directories(work);
     SetMeasurer(self, work / "measurement");
     printf("date split by the date taken (time zone %s), median of %d\n\n",
            getenv("TZ") ? getenv("TZ") : "local", runs);
-    printf("| corpus       |   files | plarion-cli | exiftool    |  ratio | check |\n");
-    printf("|---|--:|--:|--:|--:|---|\n");
+    printf("| corpus       |   files | plarion-cli | exiftool    |  ratio | check | load |\n");
+    printf("|---|--:|--:|--:|--:|---|--:|\n");
     const QByteArray small = mediatest::Jpeg({kMarker});
-    const QByteArray large = CameraJpeg(work);
+    const QByteArray large = CameraJpeg(work, 640, 0);
+    const QByteArray mirrorless = CameraJpeg(work, 2900, 60 * 1024);
     Race(cli, work, "JPEG move", jpegs, small, runs);
     Race(cli, work, "camera move", camera, large, runs);
     Race(cli, work, "MP4 move", films, {}, runs);
-    DryRuns(cli, work, "dry run", dryJpegs, small, runs);
-    DryRuns(cli, work, "camera dry", camera, large, runs);
+    printf("\n| dry run      |   files | taken       | modified    |  ratio | load |\n");
+    printf("|---|--:|--:|--:|--:|--:|\n");
+    DryRuns(cli, work, "small JPEGs", dryJpegs, small, runs);
+    DryRuns(cli, work, "camera", camera, large, runs);
+    DryRuns(cli, work, "mirrorless", bigCamera, mirrorless, runs);
+    Companions(cli, work, camera, large, runs);
     fs::remove_all(work);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,36 @@ void Fail(const std::string& what)
 // writes its time, peak memory and status to REPORT. A child that the benchmark started itself
 // would count the benchmark's own peak memory as its own (the system carries it over to the
 // child at exec); this fresh process has next to none.
+Options& Options::Add(const std::string& name, Target target)
+{
+    targets_.emplace("--" + name, target);
+    return *this;
+}
+
+void Options::Parse(int argc, char** argv) const
+{
+    for (int i = 1; i < argc; ++i) {
+        const auto found = targets_.find(argv[i]);
+        if (found == targets_.end() || i + 1 == argc)
+            Fail(std::string(found == targets_.end() ? "unknown option " : "no value for ") +
+                 argv[i] + " (see " + usage_ + ")");
+        const std::string value = argv[++i];
+        if (auto* path = std::get_if<fs::path*>(&found->second)) {
+            **path = value;
+            continue;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const long number = strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || number < 0)
+            Fail("not a number: " + found->first + " " + value);
+        if (auto* count = std::get_if<long*>(&found->second))
+            **count = number;
+        else
+            *std::get<int*>(found->second) = int(std::min<long>(number, 1000000));
+    }
+}
+
 int Measure(char** argv)
 {
     const Spawned s = Spawn(argv + 3, nullptr);
@@ -296,6 +327,14 @@ void Race(std::vector<Contender>& contenders, int runs, const std::function<void
             reset();
         }
     }
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string minute;
+    in >> minute;
+    return minute;
 }
 
 bool Installed(const std::string& program)

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace bench {
@@ -25,6 +27,22 @@ struct Outcome {
     std::string output;  // stdout, where asked for
 };
 
+// A benchmark's options, `--NAME VALUE` each: every name is given with the variable that its
+// value sets, which holds the default until then. An unknown name, a missing value or a number
+// that is not one ends the benchmark, pointing to `usage`.
+class Options {
+public:
+    using Target = std::variant<long*, int*, fs::path*>;
+
+    explicit Options(std::string usage) : usage_(std::move(usage)) {}
+    Options& Add(const std::string& name, Target target);
+    void Parse(int argc, char** argv) const;
+
+private:
+    std::string usage_;
+    std::map<std::string, Target> targets_;
+};
+
 // The benchmark started as `plarion-bench --measure REPORT COMMAND...`.
 int Measure(char** argv);
 
@@ -37,6 +55,9 @@ bool Attempt(const std::vector<std::string>& args, Outcome& outcome, const fs::p
 // Runs a command with stdout to /dev/null, or to `capture` where given, and measures its wall
 // time and peak memory. A command that fails ends the benchmark.
 Outcome Run(const std::vector<std::string>& args, const fs::path& capture = {});
+
+// The system's load average over the last minute, as /proc/loadavg gives it ("1.23").
+std::string LoadAverage();
 
 // Whether a program of that name is on the PATH.
 bool Installed(const std::string& program);
