@@ -15,6 +15,8 @@ struct Disk {
     qint64 blockSize = 0;   // the unit space is given out in (f_frsize)
     qint64 freeBytes = 0;   // what an ordinary user may still fill (f_bavail)
     bool readOnly = false;  // mounted read-only
+    // A FUSE or network file system: every operation waits for a round trip to its server.
+    bool roundTrips = false;
 };
 
 // The disk of `path`, or of its deepest level that is there when the path is not there (yet);

@@ -1,12 +1,14 @@
 #include "platform/diskspace.h"
 
 #include "core/bytepath.h"
+#include "platform/filesystems_linux.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 namespace platform {
@@ -32,6 +34,10 @@ std::optional<Disk> DiskOf(const QByteArray& path)
     Disk disk;
     disk.device = quint64(st.st_dev);
     disk.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
+    struct statfs fs;
+    disk.roundTrips =
+        statfs(level.constData(), &fs) == 0 &&
+        detail::CachesAttributes(detail::KindOfType(static_cast<unsigned long>(fs.f_type)));
     disk.blockSize = qint64(vfs.f_frsize > 0 ? vfs.f_frsize : vfs.f_bsize);
     if (disk.blockSize <= 0)
         disk.blockSize = 1;

@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -93,6 +95,12 @@ constexpr qsizetype kBatchGrowth = 4;
 constexpr qsizetype kMostBatch = 4096;
 constexpr auto kMostPlanning = std::chrono::milliseconds(250);
 
+// Placements in flight at once in a journalled run where a file system answers each operation
+// after a round trip to its server: each placement mostly waits, and several waiting side by
+// side take about as long as one. Measured on a FUSE file system with 1 ms a request
+// (docs/performance.md): 16 were no faster than 8.
+constexpr size_t kInFlight = 8;
+
 // Where a split by the date taken found a file's date.
 enum class TakenFrom : quint8 { NotTaken, Metadata, Takeout, Name, Modification };
 
@@ -118,11 +126,6 @@ public:
     {
         if (request.dryRun)
             check_.emplace(copy_);
-        if (observer_) {
-            progress_ = [this](qint64 copied, qint64 size) {
-                observer_->Copying(*current_, copied, size);
-            };
-        }
     }
     Placer(const Placer&) = delete;
     Placer& operator=(const Placer&) = delete;
@@ -141,9 +144,12 @@ public:
         target.append(folder_).append('/').append(name);
     }
 
-    // Makes `placement` number `index` of the run, whose target lies in `folder`. Returns false
-    // where the source is gone and the run passes over it.
-    bool Place(qint64 index, const PlannedPlacement& placement, const PlacementAim& aim)
+    // Makes `placement` number `index` of the run, whose target lies in `folder`; `made`, where
+    // given, gets the identity of the copy it publishes. Returns the bytes to report (see
+    // Report), nothing where the source is gone and the run passes over it. Placements may be
+    // made on several threads at once.
+    std::optional<qint64> Place(qint64 index, const PlannedPlacement& placement,
+                                const PlacementAim& aim, platform::PublishedFile* made = nullptr)
     {
         const QByteArray& folder = aim.folder;
         const QByteArray& source = placement.source;
@@ -161,35 +167,92 @@ public:
                 // file placed. That spares a look-up per file, which costs as much as a tenth of
                 // a move.
                 try {
-                    bytes = About(source, [&] { return Put(index, placement); });
+                    bytes = About(source, [&] { return Put(index, placement, made); });
                 } catch (const platform::MissingFolder&) {
-                    MakeFolder(source, folder);
-                    bytes = About(source, [&] { return Put(index, placement); });
+                    MakeFolder(index, source, folder);
+                    bytes = About(source, [&] { return Put(index, placement, made); });
                 }
             }
         } catch (const platform::MissingFile&) {
             if (!skipsVanished_)
                 throw;
-            return false;  // vanished since its look-up, as if it had vanished before
+            return std::nullopt;  // vanished since its look-up, as if it had vanished before
         }
-        if (observer_)
-            observer_->Placed(source, placement.target, bytes < 0 ? 0 : bytes);
+        return bytes;
+    }
+
+    // Tells the observer that `placement` was made, `bytes` as Place returned them.
+    void Report(const PlannedPlacement& placement, qint64 bytes)
+    {
+        if (observer_) {
+            const std::lock_guard lock(observing_);
+            observer_->Placed(placement.source, placement.target, bytes < 0 ? 0 : bytes);
+        }
+    }
+
+    // Takes back `placement`, made in flight after a placement that failed: a move goes back to
+    // its source, a copy (`made`) is deleted; each only while the target is still the file the
+    // run placed. False where it cannot be, and the file stays where the run put it.
+    bool TakeBack(const PlannedPlacement& placement, const platform::PublishedFile& made) const
+    {
+        platform::FileState there;
+        try {
+            if (!platform::LookUpState(placement.target, false, there))
+                return false;
+            if (copy_) {
+                if (there.device != made.device || there.inode != made.inode)
+                    return false;
+                platform::RemoveFile(placement.target);
+            } else {
+                if (placement.inode == 0 || there.device != placement.device ||
+                    there.inode != placement.inode)
+                    return false;
+                platform::MoveFileNoReplace(placement.target, placement.source);
+            }
+        } catch (const Error&) {
+            return false;
+        }
         return true;
+    }
+
+    // Removes the folders that placements after number `index` made, where they are empty, but
+    // for `kept` and its levels (the folder of a placement that failed, which it would have made
+    // itself).
+    void RemoveFoldersMadeAfter(qint64 index, const QByteArray& kept)
+    {
+        for (auto level = madeFolders_.rbegin(); level != madeFolders_.rend(); ++level) {
+            if (level->first <= index || kept == level->second ||
+                kept.startsWith(level->second + '/'))
+                continue;
+            try {
+                platform::RemoveEmptyFolder(level->second);
+            } catch (const Error&) {
+                // Left where it is, as the journal records it: the run's undo removes it.
+            }
+        }
     }
 
     // What a dry run counted.
     PlanSummary summary;
 
 private:
-    qint64 Put(qint64 index, const PlannedPlacement& placement)
+    qint64 Put(qint64 index, const PlannedPlacement& placement, platform::PublishedFile* made)
     {
-        current_ = &placement.source;
+        platform::CopyProgress progress;
+        if (observer_) {
+            progress = [this, &placement](qint64 copied, qint64 size) {
+                const std::lock_guard lock(observing_);
+                observer_->Copying(placement.source, copied, size);
+            };
+        }
         // The journal hears of each file a copy is about to publish: only a file with the
         // identity recorded then can be the run's.
         platform::PublishListener publishing;
         if (journal_) {
-            publishing = [this, index](const platform::PublishedFile& file) {
+            publishing = [this, index, made](const platform::PublishedFile& file) {
                 journal_->Publishing(index, file);
+                if (made)
+                    *made = file;
             };
         }
         if (copy_) {
@@ -198,23 +261,27 @@ private:
             // put its modification time back.
             qint64 changed = -1;
             const qint64 bytes =
-                platform::CopyFileNoReplace(placement.source, placement.target, progress_,
+                platform::CopyFileNoReplace(placement.source, placement.target, progress,
                                             publishing, journal_ ? &changed : nullptr);
             if (journal_)
                 journal_->Published(index, changed);
             return bytes;
         }
         const QString notKept = platform::MoveFileNoReplace(placement.source, placement.target,
-                                                            progress_, publishing, &linked_);
-        if (!notKept.isEmpty() && observer_)
+                                                            progress, publishing, &linked_);
+        if (!notKept.isEmpty() && observer_) {
+            const std::lock_guard lock(observing_);
             observer_->NotKept(placement.target, notKept);
+        }
         return placement.size;
     }
 
     // Makes `folder` with every missing level; the journal hears of each level as soon as it is
     // made, also when a deeper one then cannot be.
-    void MakeFolder(const QByteArray& source, const QByteArray& folder)
+    void MakeFolder(qint64 index, const QByteArray& source, const QByteArray& folder)
     {
+        // One at a time, so that placements in flight into one new folder record and make it once.
+        const std::lock_guard lock(folders_);
         // The levels to be made are recorded first: a run killed within a level's making leaves
         // none unrecorded.
         if (journal_) {
@@ -226,9 +293,11 @@ private:
                 About(source, [&] { journal_->MakingFolder(*level); });
         }
         About(source, [&] {
-            platform::CreateDirectory(folder, [this](const QByteArray& level) {
-                if (journal_)
+            platform::CreateDirectory(folder, [this, index](const QByteArray& level) {
+                if (journal_) {
                     journal_->FolderMade(level);
+                    madeFolders_.emplace_back(index, level);
+                }
             });
         });
     }
@@ -268,10 +337,14 @@ private:
     QSet<QByteArray> countedFolders_;                // in a dry run
     QString folderName_;
     QByteArray folder_;
-    // Tells the observer how the copy of *current_ advances; empty without an observer.
-    platform::CopyProgress progress_;
-    const QByteArray* current_ = nullptr;
-    // The files with more than one name that moves to another file system copied.
+    // Held while the observer hears anything: placements in flight copy side by side.
+    std::mutex observing_;
+    // Held while folders are made. The folder levels that a journalled run made, outermost
+    // first, with the placement that made each.
+    std::mutex folders_;
+    std::vector<std::pair<qint64, QByteArray>> madeFolders_;
+    // The files with more than one name that moves to another file system copied (never in
+    // flight).
     platform::LinkedCopies linked_;
 };
 
@@ -318,11 +391,15 @@ public:
         if (disk_ && disk_->readOnly)
             throw Error(QStringLiteral("The destination \"%1\" is on a read-only file system.")
                             .arg(ShownPath(destination)));
+        const std::optional<platform::Disk> from = platform::DiskOf(source);
         bool writesBytes = request.mode == PlacementMode::Copy;
-        if (!writesBytes && disk_) {
-            const std::optional<platform::Disk> from = platform::DiskOf(source);
+        if (!writesBytes && disk_)
             writesBytes = !from || from->device != disk_->device;
-        }
+        // Several placements in flight where operations wait for a server, for copies and moves
+        // within one file system: a placement made in flight can then be taken back at once.
+        // A move to another file system, which removes its source, goes one at a time.
+        inFlight_ = journal_ != nullptr && (request.mode == PlacementMode::Copy || !writesBytes) &&
+                    ((disk_ && disk_->roundTrips) || (from && from->roundTrips));
         if (!writesBytes && !request.dryRun)
             return;
         const qint64 needed = LookUpAll(disk_ ? disk_->blockSize : 0);
@@ -383,11 +460,21 @@ public:
                 if (!ahead.placements.empty())
                     recording = std::async(std::launch::async, [this, &ahead] { Record(ahead); });
             }
-            for (size_t k = 0; k < batch.placements.size(); ++k) {
+            if (inFlight_) {
                 StopPoint();
-                const qint64 index = planned + qint64(k);
-                if (placer_.Place(index, batch.placements[k], batch.aims[k]) && journal_)
-                    journal_->Placed(index, 0, 0);
+                PlaceInFlight(batch, planned);
+            } else {
+                for (size_t k = 0; k < batch.placements.size(); ++k) {
+                    StopPoint();
+                    const qint64 index = planned + qint64(k);
+                    const std::optional<qint64> bytes =
+                        placer_.Place(index, batch.placements[k], batch.aims[k]);
+                    if (!bytes)
+                        continue;
+                    placer_.Report(batch.placements[k], *bytes);
+                    if (journal_)
+                        journal_->Placed(index, 0, 0);
+                }
             }
             planned += qint64(batch.placements.size());
             // A journal that cannot take the batch ahead ends the run before any of it is placed.
@@ -412,6 +499,96 @@ public:
     }
 
 private:
+    // Placements decided together, and where each goes.
+    struct Batch {
+        std::vector<PlannedPlacement> placements;
+        std::vector<PlacementAim> aims;
+        std::exception_ptr failure;  // of the look-up that ended the batch early
+    };
+
+    // Places `batch`, whose first placement is number `planned` of the run, with up to
+    // kInFlight placements in flight, and reports them in the batch's order as they are made.
+    // The outcome is the one-at-a-time run's: the first placement that fails (by its order)
+    // ends the run with its failure, every placement before it stays, and those after it that
+    // were made in flight meanwhile are taken back (their records say they are the run's, so a
+    // run killed before then is undone as exactly). A stop is seen before each placement is
+    // reported, as one at a time it is before each is made: the placements from there on are
+    // taken back.
+    void PlaceInFlight(const Batch& batch, qint64 planned)
+    {
+        struct Outcome {
+            bool done = false;
+            std::optional<qint64> bytes;  // nothing where the source was gone
+            std::exception_ptr failure;
+            platform::PublishedFile made;  // a copy's
+        };
+        const size_t count = batch.placements.size();
+        std::vector<Outcome> outcomes(count);
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t running = std::min(kInFlight, count);  // guarded by mutex
+        std::atomic<size_t> next = 0;
+        // No placement after the first one that failed is started.
+        std::atomic<size_t> firstFailed = count;
+        const auto placeSome = [&] {
+            for (size_t k = next++; k < count && k < firstFailed && !stop_.stop_requested();
+                 k = next++) {
+                Outcome outcome;
+                try {
+                    outcome.bytes = placer_.Place(planned + qint64(k), batch.placements[k],
+                                                  batch.aims[k], &outcome.made);
+                } catch (...) {
+                    outcome.failure = std::current_exception();
+                    for (size_t first = firstFailed; k < first;)
+                        firstFailed.compare_exchange_weak(first, k);
+                }
+                const std::lock_guard lock(mutex);
+                outcomes[k] = std::move(outcome);
+                outcomes[k].done = true;
+                changed.notify_all();
+            }
+            const std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        };
+        size_t reported = 0;
+        std::exception_ptr failure;
+        {
+            std::vector<std::jthread> pool;
+            for (size_t t = 0; t < std::min(kInFlight, count); ++t)
+                pool.emplace_back(placeSome);
+            for (; reported < count && !stop_.stop_requested(); ++reported) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return outcomes[reported].done || running == 0; });
+                if (!outcomes[reported].done)
+                    break;  // never started: the run was stopped meanwhile
+                lock.unlock();
+                const Outcome& outcome = outcomes[reported];
+                if (outcome.failure) {
+                    failure = outcome.failure;
+                    break;
+                }
+                if (!outcome.bytes)
+                    continue;
+                placer_.Report(batch.placements[reported], *outcome.bytes);
+                journal_->Placed(planned + qint64(reported), 0, 0);
+            }
+        }
+        if (reported == count)
+            return;
+        for (size_t k = count; k-- > reported;) {
+            if (outcomes[k].done && outcomes[k].bytes && !outcomes[k].failure &&
+                !placer_.TakeBack(batch.placements[k], outcomes[k].made))
+                journal_->Placed(planned + qint64(k), 0, 0);  // stays, the run's own
+        }
+        // The placement that failed keeps the folders it made, as it would one at a time.
+        placer_.RemoveFoldersMadeAfter(planned + qint64(reported) - (failure ? 0 : 1),
+                                       failure ? batch.aims[reported].folder : QByteArray());
+        if (failure)
+            std::rethrow_exception(failure);
+        throw Stopped();
+    }
+
     // Every file's size and time, before anything is placed; returns what the files take on a
     // disk of `blockSize`-byte blocks (none where 0): the blocks their data takes, as a copy keeps
     // the holes of a sparse file, and a file with several names once on a move (its later names
@@ -451,13 +628,6 @@ private:
                                                           : a + b;
     }
 
-    // Placements decided together, and where each goes.
-    struct Batch {
-        std::vector<PlannedPlacement> placements;
-        std::vector<PlacementAim> aims;
-        std::exception_ptr failure;  // of the look-up that ended the batch early
-    };
-
     // Records `batch` in the journal, a move's placements with the source's identity: what it
     // places keeps it, and by it an undo tells the file the run moved from any other at the
     // target. Where the decision did not tell it, it is looked up here, on the journal's thread
@@ -465,10 +635,12 @@ private:
     void Record(Batch& batch)
     {
         if (request_.mode == PlacementMode::Move) {
-            for (size_t k = 0; k < batch.placements.size(); ++k) {
+            // Where placements are made in flight, so are these look-ups, each into its own slot.
+            std::vector<std::exception_ptr> failures(batch.placements.size());
+            const auto lookUp = [&](size_t k) {
                 PlannedPlacement& placement = batch.placements[k];
                 if (placement.inode != 0)
-                    continue;
+                    return;
                 try {
                     platform::FileState state;
                     if (About(placement.source, [&] {
@@ -476,7 +648,25 @@ private:
                         }))
                         std::tie(placement.device, placement.inode) = {state.device, state.inode};
                 } catch (...) {
-                    batch.failure = std::current_exception();
+                    failures[k] = std::current_exception();
+                }
+            };
+            if (inFlight_) {
+                std::atomic<size_t> next = 0;
+                std::vector<std::jthread> pool;
+                for (size_t t = 0; t < std::min(kInFlight, failures.size()); ++t) {
+                    pool.emplace_back([&] {
+                        for (size_t k = next++; k < failures.size(); k = next++)
+                            lookUp(k);
+                    });
+                }
+            } else {
+                for (size_t k = 0; k < failures.size() && !(k > 0 && failures[k - 1]); ++k)
+                    lookUp(k);
+            }
+            for (size_t k = 0; k < failures.size(); ++k) {
+                if (failures[k]) {
+                    batch.failure = failures[k];
                     batch.placements.resize(k);
                     batch.aims.resize(k);
                     break;
@@ -565,6 +755,7 @@ private:
     Placer placer_;
     std::optional<platform::Disk> disk_;  // the destination's
     qint64 needed_ = 0;                   // bytes the run writes there
+    bool inFlight_ = false;               // several placements at once
     // What the look-up before the run keeps of a file: its facts but for its identity and number
     // of names, which only the count of the bytes needed uses, as the look-ups go. A million
     // files' facts take 24 MB less.

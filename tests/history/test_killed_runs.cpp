@@ -18,6 +18,8 @@ namespace {
 using namespace historytest;
 
 constexpr int kFiles = 2000;
+// On FUSE, where each operation is a round trip and placements are made several at a time.
+constexpr int kFuseFiles = 300;
 
 // Tells the parent of each placement with one byte down a pipe.
 class Signaller final : public SplitObserver {
@@ -67,6 +69,7 @@ void RunAndKillAfter(int steps, const std::function<void(int fd)>& work)
 struct KillCase {
     std::string label;
     PlacementMode mode;
+    bool onFuse = false;  // source and destination on a bindfs mount
 };
 
 void PrintTo(const KillCase& c, std::ostream* os)
@@ -76,9 +79,27 @@ void PrintTo(const KillCase& c, std::ostream* os)
 
 class KilledRuns : public HistoryTest, public ::testing::WithParamInterface<KillCase> {
 protected:
+    void SetUp() override
+    {
+        HistoryTest::SetUp();
+        if (!GetParam().onFuse)
+            return;
+        fuse_.emplace(tmp.path() + "/backing", tmp.path() + "/fuse");
+        if (!fuse_->Mounted())
+            GTEST_SKIP() << fuse_->Why();
+        source = tmp.path() + "/fuse/source";
+        destination = tmp.path() + "/fuse/destination";
+        files_ = kFuseFiles;
+    }
+    void TearDown() override
+    {
+        fuse_.reset();
+        HistoryTest::TearDown();
+    }
+
     void MakeManyFiles()
     {
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < files_; ++i) {
             const Path name = i < kOddNames.size() ? kOddNames[i] : "f" + QByteArray::number(i);
             WriteFile(source + '/' + name, Pattern(i % 97, i));
             SetTimes(source + '/' + name, 1700000000, 0, 1600000000 + i, i * 1000 + 7);
@@ -96,6 +117,9 @@ protected:
                              &signaller);
         });
     }
+
+    int files_ = kFiles;
+    std::optional<Bindfs> fuse_;
 };
 
 TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
@@ -105,7 +129,7 @@ TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
     // At once, early, and at random points after that.
     std::vector<int> points{0, 1};
     for (int i = 0; i < 3; ++i)
-        points.push_back(std::uniform_int_distribution<int>(2, kFiles - 1)(random));
+        points.push_back(std::uniform_int_distribution<int>(2, files_ - 1)(random));
     for (const int point : points) {
         SCOPED_TRACE("killed after " + std::to_string(point) + " placements");
         RemoveTree(source);
@@ -129,13 +153,20 @@ TEST_P(KilledRuns, UndoRestoresTheSourceExactly)
         const Tree after = Snapshot(source);
         EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before);
-        EXPECT_FALSE(Exists(destination)) << Names(Snapshot(destination)).substr(0, 500);
+        // Without O_TMPFILE (FUSE) a copy cut off leaves its named temporary file, which no
+        // record names; nothing else of the run may be left.
+        for (const auto& [name, entry] : Snapshot(destination)) {
+            const bool temporary = name.contains("/.plarion-") && name.endsWith(".tmp");
+            EXPECT_TRUE(GetParam().onFuse && (entry.folder || temporary)) << name.toStdString();
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KilledRuns,
                          ::testing::Values(KillCase{"Move", PlacementMode::Move},
-                                           KillCase{"Copy", PlacementMode::Copy}),
+                                           KillCase{"Copy", PlacementMode::Copy},
+                                           KillCase{"MoveOnFuse", PlacementMode::Move, true},
+                                           KillCase{"CopyOnFuse", PlacementMode::Copy, true}),
                          ByLabel());
 
 // Tells the parent of each step of an undo with one byte down a pipe.
