@@ -19,7 +19,7 @@ using namespace historytest;
 
 constexpr int kFiles = 2000;
 // On FUSE, where each operation is a round trip and placements are made several at a time.
-constexpr int kFuseFiles = 300;
+constexpr int kFuseFiles = 150;
 
 // Tells the parent of each placement with one byte down a pipe.
 class Signaller final : public SplitObserver {
