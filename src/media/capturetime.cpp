@@ -36,9 +36,11 @@ public:
         if (length > qint64(window_.size()))
             return std::max<qint64>(file_.ReadAt(offset, data, length, err_), 0);
         if (offset < windowAt_ || offset + length > windowAt_ + windowLength_) {
+            // Not past the end the file had when opened: a read that comes short asks once more
+            // to make sure it is the end.
+            const qint64 want = std::clamp<qint64>(file_.size() - offset, length, window_.size());
             windowAt_ = offset;
-            windowLength_ = std::max<qint64>(
-                file_.ReadAt(offset, window_.data(), qint64(window_.size()), err_), 0);
+            windowLength_ = std::max<qint64>(file_.ReadAt(offset, window_.data(), want, err_), 0);
         }
         const qint64 take = std::clamp<qint64>(windowAt_ + windowLength_ - offset, 0, length);
         std::memcpy(data, window_.data() + (offset - windowAt_), size_t(take));
