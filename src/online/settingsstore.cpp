@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/text.h"
 #include "platform/journalfiles.h"
+#include "platform/readfile.h"
 #include "platform/replacefile.h"
 
 #include <QDir>
@@ -14,59 +15,6 @@
 namespace {
 
 constexpr qint64 MaxReadBytes = qint64(64) << 20;
-
-// Ends the reading of a file once enough of it is read.
-struct Enough {};
-
-// Cuts the bytes handed to it into lines at "\r", "\n" and "\r\n", leaving out the lines that are
-// too long.
-class LineCutter {
-public:
-    void Take(const char* data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size; ++i) {
-            const char c = data[i];
-            const bool lineFeedOfCrLf = c == '\n' && afterCr_;
-            afterCr_ = c == '\r';
-            if (lineFeedOfCrLf)
-                continue;
-            if (c == '\r' || c == '\n') {
-                EndLine();
-            } else if (!tooLong_) {
-                line_.append(c);
-                if (line_.size() > SettingsStore::MaxLineBytes) {
-                    tooLong_ = true;
-                    line_.clear();
-                }
-            }
-        }
-        read_ += size;
-        if (read_ >= MaxReadBytes)
-            throw Enough();
-    }
-
-    QStringList Finish()
-    {
-        if (!line_.isEmpty() || tooLong_)
-            EndLine();
-        return std::move(lines_);
-    }
-
-private:
-    void EndLine()
-    {
-        if (!tooLong_)
-            lines_ << QString::fromUtf8(line_);
-        line_.clear();
-        tooLong_ = false;
-    }
-
-    QStringList lines_;
-    QByteArray line_;
-    bool tooLong_ = false;
-    bool afterCr_ = false;
-    qint64 read_ = 0;
-};
 
 }  // namespace
 
@@ -79,20 +27,11 @@ SettingsStore::SettingsStore(QString path) : path_(std::move(path))
 
 QStringList SettingsStore::ReadLines(const QString& path)
 {
-    const QByteArray systemPath = QFile::encodeName(path);
-    LineCutter cutter;
     try {
-        platform::FileState state;
-        // A link is not followed, and a FIFO or device never read: neither is a store.
-        if (!platform::LookUpState(systemPath, false, state) || !state.regular)
-            return {};
-        platform::ReadInPieces(systemPath,
-                               [&](const char* data, qsizetype size) { cutter.Take(data, size); });
-    } catch (const Enough&) {
+        return platform::ReadTextLines(QFile::encodeName(path), MaxLineBytes, MaxReadBytes).lines;
     } catch (const Error&) {
         return {};  // what cannot be read counts as damaged: the next write makes it anew
     }
-    return cutter.Finish();
 }
 
 QString SettingsStore::ReadString(const QString& section, const QString& name,

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace platform {
@@ -37,5 +38,19 @@ private:
     int fd_ = -1;
     qint64 size_ = 0;
 };
+
+// The lines of a small text file, as a settings file is read.
+struct TextLines {
+    QStringList lines;  // each decoded from UTF-8, a byte that is none as U+FFFD
+    bool utf8 = true;   // no line held such a byte
+    bool whole = true;  // no line was left out for its length, and nothing after the bound
+};
+
+// The lines of the text file at `path`: CR LF, LF and a lone CR each end one, a leading byte-order
+// mark is skipped, a line longer than `maxLineBytes` is left out as if it were not there, and
+// nothing after the first `maxBytes` is read, so that no file, however large, is read into memory.
+// No lines when no regular file is there: nothing, a link, a FIFO (never waited for), a device.
+// Throws Error with the system's text when the file cannot be read.
+TextLines ReadTextLines(const QByteArray& path, qsizetype maxLineBytes, qint64 maxBytes);
 
 }  // namespace platform

@@ -1,8 +1,12 @@
-// Positioned reads of a regular file opened without following links.
+// Positioned reads of a regular file opened without following links, and the lines of a small
+// text file read so.
 
 #include "platform/readfile.h"
 
+#include "platform/fileerrors.h"
 #include "platform/fileerrors_linux.h"
+
+#include <QStringDecoder>
 
 #include <cerrno>
 
@@ -71,6 +75,103 @@ qint64 ReadOnlyFile::ReadAt(qint64 offset, char* data, qint64 length, int& err) 
         done += got;
     }
     return done;
+}
+
+namespace {
+
+// Cuts the bytes handed to it into lines at "\r", "\n" and "\r\n", leaving out the lines that are
+// too long.
+class LineCutter {
+public:
+    explicit LineCutter(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes) {}
+
+    void Take(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            const bool lineFeedOfCrLf = c == '\n' && afterCr_;
+            afterCr_ = c == '\r';
+            if (lineFeedOfCrLf)
+                continue;
+            if (c == '\r' || c == '\n') {
+                EndLine();
+            } else if (!tooLong_) {
+                line_.append(c);
+                if (line_.size() > maxLineBytes_) {
+                    tooLong_ = true;
+                    line_.clear();
+                }
+            }
+        }
+    }
+
+    TextLines Finish(bool whole)
+    {
+        if (!line_.isEmpty() || tooLong_)
+            EndLine();
+        text_.whole = text_.whole && whole;
+        return std::move(text_);
+    }
+
+private:
+    void EndLine()
+    {
+        if (tooLong_) {
+            text_.whole = false;
+        } else {
+            QByteArrayView bytes(line_);
+            if (text_.lines.isEmpty() && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes = bytes.sliced(3);
+            // A mark anywhere but at the file's start is a character of the line.
+            QStringDecoder decoder(
+                QStringDecoder::Utf8,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            text_.lines << decoder(bytes);
+            text_.utf8 = text_.utf8 && !decoder.hasError();
+        }
+        line_.clear();
+        tooLong_ = false;
+    }
+
+    const qsizetype maxLineBytes_;
+    TextLines text_;
+    QByteArray line_;
+    bool tooLong_ = false;
+    bool afterCr_ = false;
+};
+
+}  // namespace
+
+TextLines ReadTextLines(const QByteArray& path, qsizetype maxLineBytes, qint64 maxBytes)
+{
+    ReadOnlyFile file;
+    try {
+        if (!file.Open(path))
+            return {};
+    } catch (const MissingFile&) {
+        return {};
+    }
+    LineCutter cutter(maxLineBytes);
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 offset = 0;
+    while (offset < maxBytes) {
+        int err = 0;
+        const qint64 got =
+            file.ReadAt(offset, piece.data(), qMin<qint64>(piece.size(), maxBytes - offset), err);
+        if (got < 0)
+            ThrowSystemErrorAt(err, path);
+        if (got == 0)
+            return cutter.Finish(true);
+        cutter.Take(piece.constData(), qsizetype(got));
+        offset += got;
+    }
+    // One byte more tells a file that goes on past the bound from one that ends there.
+    char more = 0;
+    int err = 0;
+    const qint64 beyond = file.ReadAt(offset, &more, 1, err);
+    if (beyond < 0)
+        ThrowSystemErrorAt(err, path);
+    return cutter.Finish(beyond == 0);
 }
 
 }  // namespace platform

@@ -6,15 +6,12 @@
 #include "core/text.h"
 #include "lang/language.h"
 #include "platform/appdata.h"
-#include "platform/journalfiles.h"
+#include "platform/readfile.h"
 #include "platform/replacefile.h"
 #include "platform/versioninfo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
-
-#include <optional>
 
 namespace {
 
@@ -32,48 +29,27 @@ QString SettingsIniPath()
     return DataFolder() + QStringLiteral("settings.ini");
 }
 
-// A missing file, or anything that is not a regular file, reads as empty: a link is not followed,
-// a FIFO never opened. Throws when the file cannot be read, or is larger than any settings file.
-QByteArray ReadIfFile(const QString& path)
+// The lines of settings.ini: none where no regular file is there (a link is not followed, a FIFO
+// never opened), and none where it is not UTF-8 text unless `mustBeUtf8`, which throws then. Throws
+// when the file cannot be read or is larger than any settings file.
+QStringList ReadSettingsLines(const QString& path, bool mustBeUtf8)
 {
-    const QByteArray systemPath = QFile::encodeName(path);
-    QByteArray bytes;
+    platform::TextLines text;
     try {
-        platform::FileState state;
-        if (!platform::LookUpState(systemPath, false, state) || !state.regular)
-            return {};
-        const auto tooLarge = [] {
-            return Error(QStringLiteral("it is larger than %1 bytes").arg(kMaxInputFileSize));
-        };
-        if (state.size > kMaxInputFileSize)
-            throw tooLarge();
-        platform::ReadInPieces(systemPath, [&](const char* data, qsizetype size) {
-            if (bytes.size() + size > kMaxInputFileSize)
-                throw tooLarge();  // it grew meanwhile
-            bytes.append(data, size);
-        });
+        text =
+            platform::ReadTextLines(QFile::encodeName(path), kMaxInputFileSize, kMaxInputFileSize);
     } catch (const Error& error) {
         throw Error(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, error.text()));
     }
-    return bytes;
-}
-
-// The lines of `bytes`, or nothing when they are not UTF-8.
-std::optional<QStringList> Utf8Lines(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return SplitLines(text);
-}
-
-QStringList ReadUtf8Lines(const QString& path)
-{
-    std::optional<QStringList> lines = Utf8Lines(ReadIfFile(path));
-    if (!lines)
+    if (!text.whole)
+        throw Error(QStringLiteral("The file \"%1\" cannot be read: it is larger than %2 bytes")
+                        .arg(path)
+                        .arg(kMaxInputFileSize));
+    if (text.utf8)
+        return text.lines;
+    if (mustBeUtf8)
         throw Error(QStringLiteral("The file \"%1\" is not UTF-8 text").arg(path));
-    return *lines;
+    return {};
 }
 
 }  // namespace
@@ -111,10 +87,10 @@ void OpenSettingsIni()
     Identity identity = CurrentIdentity();
     const QString path = SettingsIniPath();
     try {
-        identity.settingsIni = ReadUtf8Lines(path);
+        identity.settingsIni = ReadSettingsLines(path, true);
     } catch (const Error&) {
         QFile::remove(path);
-        identity.settingsIni = ReadUtf8Lines(path);
+        identity.settingsIni = ReadSettingsLines(path, true);
     }
     PublishIdentity(std::move(identity));
 }
@@ -130,8 +106,8 @@ void KeepChosenLanguage(const QString& fileName)
     if (DataFolder().isEmpty())
         throw Error(QStringLiteral("The language cannot be kept: there is no data folder"));
     const QString path = SettingsIniPath();
-    const QStringList lines = WithIniValue(Utf8Lines(ReadIfFile(path)).value_or(QStringList()),
-                                           LanguageSection, LanguageFileKey, fileName);
+    const QStringList lines =
+        WithIniValue(ReadSettingsLines(path, false), LanguageSection, LanguageFileKey, fileName);
     try {
         platform::ReplaceFile(QFile::encodeName(path), (lines.join(u'\n') + u'\n').toUtf8());
     } catch (const Error& error) {
