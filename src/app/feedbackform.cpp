@@ -176,8 +176,7 @@ TFeedbackForm::TFeedbackForm(Desktop& desktop, QWidget* parent) : QDialog(parent
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(11));
-    poster_ = new Worker(this);
-    connect(poster_, &Worker::Finished, this, &TFeedbackForm::PostFinished);
+    poster_ = std::make_unique<Worker<bool>>([this](bool delivered) { PostFinished(delivered); });
     CreateControls();
     FitOnScreen(this);
     CentreOnScreen(this);
@@ -188,7 +187,7 @@ TFeedbackForm::~TFeedbackForm()
 {
     if (!sending_)
         return;
-    delete poster_;  // waits for the post, whose outcome nobody is left to see
+    poster_.reset();  // waits for the post, whose outcome nobody is left to see
     blocker_.reset();
     QApplication::restoreOverrideCursor();
 }
@@ -321,16 +320,15 @@ void TFeedbackForm::Deliver(const QStringList& lines)
     sending_ = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     blocker_ = std::make_unique<InputBlocker>(this);
-    poster_->Start(
-        [lines, host = ServerHost()] { return QVariant(PostFeedback(lines, host, TimeoutMs)); });
+    poster_->Start([lines, host = ServerHost()] { return PostFeedback(lines, host, TimeoutMs); });
 }
 
-void TFeedbackForm::PostFinished(const QVariant& delivered)
+void TFeedbackForm::PostFinished(bool delivered)
 {
     blocker_.reset();
     QApplication::restoreOverrideCursor();
     sending_ = false;
-    if (delivered.toBool()) {
+    if (delivered) {
         desktop_.ShowMessage(this, Translate(QStringLiteral("Success")),
                              Translate(QStringLiteral("Your feedback is received.")) +
                                  QStringLiteral("\r\r") + Translate(QStringLiteral("Thank you!")),

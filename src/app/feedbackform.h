@@ -4,6 +4,8 @@
 // e-mail address; Send posts it all to the maker's server and tells whether it arrived. It frees
 // itself when closed.
 
+#include "desktop/worker.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -16,7 +18,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class Worker;
 
 class TFeedbackForm : public QDialog {
     Q_OBJECT
@@ -59,13 +60,13 @@ private:
     // it is done when the worker's Finished arrives.
     void Deliver(const QStringList& lines);
     // The post has ended: the dialog takes input again and tells whether the feedback arrived.
-    void PostFinished(const QVariant& delivered);
+    void PostFinished(bool delivered);
     // Closes the dialog, or, while a box is open over it, once that box has closed: the dialog
     // frees itself and the windows it owns when it closes, a box that is still open among them.
     void CloseWhenFree();
 
     Desktop& desktop_;
-    Worker* poster_;
+    std::unique_ptr<Worker<bool>> poster_;
     std::unique_ptr<InputBlocker> blocker_;  // while the post runs
     bool sending_ = false;
     // The dialog was asked to close during a post: it closes once the post's outcome is shown.

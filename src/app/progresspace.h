@@ -4,12 +4,11 @@
 // so that the interface thread is never flooded, however fast files go by. Also the name of the
 // file a report shows, and the sender of a worker's progress at that pace.
 
-#include "desktop/worker.h"
-
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
-#include <QVariant>
+
+#include <functional>
 
 class ProgressPace {
 public:
@@ -27,11 +26,12 @@ private:
 QString ShownName(const QByteArray& path);
 
 // A worker's progress of type `Progress` (which shows the file at hand as `current`), sent on
-// through `worker` at the pace above. Per file it only keeps the path and reads the clock.
+// through `send` (the worker's SendProgress) at the pace above. Per file it only keeps the path and
+// reads the clock.
 template <typename Progress>
 class PacedProgress {
 public:
-    explicit PacedProgress(Worker& worker) : worker_(worker) {}
+    explicit PacedProgress(std::function<void(const Progress&)> send) : send_(std::move(send)) {}
 
     // What the next report carries; `current` is filled in from the path given last.
     Progress value;
@@ -47,7 +47,7 @@ public:
 
     void Send()
     {
-        worker_.SendProgress(QVariant::fromValue(Current()));
+        send_(Current());
         pace_.Sent();
     }
 
@@ -58,7 +58,7 @@ public:
     }
 
 private:
-    Worker& worker_;
+    const std::function<void(const Progress&)> send_;
     QByteArray currentPath_;
     ProgressPace pace_;
 };

@@ -15,7 +15,11 @@ namespace {
 class Reporter final : public SplitObserver {
 public:
     // `plan`, where given, hears of every placement and of the summary too.
-    Reporter(Worker& worker, SplitObserver* plan) : progress_(worker), plan_(plan) {}
+    Reporter(Worker<SplitEnd, SplitProgress>& worker, SplitObserver* plan)
+        : progress_([&worker](const SplitProgress& progress) { worker.SendProgress(progress); }),
+          plan_(plan)
+    {
+    }
 
     void Started(qint64 fileCount) override
     {
@@ -71,13 +75,6 @@ public:
 private:
     PacedProgress<SplitProgress> progress_;
     SplitObserver* plan_;
-};
-
-// How a run ended, as the worker's Finished carries it.
-struct SplitEnd {
-    SplitProgress progress;
-    bool completed = true;
-    QString failure;
 };
 
 }  // namespace
@@ -143,14 +140,12 @@ QString PreviewProgressText(const SplitProgress& progress)
                             {wording.Number(progress.placed), wording.Number(progress.files)});
 }
 
-SplitWorker::SplitWorker(QObject* parent) : QObject(parent)
+SplitWorker::SplitWorker(QObject* parent)
+    : QObject(parent),
+      worker_(
+          [this](const SplitProgress& progress) { emit Progress(progress); },
+          [this](const SplitEnd& end) { emit Finished(end.progress, end.completed, end.failure); })
 {
-    connect(&worker_, &Worker::Progress, this,
-            [this](const QVariant& progress) { emit Progress(progress.value<SplitProgress>()); });
-    connect(&worker_, &Worker::Finished, this, [this](const QVariant& outcome) {
-        const auto end = outcome.value<SplitEnd>();
-        emit Finished(end.progress, end.completed, end.failure);
-    });
 }
 
 void SplitWorker::Start(const SplitJob& job)
@@ -190,6 +185,6 @@ void SplitWorker::Start(const SplitJob& job)
         end.progress = reporter.Final();
         end.progress.stopped = stopped;
         end.progress.stoppedAt = stoppedAt;
-        return QVariant::fromValue(end);
+        return end;
     });
 }

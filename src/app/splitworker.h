@@ -52,6 +52,13 @@ QString OutcomeText(const SplitProgress& progress, bool completed);
 // The status bar's line for a dry run under way: "Preview: 2 of 5 files planned".
 QString PreviewProgressText(const SplitProgress& progress);
 
+// How a run ended.
+struct SplitEnd {
+    SplitProgress progress;
+    bool completed = true;
+    QString failure;
+};
+
 class SplitWorker final : public QObject {
     Q_OBJECT
 
@@ -84,5 +91,5 @@ private:
     // The stop of the run under way; a new one for each run.
     std::stop_source stop_;
     // Last, so that it is destroyed first: it waits for the run, which fills plan_.
-    Worker worker_;
+    Worker<SplitEnd, SplitProgress> worker_;
 };

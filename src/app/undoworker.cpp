@@ -10,7 +10,10 @@ namespace {
 // Collects the undo's steps on the worker and sends progress on at most every 100 ms.
 class Reporter final : public UndoObserver {
 public:
-    explicit Reporter(Worker& worker) : progress_(worker) {}
+    explicit Reporter(Worker<UndoEnd, UndoProgress>& worker)
+        : progress_([&worker](const UndoProgress& progress) { worker.SendProgress(progress); })
+    {
+    }
 
     void Started(qint64 placements) override
     {
@@ -33,13 +36,6 @@ private:
     PacedProgress<UndoProgress> progress_;
 };
 
-// How an undo ended, as the worker's Finished carries it.
-struct UndoEnd {
-    UndoOutcome outcome;
-    QStringList kept;
-    QString failure;
-};
-
 }  // namespace
 
 QString UndoProgressText(const UndoProgress& progress)
@@ -53,14 +49,11 @@ QString UndoProgressText(const UndoProgress& progress)
     return text;
 }
 
-UndoWorker::UndoWorker(QObject* parent) : QObject(parent)
+UndoWorker::UndoWorker(QObject* parent)
+    : QObject(parent),
+      worker_([this](const UndoProgress& progress) { emit Progress(progress); },
+              [this](const UndoEnd& end) { emit Finished(end.outcome, end.kept, end.failure); })
 {
-    connect(&worker_, &Worker::Progress, this,
-            [this](const QVariant& progress) { emit Progress(progress.value<UndoProgress>()); });
-    connect(&worker_, &Worker::Finished, this, [this](const QVariant& outcome) {
-        const auto end = outcome.value<UndoEnd>();
-        emit Finished(end.outcome, end.kept, end.failure);
-    });
 }
 
 void UndoWorker::Start(const HistoryEntry& entry)
@@ -74,6 +67,6 @@ void UndoWorker::Start(const HistoryEntry& entry)
             end.failure = ExceptionText(e);
         }
         end.kept = reporter.kept;
-        return QVariant::fromValue(end);
+        return end;
     });
 }

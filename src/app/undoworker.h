@@ -20,6 +20,13 @@ struct UndoProgress {
 // The status bar's line for an undo under way: "Undoing: 2 of 5 placements - name".
 QString UndoProgressText(const UndoProgress& progress);
 
+// How an undo ended.
+struct UndoEnd {
+    UndoOutcome outcome;
+    QStringList kept;
+    QString failure;
+};
+
 class UndoWorker final : public QObject {
     Q_OBJECT
 
@@ -40,5 +47,5 @@ signals:
     void Finished(const UndoOutcome& outcome, const QStringList& kept, const QString& failure);
 
 private:
-    Worker worker_;
+    Worker<UndoEnd, UndoProgress> worker_;
 };

@@ -1,28 +1,21 @@
 #include "desktop/worker.h"
 
-Worker::Worker(QObject* parent) : QObject(parent) {}
-
-Worker::~Worker()
+WorkerThread::~WorkerThread()
 {
     if (thread_)
         thread_->wait();
 }
 
-void Worker::Start(std::function<QVariant()> task)
+void WorkerThread::Start(std::function<void()> run)
 {
     if (thread_)
         thread_->wait();  // the last task has sent its end; its thread is finishing
-    thread_.reset(QThread::create([this, task = std::move(task)] {
-        const QVariant outcome = task();
-        // Queued to this object's thread, as the receivers live there: after every Progress.
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { emit Finished(outcome); }, Qt::QueuedConnection);
-    }));
+    thread_.reset(QThread::create(std::move(run)));
     thread_->start();
 }
 
-void Worker::SendProgress(const QVariant& progress)
+void WorkerThread::Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(
-        this, [this, progress] { emit Progress(progress); }, Qt::QueuedConnection);
+    // Queued to the receiver's thread in the order posted; dropped with the receiver.
+    QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
 }
