@@ -26,6 +26,7 @@
 #include "lang/language.h"
 #include "platform/process.h"
 #include "split/folderchecks.h"
+#include "split/splitwords.h"
 #include "startup/startup.h"
 
 #include <qdrawutil.h>
@@ -48,7 +49,9 @@
 #include <QTabWidget>
 
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -578,12 +581,9 @@ QString NotUndoable(const HistoryEntry& entry)
 QString RunLines(const HistoryEntry& entry)
 {
     const RecordedRequest& s = entry.run.request;
-    static const char* const kinds[2][3] = {{"copy by size", "copy by amount", "copy by date"},
-                                            {"move by size", "move by amount", "move by date"}};
-    const QString kind = QString::fromLatin1(
-        kinds[s.mode == PlacementMode::Copy ? 0 : 1][s.type == SplitType::BySize     ? 0
-                                                     : s.type == SplitType::ByAmount ? 1
-                                                                                     : 2]);
+    // "copy by size", "move by date": the table's words, each combination a text to translate.
+    const QString kind =
+        QLatin1String(WordOf(s.mode)) + QStringLiteral(" by ") + QLatin1String(WordOf(s.type));
     const Wording wording = InterfaceWording();
     const QString files =
         entry.run.outcome == RunOutcome::Unfinished
@@ -691,19 +691,15 @@ SplitJob TAppForm::CurrentJob() const
                            : RadioButton2->isChecked() ? DateKind::Modified
                            : RadioButton3->isChecked() ? DateKind::Accessed
                                                        : DateKind::Taken;
-    switch (PageControl1->currentIndex()) {
-    case 0:
-        job.request.type = SplitType::BySize;
-        job.limitText = SpinEdit1->text();
-        break;
-    case 1:
-        job.request.type = SplitType::ByAmount;
-        job.limitText = SpinEdit2->text();
-        break;
-    default:
-        job.request.type = SplitType::ByDate;
-        break;
-    }
+    // The pages in the order of their tabs, and the limit field of each page that takes one.
+    const std::pair<SplitType, const SpinEdit*> pages[] = {{SplitType::BySize, SpinEdit1},
+                                                           {SplitType::ByAmount, SpinEdit2},
+                                                           {SplitType::ByDate, nullptr}};
+    const auto& [type, limit] =
+        pages[qBound(0, PageControl1->currentIndex(), int(std::size(pages)) - 1)];
+    job.request.type = type;
+    if (TakesLimit(type))
+        job.limitText = limit->text();
     return job;
 }
 

@@ -162,7 +162,7 @@ void SplitWorker::Start(const SplitJob& job)
         QString stoppedAt;
         try {
             SplitRequest request = job.request;
-            if (request.type != SplitType::ByDate)
+            if (TakesLimit(request.type))
                 request.limit = StrToInt64(job.limitText);
             // Every real run of the window is recorded, so that it can be undone.
             if (request.dryRun)

@@ -262,8 +262,9 @@ CliOptions ParseSplit(const Parsed& p)
 
     if (request.type != SplitType::ByDate && (parser.isSet(p.format) || parser.isSet(p.date)))
         throw UsageError{QStringLiteral("--format and --date belong to --by date")};
-    if (request.type == SplitType::ByDate && parser.isSet(p.limit))
-        throw UsageError{QStringLiteral("--limit does not apply to --by date")};
+    if (!TakesLimit(request.type) && parser.isSet(p.limit))
+        throw UsageError{QStringLiteral("--limit does not apply to --by %1")
+                             .arg(QLatin1String(WordOf(request.type)))};
 
     request.dryRun = parser.isSet(p.dryRun);
     options.quiet = parser.isSet(p.quiet);

@@ -43,15 +43,28 @@ QString FilesField(const RecordedRun& run)
     return QStringLiteral("%1-%2").arg(run.placed).arg(run.planned);
 }
 
+// The width of a column that holds one of `words` ("size|amount|date") under `heading`.
+int ColumnWidth(const QString& words, const QString& heading)
+{
+    qsizetype widest = heading.size();
+    for (const QString& word : words.split(u'|'))
+        widest = qMax(widest, word.size());
+    return int(widest);
+}
+
 }  // namespace
 
 QString HistoryTable(const std::vector<HistoryEntry>& runs)
 {
+    const QString modeHeading = QStringLiteral("MODE");
+    const QString typeHeading = QStringLiteral("TYPE");
+    const int modeWidth = ColumnWidth(PlacementModeWords(), modeHeading);
+    const int typeWidth = ColumnWidth(SplitTypeWords(), typeHeading);
     QString table = QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8\n")
                         .arg(QStringLiteral("RUN"), -kRunWidth)
                         .arg(QStringLiteral("STARTED"), -19)
-                        .arg(QStringLiteral("MODE"), -4)
-                        .arg(QStringLiteral("TYPE"), -6)
+                        .arg(modeHeading, -modeWidth)
+                        .arg(typeHeading, -typeWidth)
                         .arg(QStringLiteral("FILES"), 7)
                         .arg(QStringLiteral("OUTCOME"), -11)
                         .arg(QStringLiteral("UNDONE"), -6)
@@ -67,8 +80,8 @@ QString HistoryTable(const std::vector<HistoryEntry>& runs)
         table += QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8 -> %9\n")
                      .arg(QString::fromLatin1(entry.id), -kRunWidth)
                      .arg(StartedText(s.startNs), -19)
-                     .arg(QLatin1String(WordOf(s.mode)), -4)
-                     .arg(QLatin1String(WordOf(s.type)), -6)
+                     .arg(QLatin1String(WordOf(s.mode)), -modeWidth)
+                     .arg(QLatin1String(WordOf(s.type)), -typeWidth)
                      .arg(FilesField(entry.run), 7)
                      .arg(OutcomeWord(entry), -11)
                      .arg(UndoneWord(entry.run), -6)

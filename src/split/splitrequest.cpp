@@ -12,3 +12,8 @@ qint64 DefaultLimit(SplitType type)
     }
     return 0;
 }
+
+bool TakesLimit(SplitType type)
+{
+    return DefaultLimit(type) != 0;
+}

@@ -14,8 +14,11 @@ enum class DateKind { Created, Modified, Accessed, Taken };
 inline constexpr char kDefaultDateFormat[] = "yyyy-mm-dd";
 
 // The limit a split of `type` takes where none is given: 1 GiB a folder, 100 files a folder; a
-// date split takes none (0).
+// split that takes no limit (TakesLimit), 0.
 qint64 DefaultLimit(SplitType type);
+// Whether a split of `type` fills its folders up to a limit (bytes or files); a date split does
+// not.
+bool TakesLimit(SplitType type);
 
 struct SplitRequest {
     SplitType type = SplitType::BySize;
