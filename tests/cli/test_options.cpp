@@ -2,11 +2,17 @@
 #include "cli/options.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "split/splitwords.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <ostream>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -224,5 +230,46 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"ReplacementCharacter", "\xEF\xBF\xBD"},
                     BytesCase{"Mixed", "\xED\xB2\x80-a\xFF-b"}),
     ByLabel());
+
+}  // namespace
+
+namespace {
+
+// The text of the file at `path` in the source tree.
+QString SourceFile(const char* path)
+{
+    QFile file(QStringLiteral(PLARION_SOURCE_DIR "/") + QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The usage text, the man page and the bash completion list the words of the table: a word added
+// to the table and missed in one of them fails here.
+TEST(Words, EveryListOfThemHoldsTheTablesWords)
+{
+    const QString usage = UsageText();
+    const QString manual = SourceFile("data/man/plarion-cli.1.in");
+    const QString completion = SourceFile("data/completion/plarion-cli");
+    ASSERT_FALSE(manual.isEmpty());
+    ASSERT_FALSE(completion.isEmpty());
+    const struct {
+        const char* option;
+        QString words;  // parted by "|"
+    } lists[] = {
+        {"by", SplitTypeWords()}, {"date", DateKindWords()}, {"mode", PlacementModeWords()}};
+    for (const auto& [option, words] : lists) {
+        const QString name = QString::fromLatin1(option);
+        EXPECT_TRUE(usage.contains(u"--"_s + name + u' ' + words)) << option;
+        // The synopsis: ".BR size | amount | date", in brackets where the option may be left out.
+        const QRegularExpression synopsis(
+            u"^\\.BR "_s + QRegularExpression::escape(QString(words).replace(u'|', u" | "_s)) +
+                u"( \\])?$"_s,
+            QRegularExpression::MultilineOption);
+        EXPECT_TRUE(synopsis.match(manual).hasMatch()) << option;
+        EXPECT_TRUE(completion.contains(u"--"_s + name +
+                                        u") mapfile -t COMPREPLY < <(compgen -W '"_s +
+                                        QString(words).replace(u'|', u' ') + u"'"_s))
+            << option;
+    }
+}
 
 }  // namespace
