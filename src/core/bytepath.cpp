@@ -54,4 +54,26 @@ QByteArray AsFolder(QByteArrayView path)
     return path.endsWith('/') ? path.toByteArray() : path.toByteArray() + '/';
 }
 
+namespace {
+
+QByteArray WithSeparator(QByteArrayView folder, QByteArrayView name)
+{
+    QByteArray path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append('/').append(name);
+    return path;
+}
+
+}  // namespace
+
+QByteArray SplitFolder(QByteArrayView destination, QByteArrayView folder)
+{
+    return WithSeparator(destination, folder);
+}
+
+QByteArray SplitTarget(QByteArrayView splitFolder, QByteArrayView name)
+{
+    return WithSeparator(splitFolder, name);
+}
+
 }  // namespace bytepath

@@ -24,4 +24,12 @@ QByteArray Joined(QByteArrayView folder, QByteArrayView name);
 // within the folder ("/a/" is no prefix of "/ab").
 QByteArray AsFolder(QByteArrayView path);
 
+// The one rule for where a split places a file: DESTINATION/FOLDER/NAME. The split folder
+// `folder` of the destination `destination`, with exactly one separator between them whatever
+// either holds (a folder name may hold levels of its own, even empty ones), so that the folder
+// and the name can be found again from the destination's length.
+QByteArray SplitFolder(QByteArrayView destination, QByteArrayView folder);
+// The file `name` in the split folder `splitFolder` (as SplitFolder gives it).
+QByteArray SplitTarget(QByteArrayView splitFolder, QByteArrayView name);
+
 }  // namespace bytepath

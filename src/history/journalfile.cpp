@@ -240,7 +240,8 @@ private:
             Expect(IsRunName(name) && IsRunSubFolder(folder));
             if (details_) {
                 p.planned.source = bytepath::AsFolder(run_.request.source) + name;
-                p.planned.target = run_.request.destination + '/' + folder + '/' + name;
+                p.planned.target = bytepath::SplitTarget(
+                    bytepath::SplitFolder(run_.request.destination, folder), name);
             }
         } else {
             p.planned.source = Unescaped(f[f.size() - 2]);
@@ -418,7 +419,8 @@ void AppendPlanLine(QByteArray& out, const RecordedRequest& run, qint64 index,
     const QByteArrayView source(p.source);
     const QByteArrayView target(p.target);
     const qsizetype from = run.source.endsWith('/') ? run.source.size() : run.source.size() + 1;
-    const qsizetype to = run.destination.size() + 1;  // where FOLDER starts in the target
+    // Where FOLDER starts in the target, as bytepath::SplitFolder joins them.
+    const qsizetype to = run.destination.size() + 1;
     const QByteArrayView name = source.size() > from ? source.sliced(from) : QByteArrayView();
     const bool ours = IsRunName(name) && source.startsWith(run.source) && source[from - 1] == '/' &&
                       target.startsWith(run.destination) && target.size() >= to + name.size() + 1 &&

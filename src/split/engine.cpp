@@ -137,11 +137,10 @@ public:
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
-            folder_ = destination_ + '/' + folderName.toUtf8();
+            folder_ = bytepath::SplitFolder(destination_, folderName.toUtf8());
         }
         folder = folder_;
-        target.reserve(folder_.size() + 1 + name.size());
-        target.append(folder_).append('/').append(name);
+        target = bytepath::SplitTarget(folder_, name);
     }
 
     // Makes `placement` number `index` of the run, whose target lies in `folder`; `made`, where

@@ -72,4 +72,32 @@ TEST(BytePath, AsFolderEndsInOneSeparator)
     EXPECT_TRUE(QByteArray("/a/c").startsWith(bytepath::AsFolder("/a")));
 }
 
+TEST(BytePath, SplitTargetIsDestinationFolderName)
+{
+    // DESTINATION/FOLDER/NAME with one separator at each joint, the bytes as they are: a folder
+    // name's own levels, even empty ones, and names that are no UTF-8 stay as given.
+    const struct {
+        const char* destination;
+        const char* folder;
+        const char* name;
+        const char* target;
+    } kCases[] = {
+        {"/d", "1", "a.jpg", "/d/1/a.jpg"},
+        {"/d", "2024/05", "a", "/d/2024/05/a"},
+        {"/d", "2024//05", "a", "/d/2024//05/a"},
+        {"/d", "", "a", "/d//a"},
+        {"/", "1", "a", "//1/a"},
+        {"/d\xE9", "\xFF\xFE", "\x80 b", "/d\xE9/\xFF\xFE/\x80 b"},
+    };
+    for (const auto& c : kCases) {
+        const QByteArray folder = bytepath::SplitFolder(c.destination, c.folder);
+        EXPECT_EQ(bytepath::SplitTarget(folder, c.name), QByteArray(c.target)) << c.target;
+        // The folder and the name are found again from the destination's length.
+        const QByteArray target(c.target);
+        const qsizetype start = qstrlen(c.destination) + 1;
+        EXPECT_EQ(folder, target.first(start + qstrlen(c.folder)));
+        EXPECT_EQ(target.sliced(start, qstrlen(c.folder)), QByteArray(c.folder));
+    }
+}
+
 }  // namespace
