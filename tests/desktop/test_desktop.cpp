@@ -66,8 +66,15 @@ private slots:
             for (QAbstractButton* button : box->buttons())
                 buttons[box->standardButton(button)] = button->text();
             defaultButton = box->standardButton(box->defaultButton());
-            for (const int key : keys)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            // Keys go where a person's would, to the control with the focus: on a busy machine
+            // the box may show before it is active and its button takes the focus.
+            if (!QTest::qWaitForWindowActive(box) ||
+                !QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }))
+                qWarning("the box took no focus");
+            for (const int key : keys) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus != nullptr ? focus : box, Qt::Key(key));
+            }
             if (box->isVisible())
                 box->reject();  // the test goes on, and fails
         });
