@@ -15,7 +15,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick xdotool
   fontconfig fonts-wine fonts-dejavu-core fonts-wqy-microhei
   attr util-linux bindfs fuse3 libfuse3-dev
-  clang clang-format
+  clang clang-format clang-tidy
   librsvg2-bin
   desktop-file-utils appstream groff-base file dpkg-dev
 )
