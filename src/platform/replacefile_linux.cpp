@@ -4,9 +4,9 @@
 #include "platform/replacefile.h"
 
 #include "core/bytepath.h"
+#include "platform/copypublish_linux.h"
 #include "platform/fd_linux.h"
 #include "platform/fileerrors_linux.h"
-#include "platform/safecopy_linux.h"
 
 #include <QRandomGenerator>
 

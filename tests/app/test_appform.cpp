@@ -15,7 +15,7 @@
 #include "lang/language.h"
 #include "localonline.h"
 #include "media/fixtures.h"
-#include "platform/safecopy_linux.h"
+#include "platform/copyforcing_linux.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "history/journalwriter.h"
 #include "history/runstore.h"
 #include "history/undo.h"
+#include "platform/copyforcing_linux.h"
 #include "platform/files.h"
-#include "platform/safecopy_linux.h"
 
 #include "case_names.h"
 #include "history/history_testing.h"

@@ -4,8 +4,8 @@
 // system calls, and tmpfs mounts for the faults (root only).
 
 #include "core/error.h"
+#include "platform/copyforcing_linux.h"
 #include "platform/journalfiles.h"
-#include "platform/safecopy_linux.h"
 
 #include <QByteArray>
 #include <QDir>

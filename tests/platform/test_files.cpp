@@ -2,6 +2,7 @@
 // move with every fallback forced in turn, special files. The faults that need a file system of
 // their own (full, read-only, another device) are in test_files_mounts.cpp.
 
+#include "platform/copyforcing_linux.h"
 #include "platform/fileerrors_linux.h"
 #include "platform/files.h"
 #include "platform/safecopy_linux.h"
@@ -54,6 +55,7 @@ using namespace filetest;
 using platform::FileStamp;
 using platform::FileTime;
 using platform::detail::CopyOptions;
+using platform::detail::ForcedWays;
 using platform::detail::MoveWay;
 using platform::detail::Publish;
 using platform::detail::ToString;
@@ -563,13 +565,11 @@ TEST_P(CopyWays, KeepContentModeAndModificationTime)
 
     QByteArray target = In("dest/Ärger.bin");
     const QByteArray before = target;
-    CopyOptions options;
-    options.publish = c.publish;
-    options.transfer = c.transfer;
+    const ForcedWays ways{c.publish, c.transfer};
     qint64 copied = -1;
     EXPECT_EQ(ErrorOf([&] {
-                  copied =
-                      platform::detail::CopyNoReplace(In("Ärger.bin").constData(), target, options);
+                  copied = platform::detail::CopyNoReplace(In("Ärger.bin").constData(), target, {},
+                                                           ways);
               }),
               Q("(no error)"));
     EXPECT_EQ(target, before);  // restored
@@ -591,12 +591,10 @@ TEST_P(CopyWays, RefuseATargetThatExistsAndLeaveIt)
     ASSERT_TRUE(MakePath(In("dest")));
     WriteFile(In("a"), Pattern(c.size), c.mode);
     WriteFile(In("dest/a"), "already there", 0600);
-    CopyOptions options;
-    options.publish = c.publish;
-    options.transfer = c.transfer;
+    const ForcedWays ways{c.publish, c.transfer};
     QByteArray target = In("dest/a");
     EXPECT_EQ(
-        ErrorOf([&] { platform::detail::CopyNoReplace(In("a").constData(), target, options); }),
+        ErrorOf([&] { platform::detail::CopyNoReplace(In("a").constData(), target, {}, ways); }),
         kExists);
     EXPECT_EQ(ReadFile(In("dest/a")), QByteArrayLiteral("already there"));
     EXPECT_EQ(StatOf(In("dest/a")).st_mode & 07777, 0600u);
@@ -644,13 +642,14 @@ TEST_P(CopyProgressSteps, RiseToTheSizeInBoundedSteps)
     WriteFile(In("big.bin"), Pattern(size), 0644);
     std::vector<qint64> reports;
     CopyOptions options;
-    options.transfer = GetParam();
     options.progress = [&](qint64 copied, qint64 total) {
         EXPECT_EQ(total, size);
         reports.push_back(copied);
     };
     QByteArray target = In("dest/big.bin");
-    EXPECT_EQ(platform::detail::CopyNoReplace(In("big.bin").constData(), target, options), size);
+    EXPECT_EQ(platform::detail::CopyNoReplace(In("big.bin").constData(), target, options,
+                                              {Publish::Auto, GetParam()}),
+              size);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), size);
     // Shared blocks (a reflink) arrive whole at once; bytes that move come in steps.
@@ -973,9 +972,8 @@ TEST_P(ChangedSource, IsNeitherPublishedTornNorDeleted)
             platform::CopyFileNoReplace(source, target);
             break;
         case Placement::CopyNamedTemporary: {
-            CopyOptions options;
-            options.publish = Publish::NamedRename;
-            platform::detail::CopyNoReplace(source.constData(), target, options);
+            platform::detail::CopyNoReplace(source.constData(), target, {},
+                                            {Publish::NamedRename, Transfer::Auto});
             break;
         }
         case Placement::MoveCrossDevice:
@@ -1034,10 +1032,9 @@ TEST_P(SparseCopy, KeepsTheHolesAndTheSize)
     if (Allocated(In("sparse.img")) >= kSize)
         GTEST_SKIP() << "this file system keeps no holes";
     ASSERT_TRUE(MakePath(In("dest")));
-    CopyOptions options;
-    options.transfer = GetParam();
     QByteArray target = In("dest/sparse.img");
-    EXPECT_EQ(platform::detail::CopyNoReplace(In("sparse.img").constData(), target, options),
+    EXPECT_EQ(platform::detail::CopyNoReplace(In("sparse.img").constData(), target, {},
+                                              {Publish::Auto, GetParam()}),
               kSize);
     EXPECT_EQ(StatOf(target).st_size, kSize);
     EXPECT_EQ(ReadFile(target), content);

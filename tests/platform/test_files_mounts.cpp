@@ -3,6 +3,7 @@
 // is skipped with a message) beside a folder on the temporary folder's own file system, and
 // unmounts it when it ends, also on failure.
 
+#include "platform/copyforcing_linux.h"
 #include "platform/files.h"
 #include "platform/safecopy_linux.h"
 
@@ -14,7 +15,7 @@
 #include <utility>
 
 using namespace filetest;
-using platform::detail::CopyOptions;
+using platform::detail::ForcedWays;
 using platform::detail::Publish;
 using platform::detail::Transfer;
 
@@ -489,13 +490,11 @@ TEST_F(FullDisk, CopyFailsAndLeavesNothingInEveryWay)
     for (Publish publish : {Publish::Auto, Publish::NamedRename, Publish::NamedLinkUnlink})
         for (Transfer transfer : {Transfer::Auto, Transfer::SendFile, Transfer::ReadWrite}) {
             SCOPED_TRACE(int(publish) * 10 + int(transfer));
-            CopyOptions options;
-            options.publish = publish;
-            options.transfer = transfer;
+            const ForcedWays ways{publish, transfer};
             QByteArray target = Mount() + Path("/1/big.bin");
             EXPECT_EQ(ErrorOf([&] {
                           platform::detail::CopyNoReplace((Local() + Path("/big.bin")).constData(),
-                                                          target, options);
+                                                          target, {}, ways);
                       }),
                       kNoSpace);
             EXPECT_TRUE(Entries(Mount() + Path("/1")).isEmpty());
@@ -536,12 +535,11 @@ protected:
 TEST_F(ReadOnly, CopyAndMoveInFailWithTheSystemsText)
 {
     for (Publish publish : {Publish::Auto, Publish::NamedRename}) {
-        CopyOptions options;
-        options.publish = publish;
+        const ForcedWays ways{publish, Transfer::Auto};
         QByteArray target = Mount() + Path("/1/a");
         EXPECT_EQ(ErrorOf([&] {
                       platform::detail::CopyNoReplace((Local() + Path("/a")).constData(), target,
-                                                      options);
+                                                      {}, ways);
                   }),
                   kReadOnly);
     }
