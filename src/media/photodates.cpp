@@ -32,6 +32,16 @@ constexpr QByteArrayView kCanonUuid(
 constexpr QByteArrayView kXmpUuid(
     "\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac", 16);
 
+// Whether a file starting with `start` is an XMP sidecar: the packet alone, as raw developers and
+// catalogues write it beside a picture (with or without a byte order mark and XML declaration).
+bool IsXmpSidecar(QByteArrayView start)
+{
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start = start.sliced(3);
+    return start.startsWith("<?xpacket") || start.startsWith("<x:xmpmeta") ||
+           start.startsWith("<?xml");
+}
+
 // What the walk over a file has found so far.
 class Found {
 public:
@@ -264,6 +274,8 @@ std::optional<CaptureTime> ReadPhotoDates(Source& source)
         found.Exif(source, {0, source.size()});
     else if (start.size() >= 8 && start.sliced(4, 4) == "ftyp")
         IsoMedia(source, found);
+    else if (IsXmpSidecar(start))
+        return ReadXmpDate(ReadRegion(source, {0, source.size()}, kMaxXmpPacket));
     else
         return std::nullopt;
     return found.Time(source);

@@ -15,7 +15,8 @@ namespace media::detail {
 // The capture time of the picture `source` holds, from the first of these with a valid date:
 // Exif DateTimeOriginal (with SubSecTimeOriginal), Exif DateTimeDigitized (with
 // SubSecTimeDigitized), then the XMP dates (xmpdates.h). The formats read: JPEG, TIFF and the
-// raws built on it (DNG, NEF, ARW, CR2, ORF, RW2), RAF, PNG, WebP, HEIF, AVIF and CR3. None for
+// raws built on it (DNG, NEF, ARW, CR2, ORF, RW2), RAF, PNG, WebP, HEIF, AVIF, CR3 and XMP
+// sidecars (the packet alone, in a file of its own, up to kMaxXmpPacket). None for
 // other bytes (films among them) and for damaged metadata.
 std::optional<CaptureTime> ReadPhotoDates(Source& source);
 

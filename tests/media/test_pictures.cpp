@@ -113,6 +113,28 @@ TEST(XmpForms, EntitiesThatExpandWithoutEndReadAsNone)
     EXPECT_EQ(Read(XmpJpeg(packet)), std::nullopt);
 }
 
+// A sidecar holds the packet alone, as raw developers and catalogues write it: with the packet's
+// wrapper, after an XML declaration (and a byte order mark), or bare; one beyond the packet's
+// bound reads as none.
+TEST(XmpForms, ASidecarIsReadLikeAPicture)
+{
+    const QByteArray inner =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+        Description(
+            "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+            "exif:DateTimeOriginal=\"2021-03-04T05:06:21\"/>") +
+        "\n</rdf:RDF>\n</x:xmpmeta>\n";
+    EXPECT_EQ(Read(XmpPacket(Description("xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+                                         "exif:DateTimeOriginal=\"2021-03-04T05:06:21\"/>"))),
+              Taken(4, 5, 6, 21));
+    EXPECT_EQ(Read("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + inner),
+              Taken(4, 5, 6, 21));
+    EXPECT_EQ(Read(inner), Taken(4, 5, 6, 21));
+    EXPECT_EQ(Read(inner + QByteArray(kFourMiB, ' ')), std::nullopt);
+    EXPECT_EQ(Read("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), std::nullopt);
+}
+
 // Many pictures dated by XMP alone, half written with the prefix "xmp:" and half with the older
 // "xap:" for the same namespace, read by several threads at once, many times over: every answer is
 // the picture's own date on every read.
