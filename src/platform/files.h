@@ -84,6 +84,11 @@ enum class Links { Follow, AsLinks };
 bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts,
                 Links links = Links::Follow);
 
+// Throws what placing a file at `target` would throw where something has that name already ("The
+// specified file already exists"), or where the name cannot be looked at; nothing where it is
+// free, its folder not made yet included.
+void CheckNameFree(const QByteArray& target);
+
 // True when a folder exists at `path` (links followed).
 bool DirectoryExists(const QByteArray& path);
 

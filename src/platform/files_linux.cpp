@@ -354,6 +354,15 @@ bool LookUpFile(const QByteArray& path, FileTime time, FileFacts& facts, Links l
     return true;
 }
 
+void CheckNameFree(const QByteArray& target)
+{
+    struct stat st;
+    if (lstat(SystemPath(target), &st) == 0)
+        Throw(Condition::FileExists);
+    if (const int err = errno; !IsAbsence(err))
+        ThrowSystemError(err, PathRole::Target);
+}
+
 bool DirectoryExists(const QByteArray& path)
 {
     struct stat st;

@@ -11,6 +11,7 @@
 #include "platform/localclock.h"
 #include "split/datefolders.h"
 #include "split/regional.h"
+#include "split/shots.h"
 #include "split/space.h"
 
 #include <QSet>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -110,7 +112,15 @@ struct PlacementAim {
     QByteArray folder;
     std::optional<platform::FileFacts> seen;
     TakenFrom takenFrom = TakenFrom::NotTaken;
+    // The placements of the unit that starts here: 1 for a file on its own, a shot's at its first
+    // file, 0 at its later ones.
+    qint32 unit = 1;
 };
+
+qint64 AddCapped(qint64 a, qint64 b)
+{
+    return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max() : a + b;
+}
 
 // Places one file in a sub-folder of the destination, as the settings say; in a dry run, checks
 // the placement and counts it for the summary instead.
@@ -159,7 +169,7 @@ public:
                     check_->Check(source, folder, placement.target,
                                   aim.seen ? &*aim.seen : nullptr);
                 });
-                Count(folder, bytes, aim.takenFrom);
+                Count(folder, bytes, aim);
             } else {
                 // The placement itself finds out whether the folder is there: a missing folder
                 // (the first file of a folder, or one removed during the run) is made, then the
@@ -229,6 +239,14 @@ public:
                 // Left where it is, as the journal records it: the run's undo removes it.
             }
         }
+    }
+
+    // Checks, before the first of the `count` placements of a shot from `first` on is made, that
+    // no name they are to take is taken: a conflict ends the run before the shot, not within it.
+    void CheckFree(const PlannedPlacement* first, qint32 count) const
+    {
+        for (const PlannedPlacement& placement : std::span(first, size_t(count)))
+            About(placement.source, [&] { platform::CheckNameFree(placement.target); });
     }
 
     // What a dry run counted.
@@ -301,10 +319,14 @@ private:
         });
     }
 
-    void Count(const QByteArray& folder, qint64 bytes, TakenFrom takenFrom)
+    void Count(const QByteArray& folder, qint64 bytes, const PlacementAim& aim)
     {
         ++summary.files;
-        switch (takenFrom) {
+        if (aim.unit > 1) {
+            ++summary.shots;
+            summary.shotFiles += aim.unit;
+        }
+        switch (aim.takenFrom) {
         case TakenFrom::NotTaken:
             break;
         case TakenFrom::Metadata:
@@ -362,7 +384,11 @@ struct Choice {
 class SplitPass {
 public:
     // Decides the sub-folder of file `index` of the list, at `path`; false to pass over it.
-    using Decide = std::function<bool(qsizetype index, const QByteArray& path, Choice& choice)>;
+    // `shot`: the files of the unit that `index` starts, `index` first (itself alone where the
+    // run keeps no shots together, or the file is in none); empty for a later file of a shot,
+    // which is decided right after.
+    using Decide = std::function<bool(qsizetype index, std::span<const qsizetype> shot,
+                                      const QByteArray& path, Choice& choice)>;
 
     // `skipsVanished`: the strategy passes over a file that is gone (it looks files up). `time`:
     // the file time its look-ups read.
@@ -381,6 +407,9 @@ public:
     {
         const QByteArray& source = request.source;
         const QByteArray& destination = request.destination;
+        if (request.keepTogether ||
+            (request.type == SplitType::ByDate && request.dateKind == DateKind::Taken))
+            shots_.emplace(list_.names);
         StopPoint();
         if (list_.names.empty())
             return;
@@ -397,8 +426,11 @@ public:
         // Several placements in flight where operations wait for a server, for copies and moves
         // within one file system: a placement made in flight can then be taken back at once.
         // A move to another file system, which removes its source, goes one at a time.
+        // A folder with shots kept together goes one at a time too: a shot is placed whole or
+        // not at all, which placements in flight do not keep.
         inFlight_ = journal_ != nullptr && (request.mode == PlacementMode::Copy || !writesBytes) &&
-                    ((disk_ && disk_->roundTrips) || (from && from->roundTrips));
+                    ((disk_ && disk_->roundTrips) || (from && from->roundTrips)) &&
+                    (!shots_ || shots_->Count() == 0);
         if (!writesBytes && !request.dryRun)
             return;
         const qint64 needed = LookUpAll(disk_ ? disk_->blockSize : 0);
@@ -409,6 +441,9 @@ public:
     }
 
     const FileList& List() const { return list_; }
+
+    // The file whose date the shot of file `index` takes (itself where it is in none).
+    qsizetype Lead(qsizetype index) const { return shots_ ? shots_->Lead(index) : index; }
 
     // Where the run may stop: throws Stopped when it was asked to.
     void StopPoint() const
@@ -464,7 +499,11 @@ public:
                 PlaceInFlight(batch, planned);
             } else {
                 for (size_t k = 0; k < batch.placements.size(); ++k) {
-                    StopPoint();
+                    const qint32 unit = batch.aims[k].unit;
+                    if (unit > 0)  // never within a shot
+                        StopPoint();
+                    if (unit > 1)
+                        placer_.CheckFree(&batch.placements[k], unit);
                     const qint64 index = planned + qint64(k);
                     const std::optional<qint64> bytes =
                         placer_.Place(index, batch.placements[k], batch.aims[k]);
@@ -621,12 +660,6 @@ private:
         return needed;
     }
 
-    static qint64 AddCapped(qint64 a, qint64 b)
-    {
-        return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max()
-                                                          : a + b;
-    }
-
     // Records `batch` in the journal, a move's placements with the source's identity: what it
     // places keeps it, and by it an undo tells the file the run moved from any other at the
     // target. Where the decision did not tell it, it is looked up here, on the journal's thread
@@ -666,6 +699,8 @@ private:
             for (size_t k = 0; k < failures.size(); ++k) {
                 if (failures[k]) {
                     batch.failure = failures[k];
+                    while (k > 0 && batch.aims[k].unit == 0)
+                        --k;  // the run ends before the shot, not within it
                     batch.placements.resize(k);
                     batch.aims.resize(k);
                     break;
@@ -692,28 +727,41 @@ private:
         batch.placements.reserve(size_t(std::min(size, count - next)));
         batch.aims.reserve(batch.placements.capacity());
         while (next < count && qsizetype(batch.placements.size()) < size) {
+            // A unit: a file, or a shot's files, which one batch takes whole.
+            const qsizetype alone = next;
+            const std::span<const qsizetype> unit =
+                shots_ ? std::span(&shots_->Order()[size_t(next)], size_t(shots_->FilesFrom(next)))
+                       : std::span(&alone, 1);
+            const size_t first = batch.placements.size();
             try {
-                DecideOne(next, decide, batch.placements, batch.aims);
+                for (size_t k = 0; k < unit.size(); ++k)
+                    DecideOne(unit[k], k == 0 ? unit : unit.first(0), decide, batch.placements,
+                              batch.aims);
             } catch (...) {
+                // The run ends before the shot whose file failed, not within it.
+                batch.placements.resize(first);
+                batch.aims.resize(first);
                 failure = std::current_exception();
                 next = count;
                 return;
             }
-            ++next;
+            for (size_t k = first; k < batch.aims.size(); ++k)
+                batch.aims[k].unit = k == first ? qint32(batch.aims.size() - first) : 0;
+            next += qsizetype(unit.size());
             if (journal_ && Clock::now() >= planningEnds)
                 return;
         }
     }
 
-    void DecideOne(qsizetype index, const Decide& decide, std::vector<PlannedPlacement>& batch,
-                   std::vector<PlacementAim>& aims)
+    void DecideOne(qsizetype index, std::span<const qsizetype> shot, const Decide& decide,
+                   std::vector<PlannedPlacement>& batch, std::vector<PlacementAim>& aims)
     {
         if (index == failedAt_)
             std::rethrow_exception(lookUpFailure_);
         const QByteArray& name = list_.names[size_t(index)];
         const QByteArray path = list_.PathOf(name);
         Choice choice;
-        if (!About(path, [&] { return decide(index, path, choice); }))
+        if (!About(path, [&] { return decide(index, shot, path, choice); }))
             return;
         if (choice.size < 0 && !facts_.empty() && facts_[size_t(index)]) {
             const platform::FileFacts seen = facts_[size_t(index)]->Facts();
@@ -752,6 +800,7 @@ private:
     PlacementJournal* const journal_;
     const FileList list_;
     Placer placer_;
+    std::optional<Shots> shots_;          // where the run keeps them together
     std::optional<platform::Disk> disk_;  // the destination's
     qint64 needed_ = 0;                   // bytes the run writes there
     bool inFlight_ = false;               // several placements at once
@@ -819,17 +868,37 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
     SplitPass pass(request, observer, journal, stop, true);
     FolderCounter counter;
     qint64 total = 0;
-    pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
-        platform::FileFacts facts;
-        if (!pass.LookUp(index, path, facts))
-            return false;  // vanished since the listing
-        // Overflow-safe form of "total + size > limit"; sizes are never negative.
-        if (total > limit || facts.size > limit - total) {
-            counter.Advance();
-            total = 0;
+    // The files of the unit at hand, looked up at its first: a shot weighs as one item.
+    std::vector<std::pair<qsizetype, platform::FileFacts>> unit;
+    pass.PlaceAll([&](qsizetype index, std::span<const qsizetype> shot, const QByteArray& path,
+                      Choice& choice) {
+        if (!shot.empty()) {
+            unit.clear();
+            qint64 size = 0;
+            for (const qsizetype file : shot) {
+                const QByteArray filePath =
+                    file == index ? path : pass.List().PathOf(pass.List().names[size_t(file)]);
+                platform::FileFacts facts;
+                if (!About(filePath, [&] { return pass.LookUp(file, filePath, facts); }))
+                    continue;  // vanished since the listing
+                unit.emplace_back(file, facts);
+                size = AddCapped(size, facts.size);
+            }
+            if (unit.empty())
+                return false;
+            // Overflow-safe form of "total + size > limit"; sizes are never negative.
+            if (total > limit || size > limit - total) {
+                counter.Advance();
+                total = 0;
+            }
+            total = AddCapped(total, size);
         }
+        const auto found = std::find_if(unit.begin(), unit.end(),
+                                        [index](const auto& file) { return file.first == index; });
+        if (found == unit.end())
+            return false;
+        const platform::FileFacts& facts = found->second;
         choice = {counter.Text(), facts.size, facts.modifiedNs, facts.identity};
-        total += facts.size;
         return true;
     });
 }
@@ -841,15 +910,21 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
     SplitPass pass(request, observer, journal, stop, false);
     FolderCounter counter;
     qint64 count = 0;
-    pass.PlaceAll([&](qsizetype, const QByteArray&, Choice& choice) {
-        if (count >= limit) {
-            counter.Advance();
-            count = 0;
-        }
-        choice.folderName = counter.Text();
-        ++count;
-        return true;
-    });
+    pass.PlaceAll(
+        [&](qsizetype, std::span<const qsizetype> shot, const QByteArray&, Choice& choice) {
+            if (!shot.empty()) {
+                // A shot counts as its files, and goes whole to the next folder where the rest of
+                // this one cannot take it (into an empty one, however many it has).
+                const qint64 files = qint64(shot.size());
+                if (count >= limit || (count > 0 && files > limit - count)) {
+                    counter.Advance();
+                    count = 0;
+                }
+                count += files;
+            }
+            choice.folderName = counter.Text();
+            return true;
+        });
 }
 
 // The dates taken of a folder's files, read before the first placement: reading them is most of
@@ -922,28 +997,54 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
                       request.mode == PlacementMode::Copy ? platform::Links::Follow
                                                           : platform::Links::AsLinks,
                       observer, stop);
-    pass.PlaceAll([&](qsizetype index, const QByteArray& path, Choice& choice) {
-        platform::FileFacts facts;
+    struct Dated {
+        qint64 time = 0;  // on the local clock
+        TakenFrom from = TakenFrom::NotTaken;
+    };
+    // The date of file `index` at `path`, and its facts; none where it vanished.
+    const auto dateOf = [&](qsizetype index, const QByteArray& path,
+                            platform::FileFacts& facts) -> std::optional<Dated> {
         if (!pass.LookUp(index, path, facts))
-            return false;  // vanished since the listing
-        qint64 time = 0;
-        TakenFrom takenFrom = TakenFrom::NotTaken;
-        if (taken) {
-            std::optional<media::TakenDate> date;
-            try {
-                date = taken->Of(index);
-            } catch (const platform::MissingFile&) {
-                return false;  // vanished while its date taken was read
-            }
-            takenFrom = !date                                         ? TakenFrom::Modification
-                        : date->source == media::DateSource::Metadata ? TakenFrom::Metadata
-                        : date->source == media::DateSource::Takeout  ? TakenFrom::Takeout
-                                                                      : TakenFrom::Name;
-            time = date ? media::OnLocalClock(date->time, clock) : clock.Read(facts.time);
-        } else {
-            time = clock.Read(facts.time);
+            return std::nullopt;  // vanished since the listing
+        if (!taken)
+            return Dated{clock.Read(facts.time)};
+        std::optional<media::TakenDate> date;
+        try {
+            date = taken->Of(index);
+        } catch (const platform::MissingFile&) {
+            return std::nullopt;  // vanished while its date taken was read
         }
-        choice = {folders.For(time), facts.size, facts.modifiedNs, facts.identity, takenFrom};
+        const TakenFrom from = !date ? TakenFrom::Modification
+                               : date->source == media::DateSource::Metadata ? TakenFrom::Metadata
+                               : date->source == media::DateSource::Takeout  ? TakenFrom::Takeout
+                                                                             : TakenFrom::Name;
+        return Dated{date ? media::OnLocalClock(date->time, clock) : clock.Read(facts.time), from};
+    };
+    // The date of the shot at hand: its lead's, which every file of it takes; none where the lead
+    // vanished, and each file then takes its own.
+    std::optional<Dated> shotDate;
+    pass.PlaceAll([&](qsizetype index, std::span<const qsizetype> shot, const QByteArray& path,
+                      Choice& choice) {
+        if (!shot.empty()) {
+            shotDate.reset();
+            if (shot.size() > 1) {
+                const qsizetype lead = pass.Lead(index);
+                const QByteArray leadPath = pass.List().PathOf(pass.List().names[size_t(lead)]);
+                platform::FileFacts facts;
+                shotDate = About(leadPath, [&] { return dateOf(lead, leadPath, facts); });
+            }
+        }
+        platform::FileFacts facts;
+        std::optional<Dated> date;
+        if (shotDate) {
+            if (!pass.LookUp(index, path, facts))
+                return false;  // vanished since the listing
+            date = shotDate;
+        } else if (date = dateOf(index, path, facts); !date) {
+            return false;
+        }
+        choice = {folders.For(date->time), facts.size, facts.modifiedNs, facts.identity,
+                  date->from};
         return true;
     });
 }

@@ -38,6 +38,9 @@ struct PlanSummary {
         qint64 Total() const { return metadata + takeout + name + modification; }
         bool operator==(const TakenFrom&) const = default;
     } takenFrom;
+    // Shots of several files kept together (split/shots.h), and their files.
+    qint64 shots = 0;
+    qint64 shotFiles = 0;
 
     bool Fits() const { return freeBytes < 0 || neededBytes <= freeBytes; }
 };
@@ -114,9 +117,12 @@ public:
 
 // Runs `request`: the split of its type, or with its dryRun only its plan. `observer`, where
 // given, hears of every placement; `journal`, where given (real runs only), records each placement
-// before it is made. A copy, or a move to another file system, does not start when its files do
-// not fit in the free space of the destination's disk. A stop asked through `stop` (from any
-// thread) ends the run before its next placement, and the reading of capture dates at once, with
-// Stopped; a file being copied is copied whole first.
+// before it is made. Where the request keeps shots together, the files of one shot are placed one
+// after the other at the place of its first file, and none of them is placed while a name one of
+// them is to take is taken: a conflict ends the run before the shot, never within it, and so does
+// a stop. A copy, or a move to another file system, does not start when its files do not fit in
+// the free space of the destination's disk. A stop asked through `stop` (from any thread) ends the
+// run before its next placement, and the reading of capture dates at once, with Stopped; a file
+// being copied is copied whole first.
 void SplitFolder(const SplitRequest& request, SplitObserver* observer = nullptr,
                  PlacementJournal* journal = nullptr, std::stop_token stop = {});

@@ -28,6 +28,13 @@ QString SummaryText(const PlanSummary& summary, const Wording& wording)
                                                 "modification time"),
                                  {wording.Number(taken.metadata), wording.Number(taken.takeout),
                                   wording.Number(taken.name), wording.Number(taken.modification)});
+    if (summary.shots > 0)
+        text += u'\n' + (summary.shots == 1
+                             ? wording.Sentence(QStringLiteral("1 shot kept together (%1 files)"),
+                                                {wording.Number(summary.shotFiles)})
+                             : wording.Sentence(QStringLiteral("%1 shots kept together (%2 files)"),
+                                                {wording.Number(summary.shots),
+                                                 wording.Number(summary.shotFiles)}));
     return text;
 }
 

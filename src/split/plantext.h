@@ -16,8 +16,9 @@
 // The dry run's last line: "12 files, 45.8 MB (48,013,312 bytes) in 3 folders (2 new, 1
 // existing); 10.1 GB free on the destination". A split by the date taken adds a second line, how
 // many files took their date from where: "1,180 by their metadata, 12 by their Takeout data, 9 by
-// their names, 3 by their modification time". Its words, figures and values are `wording`'s: the
-// command line's English by default.
+// their names, 3 by their modification time". A run that keeps shots together adds how many it
+// kept, where any: "14 shots kept together (37 files)". Its words, figures and values are
+// `wording`'s: the command line's English by default.
 QString SummaryText(const PlanSummary& summary, const Wording& wording = {});
 
 // One line of the plan: both paths as TerminalText shows them, joined by " -> ", each set apart as

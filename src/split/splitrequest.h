@@ -28,6 +28,10 @@ struct SplitRequest {
     PlacementMode mode = PlacementMode::Copy;
     DateKind dateKind = DateKind::Modified;
     QString dateFormat = QString::fromLatin1(kDefaultDateFormat);
+    // Keep each shot's files together (split/shots.h): by size and amount in one numbered
+    // folder, by a file date in the folder of its main picture's date. A split by the date taken
+    // always does.
+    bool keepTogether = false;
     // Decide every placement as a real run would, but touch nothing; stop with the error that the
     // real run would meet first, as far as it can be foreseen without writing.
     bool dryRun = false;

@@ -165,11 +165,14 @@ const QStringList kKeys{
     u"%1 free on the destination"_s,
     u"the free space on the destination is not known"_s,
     u"%1 by their metadata, %2 by their Takeout data, %3 by their names, %4 by their modification time"_s,
+    u"1 shot kept together (%1 files)"_s,
+    u"%1 shots kept together (%2 files)"_s,
+    u"Keep a Shot's Files Together"_s,
 };
 
 TEST(ShippedLanguagesTest, OneFilePerLanguage)
 {
-    EXPECT_EQ(kKeys.size(), 105);
+    EXPECT_EQ(kKeys.size(), 108);
     EXPECT_EQ(FindLanguageFiles(ShippedFolder()), kLanguageFiles);
 }
 

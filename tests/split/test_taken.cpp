@@ -23,6 +23,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ constexpr qint64 kMatroskaEpoch = 978307200LL;
 // The modification time every fixture gets: 2001-02-03 04:05 UTC, which is 2001-02-03 on every
 // clock the tests set.
 constexpr time_t kModified = 981173100;
+
+// An XMP description of the picture, with `inside` after its about attribute.
+QByteArray Description(const QByteArray& inside)
+{
+    return "<rdf:Description rdf:about=\"\" " + inside;
+}
 
 // Runs the tests on the clock of `zone`, and puts the clock back after them.
 class ZoneClock {
@@ -129,22 +136,23 @@ struct FamilyCase {
     const char* folder;  // on the clock of Europe/Berlin
 };
 
-// One file of each family; a film's UTC time of 2020-06-07 22:30 is 2020-06-08 on Berlin's clock
+// One file of each family (each of a stem of its own: files sharing one are a shot, which goes
+// by its picture); a film's UTC time of 2020-06-07 22:30 is 2020-06-08 on Berlin's clock
 // (summer time, UTC+2), which a conversion left out would miss by a day.
 const FamilyCase kFamilies[] = {
     {"photo.jpg", [] { return Jpeg({"2019:12:31 23:59:58"}); }, "2019-12-31"},
     {"xmp-only.png", [] { return Png({.xmpCreated = "2018-07-01T10:00:00+09:00"}); }, "2018-07-01"},
     {"picture.webp", [] { return WebP({"2017:03:04 05:06:07"}); }, "2017-03-04"},
     {"scan.tif", [] { return TiffWithDate("2016:01:02 03:04:05"); }, "2016-01-02"},
-    {"raw.cr2", [] { return Cr2("2015:05:06 07:08:09"); }, "2015-05-06"},
-    {"raw.orf", [] { return Orf("2015:05:07 07:08:09"); }, "2015-05-07"},
+    {"canon.cr2", [] { return Cr2("2015:05:06 07:08:09"); }, "2015-05-06"},
+    {"olympus.orf", [] { return Orf("2015:05:07 07:08:09"); }, "2015-05-07"},
     {"phone.heic", [] { return Heif("heic", "2014:08:09 10:11:12"); }, "2014-08-09"},
-    {"clip.mp4", [] { return Film("mp42", kFilmEpoch + 1591569000ULL, 0); }, "2020-06-08"},
-    {"clip.mov", [] { return Film("qt  ", 0, kFilmEpoch + 1591569000ULL); }, "2020-06-08"},
-    {"clip.mkv",
+    {"pixel.mp4", [] { return Film("mp42", kFilmEpoch + 1591569000ULL, 0); }, "2020-06-08"},
+    {"camera.mov", [] { return Film("qt  ", 0, kFilmEpoch + 1591569000ULL); }, "2020-06-08"},
+    {"screen.mkv",
      [] { return Matroska("matroska", (1591569000LL - kMatroskaEpoch) * 1000000000LL); },
      "2020-06-08"},
-    {"clip.avi", [] { return Avi("Mon Mar 09 16:52:51 2008\n"); }, "2008-03-09"},
+    {"old.avi", [] { return Avi("Mon Mar 09 16:52:51 2008\n"); }, "2008-03-09"},
     // The tags that win over the next: the original over the digitized time, EXIF over XMP.
     {"both.jpg",
      [] { return Jpeg({.original = "2013:01:01 00:00:00", .digitized = "2012:01:01 00:00:00"}); },
@@ -244,9 +252,18 @@ TEST_F(TakenSplit, TheDryRunSummarySaysWhereTheFilesTookTheirDates)
         "1,204 files, 1 byte in 1 folder (1 new, 0 existing); 2.0 KB free on the destination");
     EXPECT_EQ(SummaryText(summary), first);
     summary.takenFrom = {1180, 12, 9, 3};
+    const QString taken = QStringLiteral(
+        "\n1,180 by their metadata, 12 by their Takeout data, 9 "
+        "by their names, 3 by their modification time");
+    EXPECT_EQ(SummaryText(summary), first + taken);
+    summary.shots = 1;
+    summary.shotFiles = 3;
     EXPECT_EQ(SummaryText(summary),
-              first + QStringLiteral("\n1,180 by their metadata, 12 by their Takeout data, 9 by "
-                                     "their names, 3 by their modification time"));
+              first + taken + QStringLiteral("\n1 shot kept together (3 files)"));
+    summary.shots = 1204;
+    summary.shotFiles = 3611;
+    EXPECT_EQ(SummaryText(summary),
+              first + taken + QStringLiteral("\n1,204 shots kept together (3,611 files)"));
 }
 
 // A phone's photo and its film of the same moment, 20:00 in New York on 2024-03-30: the film's
@@ -327,8 +344,90 @@ TEST_F(TakenSplit, ACopyDatesALinkByThePhotoItLeadsTo)
     EXPECT_TRUE(S_ISLNK(moved.st_mode));
 }
 
+// A photographer's folder: RAW+JPEG with the sidecars of raw developers, a Live Photo with its
+// edits and edited copy, a film with its thumbnail, a picture with its Takeout data, and orphans.
+// Every file of a shot goes to the folder of its picture (else its film) in every zone, also
+// where the raw, the film or the edited copy would give another day; an orphan goes by its own
+// date (an XMP sidecar's own date, read like a picture's). The dry run plans what the run does,
+// and counts the shots.
+TEST_F(TakenSplit, EverySidecarGoesWithItsMainFileInEveryZone)
+{
+    const auto utcFilm = [](const char* utc) {
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate);
+        return Film("qt  ", kFilmEpoch + quint64(at.toSecsSinceEpoch()), 0);
+    };
+    const QByteArray noDate = XmpPacket("");
+    Put("IMG_0001.CR2", Cr2("2024:03:30 23:30:00"));
+    Put("IMG_0001.CR2.xmp", XmpPacket(Description("xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                                                  "xmp:CreateDate=\"2020-01-01T00:00:00\"/>")));
+    Put("IMG_0001.CR2.pp3", "[Version]\nAppVersion=5.9\n");
+    Put("IMG_0001.JPG", Jpeg({"2024:03:31 00:10:00"}));
+    Put("img_0001.xmp", noDate);
+    Put("IMG_0002.AAE", "<plist/>");
+    Put("IMG_0002.HEIC", Heif("heic", "2024:06:30 23:59:59"));
+    Put("IMG_0002.MOV", utcFilm("2024-07-01T03:00:10Z"));
+    Put("IMG_E0002.HEIC", Heif("heic", "2024:07:01 00:00:05"));
+    Put("IMG_O0002.AAE", "<plist/>");
+    Put("MVI_0003.MOV", utcFilm("2024-01-01T02:00:00Z"));
+    Put("MVI_0003.THM", Jpeg({"2023:06:06 06:06:06"}));
+    Put("pic.jpg", "metadata lost");
+    Put("pic.jpg.json", R"({"title": "pic.jpg", "photoTakenTime": {"timestamp": "1704070800"}})");
+    Put("orphan.xmp", XmpPacket(Description("xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+                                            "exif:DateTimeOriginal=\"2019-05-05T10:00:00\"/>")));
+    Put("IMG_0009.CR2.xmp", noDate);
+    Put("lonely.AAE", "<plist/>");
+
+    // The zone, the day of 2024-01-01 01:00 UTC and of the modification time (2001-02-03 04:05
+    // UTC) on its clock.
+    for (const auto& [zone, newYear, modified] :
+         {std::tuple("UTC", "2024-01-01", "2001-02-03"),
+          std::tuple("Europe/Berlin", "2024-01-01", "2001-02-03"),
+          std::tuple("America/New_York", "2023-12-31", "2001-02-02"),
+          std::tuple("Asia/Tokyo", "2024-01-01", "2001-02-03"),
+          std::tuple("Pacific/Honolulu", "2023-12-31", "2001-02-02")}) {
+        SCOPED_TRACE(zone);
+        const ZoneClock clock(zone);
+        const std::map<Path, Path> expected = {
+            {"IMG_0001.CR2", "2024-03-31"},
+            {"IMG_0001.CR2.pp3", "2024-03-31"},
+            {"IMG_0001.CR2.xmp", "2024-03-31"},
+            {"IMG_0001.JPG", "2024-03-31"},
+            {"img_0001.xmp", "2024-03-31"},
+            {"IMG_0002.AAE", "2024-06-30"},
+            {"IMG_0002.HEIC", "2024-06-30"},
+            {"IMG_0002.MOV", "2024-06-30"},
+            {"IMG_E0002.HEIC", "2024-06-30"},
+            {"IMG_O0002.AAE", "2024-06-30"},
+            {"MVI_0003.MOV", newYear},
+            {"MVI_0003.THM", newYear},
+            {"pic.jpg", newYear},
+            {"pic.jpg.json", newYear},
+            {"orphan.xmp", "2019-05-05"},
+            {"IMG_0009.CR2.xmp", modified},
+            {"lonely.AAE", modified},
+        };
+        SummaryKeeper dry;
+        SplitFolder(Request("yyyy-mm-dd", true), &dry);
+        ASSERT_TRUE(dry.summary);
+        EXPECT_EQ(dry.summary->shots, 4);
+        EXPECT_EQ(dry.summary->shotFiles, 14);
+        for (const PlacementMode mode : {PlacementMode::Copy, PlacementMode::Move}) {
+            SCOPED_TRACE(mode == PlacementMode::Copy ? "copy" : "move");
+            SplitFolder(Request("yyyy-mm-dd", false, mode));
+            EXPECT_EQ(PlacedUnder(destination_), expected);
+            if (mode == PlacementMode::Move) {
+                for (const auto& [name, folder] : expected)
+                    ASSERT_EQ(rename((destination_ + '/' + folder + '/' + name).constData(),
+                                     (source_ + '/' + name).constData()),
+                              0);
+            }
+            RemoveTree(destination_);
+        }
+    }
+}
+
 // After a file's own metadata, its Takeout data (on the run's clock), then a date in its name,
-// then its modification time; the dry run counts each.
+// then its modification time; the dry run counts each. The Takeout data go with their pictures.
 TEST_F(TakenSplit, TakeoutDataAndNamesBeforeTheModificationTime)
 {
     const ZoneClock berlin("Europe/Berlin");
@@ -348,11 +447,11 @@ TEST_F(TakenSplit, TakeoutDataAndNamesBeforeTheModificationTime)
     Put("DSC_1234.jpg", "metadata lost");
     const std::map<Path, Path> expected = {
         {"dated.jpg", "2019-12-31"},
-        {"dated.jpg.json", "2001-02-03"},
+        {"dated.jpg.json", "2019-12-31"},
         {"exported.jpg", "2024-03-31"},
-        {"exported.jpg.supplemental-metadata.json", "2001-02-03"},
+        {"exported.jpg.supplemental-metadata.json", "2024-03-31"},
         {"IMG_20240101_120000.jpg", "2024-03-31"},
-        {"IMG_20240101_120000.jpg.json", "2024-01-01"},
+        {"IMG_20240101_120000.jpg.json", "2024-03-31"},
         {"VID_20220202_120000.mp4", "2022-02-02"},
         {"PXL_20240330_233000000.jpg", "2024-03-31"},
         {"DSC_1234.jpg", "2001-02-03"},
@@ -361,7 +460,7 @@ TEST_F(TakenSplit, TakeoutDataAndNamesBeforeTheModificationTime)
     SummaryKeeper dry;
     SplitFolder(Request("yyyy-mm-dd", true), &dry);
     ASSERT_TRUE(dry.summary);
-    EXPECT_EQ(dry.summary->takenFrom, (PlanSummary::TakenFrom{1, 2, 3, 3}));
+    EXPECT_EQ(dry.summary->takenFrom, (PlanSummary::TakenFrom{2, 4, 2, 1}));
     SplitFolder(Request("yyyy-mm-dd"));
     EXPECT_EQ(PlacedUnder(destination_), expected);
 }
