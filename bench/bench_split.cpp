@@ -4,12 +4,14 @@
 // real run without its journal, the start-up cost on an empty folder, and on request the system
 // calls per file of both. A small untimed check first makes sure that both place every
 // file in the same folder. Then dry runs of a mixed folder (--mixed N files, default 100,000; 0
-// for none) into a destination that is not there yet. With --peers, also the programs a user would
-// otherwise use (peers.h).
+// for none) into a destination that is not there yet. Then a folder of shots (--shots N files,
+// default 100,000; 0 for none) split by size, copying and as a dry run, with --keep-together
+// against the same split without it. With --peers, also the programs a user would otherwise use
+// (peers.h).
 //
 // usage: plarion-bench [--work DIR] [--sizes N,N,...] [--dry-sizes N,N,...] [--million]
 //                      [--types size,amount,date] [--runs N] [--syscalls N] [--shell]
-//                      [--mixed N]
+//                      [--mixed N] [--shots N]
 //                      [--peers [--peer-date-files N] [--peer-plan-files N,N,...]
 //                               [--large-files N] [--large-mib N]]
 
@@ -109,6 +111,21 @@ void CheckFloorMatches(const Programs& p, const fs::path& work)
     for (const fs::path& path : {source, a, b, work / "plan-plarion", work / "plan-floor"})
         fs::remove_all(path);
     printf("check: the floor places and plans every file as plarion-cli does\n");
+}
+
+// `files` files of 4 KiB in shots of three, as a camera and a raw developer leave them:
+// IMG_NNNNNN.CR2, IMG_NNNNNN.CR2.xmp and IMG_NNNNNN.JPG.
+void MakeShotCorpus(const fs::path& source, long files)
+{
+    fs::remove_all(source);
+    fs::create_directories(source);
+    const time_t first = FirstDay();
+    static const char* const kEndings[] = {".CR2", ".CR2.xmp", ".JPG"};
+    for (long i = 0; i < files; ++i) {
+        char name[40];
+        snprintf(name, sizeof name, "IMG_%06ld%s", i / 3, kEndings[i % 3]);
+        MakeFile(source / name, kFileBytes, first + (i / kFilesPerFolder) * 86400, true);
+    }
 }
 
 struct Row {
@@ -241,6 +258,7 @@ int main(int argc, char** argv)
     int runs = 5;
     long syscallFiles = 0;
     long mixedFiles = 100000;
+    long shotFiles = 100000;
     bool million = false, shell = false, drySizesGiven = false, peers = false;
     PeerSizes peerSizes;
     for (int i = 1; i < argc; ++i) {
@@ -262,6 +280,8 @@ int main(int argc, char** argv)
             runs = std::max(1, atoi(argv[++i]));
         else if (opt == "--mixed" && hasValue)
             mixedFiles = atol(argv[++i]);
+        else if (opt == "--shots" && hasValue)
+            shotFiles = atol(argv[++i]);
         else if (opt == "--syscalls" && hasValue)
             syscallFiles = atol(argv[++i]);
         else if (opt == "--peers")
@@ -377,6 +397,28 @@ int main(int argc, char** argv)
         }
     }
 
+    // Shots kept together against the same split without: the grouping's whole cost.
+    std::vector<std::string> shotRows;
+    if (shotFiles > 0) {
+        printf("\n%ld files in shots of three...\n", shotFiles);
+        MakeShotCorpus(source, shotFiles);
+        for (const std::string mode : {"copy", "plan"}) {
+            const std::vector<std::string> apart =
+                CliCommand(p, "size", mode, source, dest, LimitOf("size"));
+            std::vector<std::string> together = apart;
+            together.insert(together.begin() + 2, "--keep-together");
+            std::vector<Contender> contenders = {{"apart", apart, {}}, {"together", together, {}}};
+            Race(contenders, runs, [&] { fs::remove_all(dest); });
+            char row[160];
+            snprintf(row, sizeof row, "| size %-8s | %7ld | %8.3f | %11.3f | %5.3fx |\n",
+                     mode == std::string("plan") ? "dry run" : mode.c_str(), shotFiles,
+                     Median(contenders[0].times), Median(contenders[1].times),
+                     Median(contenders[1].times) / Median(contenders[0].times));
+            shotRows.push_back(row);
+            printf("%s", row);
+        }
+    }
+
     PrintHeader("Splits", runs);
     for (const Row& r : real)
         PrintRow(r);
@@ -388,6 +430,14 @@ int main(int argc, char** argv)
         PrintHeader("Dry runs of a mixed folder into a new destination", runs);
         for (const Row& r : mixed)
             PrintRow(r);
+    }
+
+    if (!shotRows.empty()) {
+        printf("\n### Shots kept together (median of %d runs)\n\n", runs);
+        printf("| split         |   files | apart, s | together, s | ratio |\n");
+        printf("|---------------|--------:|---------:|------------:|------:|\n");
+        for (const std::string& row : shotRows)
+            printf("%s", row.c_str());
     }
 
     if (syscallFiles > 0) {

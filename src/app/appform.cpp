@@ -227,6 +227,11 @@ void TAppForm::CreateMenu()
     Stop1->setShortcut(Qt::Key_Escape);
     Stop1->setEnabled(false);
     connect(Stop1, &QAction::triggered, this, &TAppForm::Stop1Click);
+    N2 = File1->addSeparator();
+    // Its text in the chosen language once that is loaded (FormCreate), with the kept choice.
+    KeepTogether1 = File1->addAction(QStringLiteral("Keep a Shot's Files Together"));
+    KeepTogether1->setCheckable(true);
+    connect(KeepTogether1, &QAction::triggered, this, &TAppForm::KeepTogether1Click);
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(Picture(QStringLiteral("exit")), QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
@@ -254,6 +259,8 @@ void TAppForm::CreateMenu()
         {Preview1, "Preview1"},
         {UndoLastSplit1, "UndoLastSplit1"},
         {Stop1, "Stop1"},
+        {N2, "N2"},
+        {KeepTogether1, "KeepTogether1"},
         {N1, "N1"},
         {Exit1, "Exit1"},
         {Help2, "Help2"},
@@ -379,6 +386,8 @@ void TAppForm::FormCreate()
     } catch (const std::exception& e) {
         ShowStandardError(desktop_, this, ExceptionText(e));
     }
+    KeepTogether1->setText(Translate(QStringLiteral("Keep a Shot's Files Together")));
+    KeepTogether1->setChecked(ChosenKeepTogether());
 }
 
 void TAppForm::Exit1Click()
@@ -410,6 +419,15 @@ void TAppForm::Language1Click()
         desktop_, [this](const QString& fileName) { SetLanguageFile(fileName); }, RestartProgram,
         this);
     dialog->exec();
+}
+
+void TAppForm::KeepTogether1Click(bool checked)
+{
+    try {
+        KeepChosenKeepTogether(checked);
+    } catch (const Error& e) {
+        ShowStandardError(desktop_, this, e.text());
+    }
 }
 
 void TAppForm::SetLanguageFile(const QString& Filename)
@@ -685,6 +703,7 @@ SplitJob TAppForm::CurrentJob() const
     SplitJob job;
     // The texts go as they stand, untrimmed, as the system's file names.
     job.request = Settings;
+    job.request.keepTogether = KeepTogether1->isChecked();
     job.request.source = QFile::encodeName(Edit1->text());
     job.request.destination = QFile::encodeName(Edit2->text());
     job.request.dateKind = RadioButton1->isChecked()   ? DateKind::Created

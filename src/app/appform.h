@@ -85,11 +85,17 @@ public:
     void TimerCheckerTimer();
     // Stores the choice the item's check mark shows; the action has flipped the mark already.
     void UpdateNotifications1Click();
+    // Keeps the choice the item's check mark shows for the next start.
+    void KeepTogether1Click(bool checked);
 
-    QMenu* File1;                     // File
-    QAction* Preview1;                // File > Preview...
-    QAction* UndoLastSplit1;          // File > Undo Last Split
-    QAction* Stop1;                   // File > Stop (Esc), while a split or a preview runs
+    QMenu* File1;             // File
+    QAction* Preview1;        // File > Preview...
+    QAction* UndoLastSplit1;  // File > Undo Last Split
+    QAction* Stop1;           // File > Stop (Esc), while a split or a preview runs
+    QAction* N2;              // the rule above Keep a Shot's Files Together
+    // File > Keep a Shot's Files Together, checkable: the splits by size, amount and a file date
+    // keep each shot's files together (by the date taken they always do)
+    QAction* KeepTogether1;
     QAction* N1;                      // the rule above Exit
     QAction* Exit1;                   // File > Exit
     QMenu* Help1;                     // Help

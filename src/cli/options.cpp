@@ -95,8 +95,8 @@ QString UsageText()
     return QStringLiteral(
         "Usage: plarion-cli split --by size|amount|date [--limit N] [--format FMT]\n"
         "                         [--date created|modified|accessed|taken]\n"
-        "                         [--mode copy|move] [--dry-run [-0]] [--quiet]\n"
-        "                         [--no-journal] SOURCE DEST\n"
+        "                         [--mode copy|move] [--keep-together]\n"
+        "                         [--dry-run [-0]] [--quiet] [--no-journal] SOURCE DEST\n"
         "       plarion-cli undo [--dry-run] [RUN]\n"
         "       plarion-cli history\n"
         "       plarion-cli --help | --version\n"
@@ -117,6 +117,12 @@ QString UsageText()
         "                 picture's or film's own metadata, else its Takeout data,\n"
         "                 else a date in its name, else its modified time\n"
         "  --mode MODE    copy (default) or move\n"
+        "  --keep-together\n"
+        "                 keep a shot's files together (a raw file, its JPEG, a Live\n"
+        "                 Photo's film, their sidecars such as .xmp, .aae, .thm): by size\n"
+        "                 a shot weighs as one item, by amount it counts as its files and\n"
+        "                 goes whole to the next folder where this one has no room, by\n"
+        "                 date it goes by its picture's date; --date taken always does\n"
         "  --dry-run      print every placement as SOURCE -> TARGET, touch nothing;\n"
         "                 stop where the real run would; end with a line of the files,\n"
         "                 bytes and folders, and the destination's free space (by\n"
@@ -164,13 +170,14 @@ struct Parsed {
     const QCommandLineOption quiet{QStringLiteral("quiet")};
     const QCommandLineOption null{QStringList{QStringLiteral("0"), QStringLiteral("null")}};
     const QCommandLineOption noJournal{QStringLiteral("no-journal")};
+    const QCommandLineOption keepTogether{QStringLiteral("keep-together")};
     QStringList positional;
 
     explicit Parsed(const QStringList& arguments)
     {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions(
-            {help, version, by, limit, format, date, mode, dryRun, quiet, null, noJournal});
+        parser.addOptions({help, version, by, limit, format, date, mode, dryRun, quiet, null,
+                           noJournal, keepTogether});
         if (!parser.parse(arguments))
             throw UsageError{parser.errorText()};
         positional = parser.positionalArguments();
@@ -180,7 +187,7 @@ struct Parsed {
     void CheckNoSplitOptions() const
     {
         for (const QCommandLineOption* o :
-             {&by, &limit, &format, &date, &mode, &quiet, &null, &noJournal}) {
+             {&by, &limit, &format, &date, &mode, &quiet, &null, &noJournal, &keepTogether}) {
             if (parser.isSet(*o))
                 throw UsageError{QStringLiteral("--%1 belongs to split").arg(o->names().last())};
         }
@@ -267,6 +274,7 @@ CliOptions ParseSplit(const Parsed& p)
                              .arg(QLatin1String(WordOf(request.type)))};
 
     request.dryRun = parser.isSet(p.dryRun);
+    request.keepTogether = parser.isSet(p.keepTogether);
     options.quiet = parser.isSet(p.quiet);
     options.nullSeparated = parser.isSet(p.null);
     options.journal = !parser.isSet(p.noJournal);

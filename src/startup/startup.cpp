@@ -23,6 +23,9 @@ QString WithTrailingSlash(const QString& folder)
 // Where settings.ini keeps the language chosen in the language dialog.
 const QString LanguageSection = QStringLiteral("Language");
 const QString LanguageFileKey = QStringLiteral("File");
+// ... and whether a split keeps a shot's files together.
+const QString SplitSection = QStringLiteral("Split");
+const QString KeepTogetherKey = QStringLiteral("KeepTogether");
 
 QString SettingsIniPath()
 {
@@ -50,6 +53,24 @@ QStringList ReadSettingsLines(const QString& path, bool mustBeUtf8)
     if (mustBeUtf8)
         throw Error(QStringLiteral("The file \"%1\" is not UTF-8 text").arg(path));
     return {};
+}
+
+// Sets `key` in `section` of settings.ini, every other line as it was; `withoutFolder` is the
+// failure where there is no data folder.
+void KeepIniValue(const QString& section, const QString& key, const QString& value,
+                  const QString& withoutFolder)
+{
+    // Without a data folder the path would be relative, and the file would land anywhere.
+    if (DataFolder().isEmpty())
+        throw Error(withoutFolder);
+    const QString path = SettingsIniPath();
+    const QStringList lines = WithIniValue(ReadSettingsLines(path, false), section, key, value);
+    try {
+        platform::ReplaceFile(QFile::encodeName(path), (lines.join(u'\n') + u'\n').toUtf8());
+    } catch (const Error& error) {
+        throw Error(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, error.text()));
+    }
 }
 
 }  // namespace
@@ -102,18 +123,19 @@ void LoadChosenLanguage()
 
 void KeepChosenLanguage(const QString& fileName)
 {
-    // Without a data folder the path would be relative, and the file would land anywhere.
-    if (DataFolder().isEmpty())
-        throw Error(QStringLiteral("The language cannot be kept: there is no data folder"));
-    const QString path = SettingsIniPath();
-    const QStringList lines =
-        WithIniValue(ReadSettingsLines(path, false), LanguageSection, LanguageFileKey, fileName);
-    try {
-        platform::ReplaceFile(QFile::encodeName(path), (lines.join(u'\n') + u'\n').toUtf8());
-    } catch (const Error& error) {
-        throw Error(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, error.text()));
-    }
+    KeepIniValue(LanguageSection, LanguageFileKey, fileName,
+                 QStringLiteral("The language cannot be kept: there is no data folder"));
+}
+
+bool ChosenKeepTogether()
+{
+    return IniValue(SettingsIni(), SplitSection, KeepTogetherKey) == u"1";
+}
+
+void KeepChosenKeepTogether(bool keep)
+{
+    KeepIniValue(SplitSection, KeepTogetherKey, keep ? QStringLiteral("1") : QStringLiteral("0"),
+                 QStringLiteral("The choice cannot be kept: there is no data folder"));
 }
 
 bool IsFolderWritable(const QString& folder)

@@ -26,6 +26,13 @@ void LoadChosenLanguage();
 // when there is no data folder.
 void KeepChosenLanguage(const QString& fileName);
 
+// Whether a split keeps a shot's files together (File > Keep a Shot's Files Together), as kept in
+// SettingsIni(): "KeepTogether=1" in the section "[Split]"; off where nothing else is kept.
+bool ChosenKeepTogether();
+// Keeps that choice in settings.ini for the next start, as KeepChosenLanguage keeps its own, and
+// throws as it does.
+void KeepChosenKeepTogether(bool keep);
+
 // True when a new file can be made in `folder`: the probe "chk.tmp" is created exclusively and
 // removed at once, so a leftover "chk.tmp" makes the folder count as not writable.
 bool IsFolderWritable(const QString& folder);

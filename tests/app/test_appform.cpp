@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -219,7 +220,8 @@ private slots:
     {
         QCOMPARE(form->menuBar()->actions().size(), 2);
         QCOMPARE(form->File1->title(), QStringLiteral("File"));
-        const QList<QAction*> file = {form->Preview1, form->UndoLastSplit1, form->Stop1, form->N1,
+        const QList<QAction*> file = {form->Preview1, form->UndoLastSplit1, form->Stop1,
+                                      form->N2,       form->KeepTogether1,  form->N1,
                                       form->Exit1};
         QCOMPARE(form->File1->actions(), file);
         QCOMPARE(form->Stop1->text(), QStringLiteral("Stop"));
@@ -229,6 +231,9 @@ private slots:
         QVERIFY(form->Preview1->isEnabled());
         QCOMPARE(form->UndoLastSplit1->text(), QStringLiteral("Undo Last Split"));
         QVERIFY(!form->UndoLastSplit1->isEnabled());  // no run recorded yet
+        QVERIFY(form->N2->isSeparator());
+        QCOMPARE(form->KeepTogether1->text(), QStringLiteral("Keep a Shot's Files Together"));
+        QVERIFY(form->KeepTogether1->isCheckable());
         QVERIFY(form->N1->isSeparator());
         QCOMPARE(form->Exit1->text(), QStringLiteral("Exit"));
         QCOMPARE(form->Help1->title(), QStringLiteral("Help"));
@@ -862,6 +867,68 @@ private slots:
                                  .toString(QStringLiteral("yyyy"));
         folders.replaceInStrings(QStringLiteral("year"), year);
         QCOMPARE(SubFolders(destination), folders);
+    }
+
+    // File > Keep a Shot's Files Together, chosen with the mouse in the open menu: a split by
+    // amount then keeps the raw file, its JPEG and its sidecar in one folder, and the choice is
+    // in settings.ini for the next start, where the item shows it checked; chosen again, it is
+    // off for good.
+    void keepTogetherIsChosenInTheMenuAndKept()
+    {
+        const QString ini = DataFolder() + QStringLiteral("settings.ini");
+        QFile kept(ini);
+        const bool existed = kept.exists();
+        const QByteArray before = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+        kept.close();
+        // The data folder is the program's own here: what the test keeps there goes again.
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(ini);
+            QFile back(ini);
+            if (existed && back.open(QIODevice::WriteOnly))
+                back.write(before);
+        });
+        const auto choose = [this] {
+            QMenuBar* bar = form->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(form->File1->menuAction()).center());
+            QTRY_VERIFY(form->File1->isVisible());
+            QTest::mouseClick(form->File1, Qt::LeftButton, {},
+                              form->File1->actionGeometry(form->KeepTogether1).center());
+            QTRY_VERIFY(!form->File1->isVisible());
+        };
+        ShowActive();
+        QVERIFY(!form->KeepTogether1->isChecked());
+        choose();
+        QVERIFY(form->KeepTogether1->isChecked());
+        QVERIFY(desktop->events.isEmpty());
+
+        PrepareFolders();
+        MakeFiles(source,
+                  {QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.CR2.xmp"),
+                   QStringLiteral("IMG_1.JPG")},
+                  10);
+        Paste(form->SpinEdit2, QStringLiteral("4"));  // apart, IMG_1.CR2 would join a, b and c
+        form->PageControl1->setCurrentIndex(1);
+        Split();
+        QCOMPARE(QDir(destination + QStringLiteral("/1")).entryList(QDir::Files),
+                 QStringList(
+                     {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        QCOMPARE(QDir(destination + QStringLiteral("/2")).entryList(QDir::Files),
+                 QStringList({QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.CR2.xmp"),
+                              QStringLiteral("IMG_1.JPG")}));
+
+        // The next start.
+        form.reset();
+        form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
+        QVERIFY(form->KeepTogether1->isChecked());
+        ShowActive();
+        choose();
+        QVERIFY(!form->KeepTogether1->isChecked());
+        form.reset();
+        form = std::make_unique<TAppForm>(*desktop);
+        form->FormCreate();
+        QVERIFY(!form->KeepTogether1->isChecked());
     }
 
     void modeDecidesCopyOrMove()

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -449,6 +452,55 @@ QByteArray OnlyRunRow(const Result& history)
     if (lines.size() != 3 || !lines[0].startsWith("RUN ") || !lines[2].isEmpty())
         return "history: " + history.out;
     return lines[1].simplified().split(' ').mid(3).join(' ');  // after the name, date and time
+}
+
+// --keep-together by size and by amount: a shot's files share one folder, the run places them
+// where its plan says, and the undo brings every file back.
+TEST_F(CliRun, KeepTogetherNeverPartsAShotAndItsUndoBringsEveryFileBack)
+{
+    const std::map<QByteArray, QByteArray> shots = {{"IMG_1.CR2", "1"},  {"IMG_1.CR2.xmp", "1"},
+                                                    {"IMG_1.JPG", "1"},  {"IMG_2.AAE", "2"},
+                                                    {"IMG_2.HEIC", "2"}, {"IMG_2.MOV", "2"}};
+    for (const auto& [name, shot] : shots)
+        WriteFile(source_ + '/' + name, "shot " + shot);
+    const QByteArrayList before = Entries(source_);
+    for (const auto& [by, limit] : {std::pair("size", "$10"), std::pair("amount", "4")}) {
+        SCOPED_TRACE(by);
+        const std::vector<QByteArray> split = {"split", "--by",   by,     "--limit",
+                                               limit,   "--mode", "move", "--keep-together",
+                                               source_, dest_};
+        std::vector<QByteArray> dry = split;
+        dry.insert(dry.begin() + 1, "--dry-run");
+        const Result plan = RunCli(dry);
+        ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+        EXPECT_TRUE(plan.out.endsWith("2 shots kept together (6 files)\n"))
+            << plan.out.toStdString();
+        std::map<QByteArray, QByteArray> planned;  // name -> its target's path
+        for (const QByteArray& line : plan.out.split('\n')) {
+            const qsizetype arrow = line.indexOf(" -> ");
+            if (arrow > 0)
+                planned[line.left(arrow).mid(source_.size() + 1)] = line.mid(arrow + 4);
+        }
+        ASSERT_EQ(planned.size(), size_t(before.size()));
+        std::map<QByteArray, std::set<QByteArray>> foldersOfShot;
+        for (const auto& [name, shot] : shots) {
+            const QByteArray& target = planned[name];
+            foldersOfShot[shot].insert(target.left(target.lastIndexOf('/')));
+        }
+        EXPECT_EQ(foldersOfShot["1"].size(), 1U);
+        EXPECT_EQ(foldersOfShot["2"].size(), 1U);
+
+        const Result run = RunCli(split);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const auto& [name, target] : planned)
+            EXPECT_TRUE(Exists(target)) << target.toStdString();
+        EXPECT_EQ(Entries(source_), QByteArrayList());
+
+        const Result undo = RunCli({"undo"});
+        EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+        EXPECT_EQ(Entries(source_), before);
+        EXPECT_FALSE(Exists(dest_));
+    }
 }
 
 TEST_F(CliRun, UndoPutsBackWhatARunMovedAndSaysSoOnce)

@@ -94,6 +94,7 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
     EXPECT_EQ(size.split.limit, 1073741824);
     EXPECT_EQ(size.split.mode, PlacementMode::Copy);
     EXPECT_FALSE(size.split.dryRun);
+    EXPECT_FALSE(size.split.keepTogether);
     EXPECT_FALSE(size.nullSeparated);
     EXPECT_EQ(size.split.source, QByteArray("in"));
     EXPECT_EQ(size.split.destination, QByteArray("out"));
@@ -107,13 +108,14 @@ TEST(CommandLine, DefaultsAreThePanelsDesignValues)
 
 TEST(CommandLine, ReadsEveryOption)
 {
-    const CliOptions o =
-        ParseCommandLine(Args({"split", "--by", "date", "--format", "", "--date", "accessed",
-                               "--mode", "move", "--dry-run", "--null", "--quiet", "in", "out"}));
+    const CliOptions o = ParseCommandLine(
+        Args({"split", "--by", "date", "--format", "", "--date", "accessed", "--mode", "move",
+              "--keep-together", "--dry-run", "--null", "--quiet", "in", "out"}));
     EXPECT_EQ(o.split.type, SplitType::ByDate);
     EXPECT_TRUE(o.split.dateFormat.isEmpty());
     EXPECT_EQ(o.split.dateKind, DateKind::Accessed);
     EXPECT_EQ(o.split.mode, PlacementMode::Move);
+    EXPECT_TRUE(o.split.keepTogether);
     EXPECT_TRUE(o.split.dryRun);
     EXPECT_TRUE(o.quiet);
     EXPECT_TRUE(o.nullSeparated);
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionTwice", {"split", "--by", "size", "--by", "amount", "a", "b"}},
         UsageCase{"MissingValue", {"split", "--by"}},
         UsageCase{"BadLimit", {"split", "--by", "size", "--limit", "12a", "a", "b"}},
-        UsageCase{"NullWithoutDryRun", {"split", "--by", "size", "-0", "a", "b"}}),
+        UsageCase{"NullWithoutDryRun", {"split", "--by", "size", "-0", "a", "b"}},
+        UsageCase{"KeepTogetherWithUndo", {"undo", "--keep-together"}}),
     ByLabel());
 
 // ---- Arguments are bytes ----
