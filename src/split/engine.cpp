@@ -141,13 +141,13 @@ public:
     Placer& operator=(const Placer&) = delete;
 
     // The folder and the target path of the file `name` in the sub-folder `folderName`.
-    void Aim(const QString& folderName, const QByteArray& name, QByteArray& folder,
+    void Aim(const QByteArray& folderName, const QByteArray& name, QByteArray& folder,
              QByteArray& target)
     {
         // Runs of files share a folder: its path is built once for the run of them.
         if (folderName != folderName_ || folder_.isNull()) {
             folderName_ = folderName;
-            folder_ = bytepath::SplitFolder(destination_, folderName.toUtf8());
+            folder_ = bytepath::SplitFolder(destination_, folderName);
         }
         folder = folder_;
         target = bytepath::SplitTarget(folder_, name);
@@ -356,7 +356,7 @@ private:
     const bool skipsVanished_;
     std::optional<platform::PlacementCheck> check_;  // in a dry run
     QSet<QByteArray> countedFolders_;                // in a dry run
-    QString folderName_;
+    QByteArray folderName_;
     QByteArray folder_;
     // Held while the observer hears anything: placements in flight copy side by side.
     std::mutex observing_;
@@ -371,7 +371,8 @@ private:
 
 // What a strategy decided for one file: its sub-folder, and what it looked up of it.
 struct Choice {
-    QString folderName;
+    // A name of the system's: bytes, so that a name made from a file's name stays that name.
+    QByteArray folderName;
     qint64 size = -1;
     qint64 modifiedNs = -1;
     platform::FileIdentity identity;  // where it looked the file up; else 0 0
@@ -898,7 +899,7 @@ void SplitBySize(const SplitRequest& request, SplitObserver* observer, Placement
         if (found == unit.end())
             return false;
         const platform::FileFacts& facts = found->second;
-        choice = {counter.Text(), facts.size, facts.modifiedNs, facts.identity};
+        choice = {counter.Text().toUtf8(), facts.size, facts.modifiedNs, facts.identity};
         return true;
     });
 }
@@ -922,7 +923,7 @@ void SplitByAmount(const SplitRequest& request, SplitObserver* observer, Placeme
                 }
                 count += files;
             }
-            choice.folderName = counter.Text();
+            choice.folderName = counter.Text().toUtf8();
             return true;
         });
 }
@@ -1043,7 +1044,7 @@ void SplitByDate(const SplitRequest& request, SplitObserver* observer, Placement
         } else if (date = dateOf(index, path, facts); !date) {
             return false;
         }
-        choice = {folders.For(date->time), facts.size, facts.modifiedNs, facts.identity,
+        choice = {folders.For(date->time).toUtf8(), facts.size, facts.modifiedNs, facts.identity,
                   date->from};
         return true;
     });
