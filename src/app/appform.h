@@ -161,6 +161,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The fixed design: the menu, the panel and the status line, at their places.
+    void CreateControls();
     void CreateMenu();
     // TimerChecker, running from now on, and the menu item's handler.
     void CreateUpdateCheck();
