@@ -6,6 +6,7 @@
 
 #include "core/bytepath.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/retry_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,8 +66,10 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& re
     qint64 done = 0;
     if (how == Transfer::Auto) {
         while (done < size) {
-            const ssize_t n = copy_file_range(source, nullptr, copy, nullptr,
-                                              size_t(report.Step(size - done)), 0);
+            const ssize_t n = RetryOnInterrupt([&] {
+                return copy_file_range(source, nullptr, copy, nullptr,
+                                       size_t(report.Step(size - done)), 0);
+            });
             if (n > 0) {
                 done += n;
                 report.At(done);
@@ -77,8 +80,6 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& re
                     return done;  // the source got shorter
                 break;  // nothing at all: some file systems cannot; the plainer ways will tell
             }
-            if (errno == EINTR)
-                continue;
             if (NotThisWay(errno))
                 break;  // the plainer ways continue from the offsets reached
             ThrowSystemError(errno, PathRole::Target);
@@ -88,8 +89,10 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& re
     }
     if (how != Transfer::ReadWrite) {
         while (done < size) {
-            const ssize_t n = sendfile(copy, source, nullptr,
-                                       size_t(std::min(report.Step(size - done), kSendFileChunk)));
+            const ssize_t n = RetryOnInterrupt([&] {
+                return sendfile(copy, source, nullptr,
+                                size_t(std::min(report.Step(size - done), kSendFileChunk)));
+            });
             if (n > 0) {
                 done += n;
                 report.At(done);
@@ -97,8 +100,6 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& re
             }
             if (n == 0)
                 return done;
-            if (errno == EINTR)
-                continue;
             if (errno == EINVAL || errno == ENOSYS)
                 break;
             ThrowSystemError(errno, PathRole::Target);
@@ -108,21 +109,18 @@ qint64 CopyRun(int source, int copy, qint64 size, Transfer how, const Report& re
     }
     char* buffer = CopyBuffer();
     while (done < size) {
-        const ssize_t n = read(source, buffer, size_t(std::min<qint64>(size - done, kBufferSize)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = RetryOnInterrupt([&] {
+            return read(source, buffer, size_t(std::min<qint64>(size - done, kBufferSize)));
+        });
+        if (n < 0)
             ThrowSystemError(errno, PathRole::Source);
-        }
         if (n == 0)
             return done;
         for (ssize_t written = 0; written < n;) {
-            const ssize_t w = write(copy, buffer + written, size_t(n - written));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t w = RetryOnInterrupt(
+                [&] { return write(copy, buffer + written, size_t(n - written)); });
+            if (w < 0)
                 ThrowSystemError(errno, PathRole::Target);
-            }
             written += w;
         }
         done += n;

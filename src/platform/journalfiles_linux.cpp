@@ -7,6 +7,7 @@
 #include "platform/fd_linux.h"
 #include "platform/fileerrors_linux.h"
 #include "platform/filesystems_linux.h"
+#include "platform/retry_linux.h"
 
 #include <QList>
 
@@ -213,12 +214,9 @@ void AppendFile::Append(const QByteArray& bytes)
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
-        const ssize_t n = write(fd_.Get(), p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = RetryOnInterrupt([&] { return write(fd_.Get(), p, left); });
+        if (n < 0)
             ThrowSystemErrorAt(errno, path_);
-        }
         p += n;
         left -= size_t(n);
     }
@@ -226,10 +224,8 @@ void AppendFile::Append(const QByteArray& bytes)
 
 void AppendFile::DataSync()
 {
-    while (fdatasync(fd_.Get()) != 0) {
-        if (errno != EINTR)
-            ThrowSystemErrorAt(errno, path_);
-    }
+    if (RetryOnInterrupt([&] { return fdatasync(fd_.Get()); }) != 0)
+        ThrowSystemErrorAt(errno, path_);
 }
 
 FileState AppendFile::State() const
@@ -258,12 +254,10 @@ void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>&
 {
     std::vector<char> buffer(size_t(1) << 16);
     for (off_t at = 0;;) {
-        const ssize_t n = pread(fd_.Get(), buffer.data(), buffer.size(), at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n =
+            RetryOnInterrupt([&] { return pread(fd_.Get(), buffer.data(), buffer.size(), at); });
+        if (n < 0)
             ThrowSystemErrorAt(errno, path_);
-        }
         if (n == 0)
             return;
         at += n;
@@ -273,10 +267,8 @@ void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>&
 
 void AppendFile::CutAt(qint64 size)
 {
-    while (ftruncate(fd_.Get(), off_t(size)) != 0) {
-        if (errno != EINTR)
-            ThrowSystemErrorAt(errno, path_);
-    }
+    if (RetryOnInterrupt([&] { return ftruncate(fd_.Get(), off_t(size)); }) != 0)
+        ThrowSystemErrorAt(errno, path_);
 }
 
 void SyncFolder(const QByteArray& folder)
@@ -376,12 +368,10 @@ qsizetype ReadFull(int fd, char* buffer, qsizetype size, const QByteArray& path)
 {
     qsizetype done = 0;
     while (done < size) {
-        const ssize_t n = read(fd, buffer + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n =
+            RetryOnInterrupt([&] { return read(fd, buffer + done, size_t(size - done)); });
+        if (n < 0)
             ThrowSystemErrorAt(errno, path);
-        }
         if (n == 0)
             break;
         done += n;
@@ -497,12 +487,10 @@ void ReadInPieces(const QByteArray& path, const std::function<void(const char*, 
     }
     std::vector<char> buffer(size_t(1) << 16);
     for (;;) {
-        const ssize_t n = read(fd.Get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n =
+            RetryOnInterrupt([&] { return read(fd.Get(), buffer.data(), buffer.size()); });
+        if (n < 0)
             ThrowSystemErrorAt(errno, path);
-        }
         if (n == 0)
             return;
         take(buffer.data(), qsizetype(n));

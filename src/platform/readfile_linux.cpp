@@ -5,6 +5,7 @@
 
 #include "platform/fileerrors.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/retry_linux.h"
 
 #include <QStringDecoder>
 
@@ -63,10 +64,9 @@ qint64 ReadOnlyFile::ReadAt(qint64 offset, char* data, qint64 length, int& err) 
 {
     qint64 done = 0;
     while (done < length) {
-        const ssize_t got = pread(fd_, data + done, size_t(length - done), off_t(offset + done));
+        const ssize_t got = RetryOnInterrupt(
+            [&] { return pread(fd_, data + done, size_t(length - done), off_t(offset + done)); });
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
             err = errno;
             return -1;
         }

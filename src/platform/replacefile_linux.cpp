@@ -7,6 +7,7 @@
 #include "platform/copypublish_linux.h"
 #include "platform/fd_linux.h"
 #include "platform/fileerrors_linux.h"
+#include "platform/retry_linux.h"
 
 #include <QRandomGenerator>
 
@@ -47,12 +48,9 @@ void WriteAll(int fd, const QByteArray& bytes, const QByteArray& path)
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = RetryOnInterrupt([&] { return write(fd, p, left); });
+        if (n < 0)
             ThrowSystemErrorAt(errno, path);
-        }
         p += n;
         left -= size_t(n);
     }
@@ -95,10 +93,8 @@ FileLock::FileLock(const QByteArray& lockPath)
         error.SetPath(lockPath);
         throw error;
     }
-    while (flock(fd.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            ThrowSystemErrorAt(errno, lockPath);
-    }
+    if (RetryOnInterrupt([&] { return flock(fd.Get(), LOCK_EX); }) != 0)
+        ThrowSystemErrorAt(errno, lockPath);
     fd_ = fd.Release();
 }
 
