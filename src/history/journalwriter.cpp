@@ -2,6 +2,7 @@
 
 #include "core/bytepath.h"
 #include "core/error.h"
+#include "history/journalformat4.h"
 
 bool JournalWriter::Create(const QByteArray& path, const RecordedRequest& request)
 {

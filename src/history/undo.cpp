@@ -3,6 +3,7 @@
 #include "core/bytepath.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "history/journalformat4.h"
 #include "platform/files.h"
 #include "platform/journalfiles.h"
 #include "split/splitwords.h"
