@@ -43,6 +43,41 @@ qint64 ClockNs(clockid_t clock)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The names in the listing `dir`, but for "." and ".."; closes `dir`.
+std::vector<QByteArray> NamesIn(DIR* dir, const QByteArray& path)
+{
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err != 0)
+        ThrowSystemErrorAt(err, path);
+    return names;
+}
+
+// Hands the bytes of the open file `fd`, from its start, to `take` piece by piece.
+void ReadFrom(int fd, const QByteArray& path,
+              const std::function<void(const char*, qsizetype)>& take)
+{
+    std::vector<char> buffer(size_t(1) << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n =
+            RetryOnInterrupt([&] { return pread(fd, buffer.data(), buffer.size(), at); });
+        if (n < 0)
+            ThrowSystemErrorAt(errno, path);
+        if (n == 0)
+            return;
+        at += n;
+        take(buffer.data(), qsizetype(n));
+    }
+}
+
 // The state of `name` in the folder `dirFd` (of `dirFd` itself with AT_EMPTY_PATH in `flags`);
 // false when nothing is there. Errors are about `path`.
 bool StateAt(int dirFd, const char* name, int flags, const QByteArray& path, FileState& stamp)
@@ -122,19 +157,7 @@ std::vector<QByteArray> HeldFolder::Entries() const
             close(fd);
         ThrowSystemErrorAt(err, path_);
     }
-    std::vector<QByteArray> names;
-    errno = 0;
-    while (const struct dirent* entry = readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    if (err != 0)
-        ThrowSystemErrorAt(err, path_);
-    return names;
+    return NamesIn(dir, path_);
 }
 
 bool HeldFolder::LookUp(const QByteArray& name, FileState& state) const
@@ -252,17 +275,7 @@ bool AppendFile::LockedElsewhere()
 
 void AppendFile::ReadInPieces(const std::function<void(const char*, qsizetype)>& take)
 {
-    std::vector<char> buffer(size_t(1) << 16);
-    for (off_t at = 0;;) {
-        const ssize_t n =
-            RetryOnInterrupt([&] { return pread(fd_.Get(), buffer.data(), buffer.size(), at); });
-        if (n < 0)
-            ThrowSystemErrorAt(errno, path_);
-        if (n == 0)
-            return;
-        at += n;
-        take(buffer.data(), qsizetype(n));
-    }
+    ReadFrom(fd_.Get(), path_, take);
 }
 
 void AppendFile::CutAt(qint64 size)
@@ -485,16 +498,7 @@ void ReadInPieces(const QByteArray& path, const std::function<void(const char*, 
         error.SetPath(path);
         throw error;
     }
-    std::vector<char> buffer(size_t(1) << 16);
-    for (;;) {
-        const ssize_t n =
-            RetryOnInterrupt([&] { return read(fd.Get(), buffer.data(), buffer.size()); });
-        if (n < 0)
-            ThrowSystemErrorAt(errno, path);
-        if (n == 0)
-            return;
-        take(buffer.data(), qsizetype(n));
-    }
+    ReadFrom(fd.Get(), path, take);
 }
 
 std::vector<QByteArray> FolderEntries(const QByteArray& folder)
@@ -502,19 +506,7 @@ std::vector<QByteArray> FolderEntries(const QByteArray& folder)
     DIR* dir = opendir(SystemPath(folder));
     if (dir == nullptr)
         ThrowSystemErrorAt(errno, folder);
-    std::vector<QByteArray> names;
-    errno = 0;
-    while (const struct dirent* entry = readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    if (err != 0)
-        ThrowSystemErrorAt(err, folder);
-    return names;
+    return NamesIn(dir, folder);
 }
 
 }  // namespace platform
